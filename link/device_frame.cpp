@@ -1,0 +1,30 @@
+#include "link/device_frame.h"
+
+namespace tarvik {
+
+std::uint8_t FrameCheck(const DeviceFrame& frame) {
+  std::uint8_t check = 0;
+  for (std::size_t i = 0; i < kCheckByte; ++i) check ^= frame[i];
+  return check;
+}
+
+bool HasValidCheck(const DeviceFrame& frame) { return frame[kCheckByte] == FrameCheck(frame); }
+
+DeviceFrame WithCheck(DeviceFrame frame) {
+  frame[kCheckByte] = FrameCheck(frame);
+  return frame;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text.push_back(' ');
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "link/device_frame.h"
+
+namespace tarvik {
+
+// The two port operations an exchange needs. CSerialPort is the real one;
+// tests script one in virtual time.
+class FramePort {
+ public:
+  virtual ~FramePort() = default;
+
+  // Writes the 13 bytes; returns the number written, 0 on failure or when
+  // the port is not usable.
+  virtual int WriteFrame(const DeviceFrame& frame) = 0;
+  // Copies at most 13 bytes that have already arrived into `buffer` and
+  // returns their number; 0 when none have arrived or on failure. Never waits.
+  virtual int ReadAvailable(DeviceFrame& buffer) = 0;
+};
+
+}  // namespace tarvik

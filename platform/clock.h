@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+
+namespace tarvik {
+
+// Local calendar fields. month is 1..12, weekday 0 (Sunday) .. 6.
+struct LocalDateTime {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  int weekday = 4;
+};
+
+// Local time of day with milliseconds, the calendar conversion of 64-bit
+// second counts, and the one sleep every worker uses.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  virtual LocalDateTime Now() const = 0;
+  // Seconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t NowSeconds() const = 0;
+  // Sleeps `ms` milliseconds; a stop request on `stop` cuts it short.
+  // Returns false when the sleep was cut short.
+  virtual bool SleepFor(std::int64_t ms, std::stop_token stop = {}) = 0;
+};
+
+// Conversions in the local time zone (TZ), the same for every clock.
+LocalDateTime ToLocalCalendar(std::int64_t seconds);
+// The system decides daylight saving. Empty when the fields name no time.
+std::optional<std::int64_t> FromLocalCalendar(const LocalDateTime& fields);
+
+}  // namespace tarvik

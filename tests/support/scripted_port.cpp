@@ -1,0 +1,86 @@
+#include "tests/support/scripted_port.h"
+
+#include <algorithm>
+
+namespace tarvik::testing {
+
+int ScriptedPort::WriteFrame(const DeviceFrame& frame) {
+  Responder responder;
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_) return 0;
+    writes_.push_back({frame, clock_.NowMs()});
+    responder = responder_;
+  }
+  if (responder) responder(*this, frame);
+  return static_cast<int>(kFrameSize);
+}
+
+int ScriptedPort::ReadAvailable(DeviceFrame& buffer) {
+  std::lock_guard lock(mutex_);
+  ++read_calls_;
+  if (!open_) return 0;
+  const std::int64_t now = clock_.NowMs();
+  int count = 0;
+  while (count < static_cast<int>(kFrameSize) && !incoming_.empty() &&
+         incoming_.front().at_ms <= now) {
+    buffer[static_cast<std::size_t>(count++)] = incoming_.front().byte;
+    incoming_.pop_front();
+  }
+  if (count > 0) ++reads_;
+  return count;
+}
+
+void ScriptedPort::Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  // Keep arrival order: later bytes never overtake earlier ones.
+  auto position = std::upper_bound(
+      incoming_.begin(), incoming_.end(), at_ms,
+      [](std::int64_t t, const Pending& pending) { return t < pending.at_ms; });
+  std::vector<Pending> added;
+  added.reserve(bytes.size());
+  for (std::uint8_t byte : bytes) added.push_back({at_ms, byte});
+  incoming_.insert(position, added.begin(), added.end());
+}
+
+void ScriptedPort::DeliverIn(std::int64_t delay_ms, std::vector<std::uint8_t> bytes) {
+  Deliver(clock_.NowMs() + delay_ms, std::move(bytes));
+}
+
+void ScriptedPort::SetResponder(Responder responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
+void ScriptedPort::SetOpen(bool open) {
+  std::lock_guard lock(mutex_);
+  open_ = open;
+}
+
+std::vector<ScriptedPort::Written> ScriptedPort::Writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+int ScriptedPort::ReadCalls() const {
+  std::lock_guard lock(mutex_);
+  return read_calls_;
+}
+
+int ScriptedPort::Reads() const {
+  std::lock_guard lock(mutex_);
+  return reads_;
+}
+
+std::vector<std::uint8_t> ReplyBytes(std::uint8_t id, std::uint8_t kind,
+                                     std::vector<std::uint8_t> data) {
+  DeviceFrame frame{};
+  frame[0] = kFrameStart;
+  frame[1] = id;
+  frame[2] = kind;
+  for (std::size_t i = 0; i < data.size() && i + 3 < kCheckByte; ++i) frame[i + 3] = data[i];
+  frame = WithCheck(frame);
+  return {frame.begin(), frame.end()};
+}
+
+}  // namespace tarvik::testing
