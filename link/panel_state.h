@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "app/main_window_ids.h"
+#include "platform/control_view.h"
+
+namespace tarvik {
+
+// The processor's state as the last identity and status replies gave it.
+// Written by the worker that holds LinkLock; the plain fields are guarded by it.
+struct PanelState {
+  // The PIP, POP and Text buttons' handlers read these on the interface thread
+  // without LinkLock, so they must be safe against a worker writing them.
+  std::atomic<bool> cut_active{false};
+  std::atomic<bool> fade_active{false};
+  std::atomic<bool> pip_active{false};
+  std::atomic<bool> pop_active{false};
+  std::atomic<bool> text_active{false};
+
+  std::uint8_t display_mode_code = 0;
+  std::int8_t main_source = -1;  // SourceCode, -1 until a status names one
+  std::int8_t second_source = -1;
+  std::optional<std::int8_t> brightness_level;  // none until the first identity reply
+  std::uint8_t resolution_index = 0;
+  std::int32_t output_width = 0;
+  std::int32_t output_height = 0;
+  std::uint8_t mosaic_mode = 0;
+  std::uint8_t model_code = 0;
+  // The model and version text is written once per run, never again.
+  bool identity_shown = false;
+};
+
+// Indicator bitmaps the indicator blinker flashes, guarded by LinkLock.
+using BlinkSet = std::set<ControlId>;
+
+inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
+
+// Indexed by SourceCode.
+inline constexpr std::array<std::string_view, kSourceCodes> kSourceNames{
+    "V1", "V2", "DP", "", "VGA", "DVI", "HDMI", "SDI"};
+inline constexpr std::array<std::optional<ControlId>, kSourceCodes> kSourceIndicators{
+    main_window::kV1Indicator,  main_window::kV2Indicator,   main_window::kDpIndicator,
+    std::nullopt,               main_window::kVgaIndicator,  main_window::kDviIndicator,
+    main_window::kHdmiIndicator, main_window::kSdiIndicator,
+};
+
+// The name shown for a SourceCode; empty for code 3 and for anything that is not a source.
+constexpr std::string_view SourceName(int code) {
+  return code >= 0 && code < kSourceCodes ? kSourceNames[code] : std::string_view{};
+}
+
+// The indicator bitmap above a source's button; none for code 3 and non-sources.
+constexpr std::optional<ControlId> SourceIndicator(int code) {
+  return code >= 0 && code < kSourceCodes ? kSourceIndicators[code] : std::nullopt;
+}
+
+}  // namespace tarvik

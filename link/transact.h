@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "link/device_frame.h"
+#include "link/frame_port.h"
+#include "platform/clock.h"
+
+namespace tarvik {
+
+// Outcome of one exchange.
+enum class TransactResult : std::uint8_t {
+  NoReply = 0,    // no 13-byte reply starting with 0x7A within the attempts
+  Replied = 13,   // reply copied out; its check byte is the caller's to test
+  NotWritten = 255,
+};
+
+// What an exchange works on: the port, the clock that paces it, and the
+// device id of whoever owns the link, which a '#' reply changes.
+struct Link {
+  FramePort& port;
+  Clock& clock;
+  std::atomic<std::uint8_t>& device_id;
+};
+
+// Pause after every write and after every poll, in milliseconds.
+inline constexpr std::int64_t kSettleAfterWriteMs = 300;
+inline constexpr std::int64_t kPollIntervalMs = 200;
+
+// One request/reply exchange. Byte 12 of `request` is recomputed. `reply`
+// is written only on Replied. The caller holds the link for the whole call.
+TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
+                        std::int32_t timeout_ms);
+
+// Replied with a correct check byte.
+inline bool IsValidReply(TransactResult result, const DeviceFrame& reply) {
+  return result == TransactResult::Replied && HasValidCheck(reply);
+}
+
+}  // namespace tarvik
