@@ -45,8 +45,9 @@ inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
 inline constexpr std::array<std::string_view, kSourceCodes> kSourceNames{
     "V1", "V2", "DP", "", "VGA", "DVI", "HDMI", "SDI"};
 inline constexpr std::array<std::optional<ControlId>, kSourceCodes> kSourceIndicators{
-    main_window::kV1Indicator,  main_window::kV2Indicator,   main_window::kDpIndicator,
-    std::nullopt,               main_window::kVgaIndicator,  main_window::kDviIndicator,
+    main_window::kV1Indicator,   main_window::kV2Indicator,
+    main_window::kDpIndicator,   std::nullopt,
+    main_window::kVgaIndicator,  main_window::kDviIndicator,
     main_window::kHdmiIndicator, main_window::kSdiIndicator,
 };
 

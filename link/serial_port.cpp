@@ -1,0 +1,126 @@
+#include "link/serial_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "link/serial_port_list.h"
+
+namespace tarvik {
+
+CSerialPort::CSerialPort(const Clock& clock, std::FILE* out) : clock_(clock), out_(out) {}
+
+CSerialPort::~CSerialPort() {
+  Close();
+}
+
+int CSerialPort::Open(std::string_view name) {
+  Close();
+  const std::string path = SerialDevicePath(name);
+  if (path.empty()) {
+    EmitCallError(out_, "CreateFile", ENOENT);
+    return 0;
+  }
+  // Non-blocking only for the open itself, so a port without carrier cannot hang it; the frame
+  // write is meant to be synchronous.
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    EmitCallError(out_, "CreateFile", errno);
+    return 0;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0 || ::ioctl(fd_, TIOCEXCL) < 0) {
+    return FailAndClose("CreateFile", errno);
+  }
+  return 1;
+}
+
+int CSerialPort::Configure() {
+  ready_ = ::tcgetattr(fd_, &settings_) == 0;
+  if (!ready_) return FailAndClose("GetCommState", errno);
+
+  ::cfsetispeed(&settings_, B9600);
+  ::cfsetospeed(&settings_, B9600);
+  settings_.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+  settings_.c_cflag |= CS8 | CREAD | CLOCAL;
+  settings_.c_iflag &= ~INPCK;
+  // Frames are binary: no byte may be echoed, translated, taken as a signal or, as 0x11 and 0x13
+  // would be, as software flow control.
+  settings_.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  settings_.c_oflag &= ~OPOST;
+  settings_.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  // Reads only ever ask for bytes already queued; they must never wait for more.
+  settings_.c_cc[VMIN] = 0;
+  settings_.c_cc[VTIME] = 0;
+
+  ready_ = ::tcsetattr(fd_, TCSANOW, &settings_) == 0;
+  if (!ready_) return FailAndClose("SetCommState", errno);
+  return 1;
+}
+
+int CSerialPort::WriteFrame(const DeviceFrame& frame) {
+  if (!Usable()) return 0;
+  std::size_t written = 0;
+  while (written < frame.size()) {
+    const ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      EmitCallError(out_, "WriteFile", n < 0 ? errno : EIO);
+      return 0;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  Trace(TraceDirection::kSent, frame);
+  return static_cast<int>(written);
+}
+
+int CSerialPort::ReadAvailable(DeviceFrame& buffer) {
+  if (!Usable()) return 0;
+  int waiting = 0;
+  // A hung-up line (unplugged adapter, closed pseudo-terminal) fails here with EIO.
+  if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
+    EmitCallError(out_, "ReadFile", errno);
+    return 0;
+  }
+  if (waiting <= 0) return 0;
+  const std::size_t wanted = std::min(static_cast<std::size_t>(waiting), buffer.size());
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer.data(), wanted);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    EmitCallError(out_, "ReadFile", errno);
+    return 0;
+  }
+  if (n == 0) return 0;  // hang-up between the query and the read
+  Trace(TraceDirection::kReceived, std::span(buffer.data(), static_cast<std::size_t>(n)));
+  return static_cast<int>(n);
+}
+
+void CSerialPort::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ready_ = 0;
+}
+
+void CSerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> bytes) {
+  // The transfer has already happened; a trace line that cannot be built must not undo it.
+  try {
+    EmitLine(out_, TraceLine(clock_.Now(), direction, bytes));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+int CSerialPort::FailAndClose(std::string_view call, int error) {
+  EmitCallError(out_, call, error);
+  Close();
+  return 0;
+}
+
+}  // namespace tarvik

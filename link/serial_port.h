@@ -1,0 +1,53 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "link/frame_port.h"
+#include "link/trace.h"
+#include "platform/clock.h"
+
+namespace tarvik {
+
+// The RS-232 line to the processor: 9600 baud, 8N1, raw bytes. Every transfer is traced as one
+// time-stamped hex line on `out`, every failed system call as an error line there. No lock of
+// its own: one exchange at a time is its callers' business.
+class CSerialPort final : public FramePort {
+ public:
+  explicit CSerialPort(const Clock& clock, std::FILE* out = stdout);
+  ~CSerialPort() override;
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+
+  // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
+  // is already open is closed first.
+  int Open(std::string_view name);
+  // Sets 9600 8N1 with a raw byte path, keeping every other setting; 1 on success, 0 after
+  // printing the error lines, and then the port is closed.
+  int Configure();
+  // 13 when the whole frame was written, 0 on failure or when the port is not usable.
+  int WriteFrame(const DeviceFrame& frame) override;
+  // Reads at most 13 bytes that are already queued; their number, 0 when none or on failure.
+  int ReadAvailable(DeviceFrame& buffer) override;
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  bool Usable() const { return fd_ >= 0 && ready_ != 0; }
+  void Trace(TraceDirection direction, std::span<const std::uint8_t> bytes);
+  // Prints the error lines of `call` and closes the port; always 0.
+  int FailAndClose(std::string_view call, int error);
+
+  const Clock& clock_;
+  std::FILE* out_;
+  int fd_ = -1;
+  termios settings_{};
+  std::int32_t ready_ = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,119 @@
+#include "link/serial_port_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// "ttyUSB2" before "ttyUSB10": runs of digits compare by value.
+bool NaturalLess(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      const std::size_t a_end = a.find_first_not_of("0123456789", i);
+      const std::size_t b_end = b.find_first_not_of("0123456789", j);
+      std::string_view a_run = a.substr(i, a_end - i);
+      std::string_view b_run = b.substr(j, b_end - j);
+      a_run.remove_prefix(std::min(a_run.find_first_not_of('0'), a_run.size()));
+      b_run.remove_prefix(std::min(b_run.find_first_not_of('0'), b_run.size()));
+      if (a_run.size() != b_run.size()) return a_run.size() < b_run.size();
+      if (a_run != b_run) return a_run < b_run;
+      i = std::min(a_end, a.size());
+      j = std::min(b_end, b.size());
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+// Entry names of a folder in natural order; none when it cannot be read.
+std::vector<std::string> SortedNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+  return names;
+}
+
+bool IsCharacterDevice(const fs::path& path) {
+  std::error_code error;
+  return fs::is_character_file(path, error);
+}
+
+// The kernel keeps a tty entry for every port the serial core reserves (the 8250 driver alone
+// reserves 32); one whose UART type is 0 has no chip behind it and fails every transfer.
+bool HasUart(const fs::path& tty_entry) {
+  std::ifstream type_file(tty_entry / "type");
+  if (!type_file) return true;  // not a serial-core port (USB adapter, modem)
+  int type = 0;
+  return static_cast<bool>(type_file >> type) && type != 0;
+}
+
+// The by-id links name the device, relative to their folder, as udev made them.
+void AddById(const fs::path& dev_root, std::vector<fs::path>& found) {
+  const fs::path folder = dev_root / "serial" / "by-id";
+  for (const std::string& name : SortedNames(folder)) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(folder / name, error);
+    if (error) continue;
+    const fs::path device = (folder / target).lexically_normal();
+    if (IsCharacterDevice(device)) found.push_back(device);
+  }
+}
+
+// Virtual terminals, pseudo-terminals and the console have no `device` link: no line behind them.
+void AddTtyClass(const fs::path& dev_root, const fs::path& sys_root, std::vector<fs::path>& found) {
+  const fs::path folder = sys_root / "class" / "tty";
+  for (const std::string& name : SortedNames(folder)) {
+    const fs::path entry = folder / name;
+    std::error_code error;
+    if (!fs::exists(entry / "device", error) || !HasUart(entry)) continue;
+    const fs::path device = dev_root / name;
+    if (IsCharacterDevice(device)) found.push_back(device);
+  }
+}
+
+}  // namespace
+
+std::string SerialDevicePath(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  constexpr std::string_view kPrefix = "COM";
+  if (!name.starts_with(kPrefix)) return {};
+  const std::string_view digits = name.substr(kPrefix.size());
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc{} || end != digits.data() + digits.size() || digits.front() == '0') {
+    return {};
+  }
+  return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::string FindSerialPort() {
+  return FindSerialPortIn("/dev", "/sys");
+}
+
+std::string FindSerialPortIn(const fs::path& dev_root, const fs::path& sys_root) {
+  std::vector<fs::path> found;
+  AddById(dev_root, found);
+  AddTtyClass(dev_root, sys_root, found);
+  return found.empty() ? std::string() : found.back().string();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,70 @@
+// Arbitrary bytes as a settings file: parsing must give back the same bytes, and a key
+// written and another deleted must read back so after the file is written and parsed again.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/private_profile.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  a = TrimBlanks(a);
+  b = TrimBlanks(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const std::string section = input.ConsumeRandomLengthString(16);
+  const std::string key = input.ConsumeRandomLengthString(16);
+  const std::string value = input.ConsumeRandomLengthString(32);
+  const std::string other_key = input.ConsumeRandomLengthString(16);
+  const std::string text = input.ConsumeRemainingBytesAsString();
+
+  tarvik::ProfileDocument document = tarvik::ProfileDocument::Parse(text);
+  Require(document.Serialize() == text);
+  for (const char* name : {"CONNECT", "DAYTIME", "MODE0"}) {
+    Require(document.ReadString(name, "Time0", "00", 5).size() <= 5);
+    (void)document.Get(name, key);
+  }
+  (void)document.Get(section, key);
+
+  if (!document.Set(section, key, value)) {
+    Require(document.Serialize() == text);
+    return 0;
+  }
+  const bool deleted = document.DeleteKey(section, other_key);
+  const tarvik::ProfileDocument reread = tarvik::ProfileDocument::Parse(document.Serialize());
+  Require(reread.Serialize() == document.Serialize());
+  if (deleted) {
+    Require(!reread.Get(section, other_key).has_value());
+    if (SameName(key, other_key)) return 0;
+  }
+  Require(reread.Get(section, key) == TrimBlanks(value));
+
+  Require(document.DeleteSection(section));
+  Require(!tarvik::ProfileDocument::Parse(document.Serialize()).Get(section, key).has_value());
+  return 0;
+}

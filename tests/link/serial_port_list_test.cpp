@@ -1,0 +1,148 @@
+#include "link/serial_port_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SerialDevicePath, MapsPathsAndComNames) {
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"./ttyX", "./ttyX"},
+      {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0",
+       "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+      {"COM1", "/dev/ttyS0"},
+      {"COM20", "/dev/ttyS19"},
+      {"COM256", "/dev/ttyS255"},
+      {"COM0", ""},
+      {"COM01", ""},
+      {"COM", ""},
+      {"COM1 ", ""},
+      {"COM-1", ""},
+      {"COM99999999999", ""},
+      {"com1", ""},
+      {"ttyS0", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SerialDevicePath(c.name), c.path) << '"' << c.name << '"';
+  }
+}
+
+// A /dev and /sys of our own. Device nodes are links to /dev/null, a character device every
+// system has; sysfs entries are folders with a `device` link as the kernel makes them.
+class FakeSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "serial-list-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(dev());
+    fs::create_directories(tty_class());
+    fs::create_directories(by_id());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path dev() const { return root_ / "dev"; }
+  fs::path sys() const { return root_ / "sys"; }
+  fs::path tty_class() const { return sys() / "class" / "tty"; }
+  fs::path by_id() const { return dev() / "serial" / "by-id"; }
+
+  void AddNode(const std::string& name) const { fs::create_symlink("/dev/null", dev() / name); }
+  void AddById(const std::string& link, const std::string& device) const {
+    fs::create_symlink(fs::path("../..") / device, by_id() / link);
+  }
+  // A tty the kernel knows; with a device behind it when `has_device`, and a serial-core UART
+  // type when `type` is given.
+  void AddTty(const std::string& name, bool has_device, std::optional<int> type = {}) const {
+    const fs::path entry = tty_class() / name;
+    fs::create_directories(entry);
+    if (has_device) {
+      const fs::path parent = sys() / "devices" / ("parent-of-" + name);
+      fs::create_directories(parent);
+      fs::create_directory_symlink(parent, entry / "device");
+    }
+    if (type) std::ofstream(entry / "type") << *type << '\n';
+  }
+  std::string Find() const { return FindSerialPortIn(dev(), sys()); }
+  std::string Dev(const std::string& name) const { return (dev() / name).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(FakeSystem, NoSerialDeviceGivesEmpty) {
+  EXPECT_EQ(Find(), "");
+  EXPECT_EQ(FindSerialPortIn(root_ / "missing-dev", root_ / "missing-sys"), "");
+}
+
+TEST_F(FakeSystem, TtyClassComesAfterByIdAndItsLastPortWins) {
+  AddNode("ttyUSB0");
+  AddNode("ttyACM0");
+  AddById("usb-Maker_Adapter-if00-port0", "ttyUSB0");
+  AddTty("ttyACM0", true);
+  AddTty("ttyUSB0", true);
+  AddTty("ttyUSB2", true);
+  AddTty("ttyUSB10", true);
+  AddNode("ttyUSB2");
+  AddNode("ttyUSB10");
+  EXPECT_EQ(Find(), Dev("ttyUSB10")) << "numbers compare by value";
+}
+
+TEST_F(FakeSystem, ByIdLinksResolveToTheirDevice) {
+  AddNode("ttyUSB0");
+  AddNode("ttyUSB1");
+  AddById("usb-A-if00", "ttyUSB1");
+  AddById("usb-B-if00", "ttyUSB0");
+  AddById("usb-C-unplugged", "ttyUSB7");  // dangling: the adapter is gone
+  std::ofstream(by_id() / "usb-D-not-a-link") << "x";
+  fs::create_directory(dev() / "ttyUSB8");
+  AddById("usb-E-folder", "ttyUSB8");
+  EXPECT_EQ(Find(), Dev("ttyUSB0"));
+}
+
+TEST_F(FakeSystem, TtysWithoutALineBehindThemAreNeverTaken) {
+  struct Case {
+    const char* what;
+    const char* name;  // sorts after ttyS0, so it would win if taken
+    bool has_device;
+    std::optional<int> type;
+    bool has_node;
+  };
+  const Case cases[] = {
+      {"virtual terminal", "ttyZ9", false, {}, true},
+      {"reserved 8250 port without UART", "ttyS31", true, 0, true},
+      {"kernel device without device node", "ttyZ1", true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    AddNode("ttyS0");
+    AddTty("ttyS0", true, 4);  // a 16550A: a real port
+    AddTty(c.name, c.has_device, c.type);
+    if (c.has_node) AddNode(c.name);
+    EXPECT_EQ(Find(), Dev("ttyS0"));
+  }
+}
+
+TEST(FindSerialPort, GivesAnOpenableDeviceOrNothing) {
+  const std::string found = FindSerialPort();
+  if (found.empty()) return;
+  EXPECT_EQ(found.rfind("/dev/", 0), 0u) << found;
+  EXPECT_TRUE(fs::is_character_file(found)) << found;
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,327 @@
+// The real tarvik-sim program, seen from a client that knows only the
+// device's side of the protocol: hand-written bytes on a raw terminal.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kStartWaitMs = 3000;
+constexpr int kReplyWaitMs = 1000;
+
+const Bytes kStatusQuery = {0x7a, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7b};
+const Bytes kIdentityQuery = {0x7a, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7a};
+// Cut of V1, V2 second, nothing waiting, both signals present.
+const Bytes kStatusReply = {0x7a, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+                            0x00, 0x00, 0x01, 0x01, 0x00, 0x7a};
+
+int RemainingMs(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Reads from fd until `count` bytes came or the time is up; never more than `count`.
+Bytes ReadUpTo(int fd, std::size_t count, int wait_ms) {
+  const auto deadline = SteadyClock::now() + milliseconds(wait_ms);
+  Bytes bytes;
+  while (bytes.size() < count) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, RemainingMs(deadline)) <= 0 || !(watched.revents & POLLIN)) break;
+    std::array<std::uint8_t, 64> buffer{};
+    const ssize_t got = read(fd, buffer.data(), std::min(buffer.size(), count - bytes.size()));
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+  }
+  return bytes;
+}
+
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> args) : args_(std::move(args)) {}
+  ~SimProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+  }
+
+  // Starts the program; true once it has printed its first line.
+  bool Start() {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv{const_cast<char*>(TARVIK_SIM_PATH)};
+    for (std::string& arg : args_)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid_, TARVIK_SIM_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (spawned != 0) pid_ = -1;
+    return spawned == 0;
+  }
+
+  // The first line of standard output, without its line break.
+  std::optional<std::string> FirstLine() {
+    const auto deadline = SteadyClock::now() + milliseconds(kStartWaitMs);
+    std::string line;
+    while (RemainingMs(deadline) > 0) {
+      const Bytes byte = ReadUpTo(out_, 1, RemainingMs(deadline));
+      if (byte.empty()) return std::nullopt;
+      if (byte[0] == '\n') return line;
+      line.push_back(static_cast<char>(byte[0]));
+    }
+    return std::nullopt;
+  }
+
+  std::string Stream(int fd) {
+    std::string text;
+    for (Bytes piece; !(piece = ReadUpTo(fd, 4096, 200)).empty();) {
+      text.append(piece.begin(), piece.end());
+    }
+    return text;
+  }
+  std::string Stdout() { return Stream(out_); }
+  std::string Stderr() { return Stream(err_); }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // Exit status once the program has ended, or nullopt after wait_ms.
+  std::optional<int> ExitStatus(int wait_ms) {
+    const auto deadline = SteadyClock::now() + milliseconds(wait_ms);
+    do {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    } while (RemainingMs(deadline) > 0);
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+// The serial-port side of the line, set up as any terminal program would.
+class Client {
+ public:
+  enum class Settings { kRaw, kAsFound };
+  explicit Client(const std::string& path, Settings settings_wanted = Settings::kRaw)
+      : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
+    termios settings{};
+    if (fd_ < 0 || settings_wanted == Settings::kAsFound || tcgetattr(fd_, &settings) != 0) return;
+    cfmakeraw(&settings);
+    cfsetspeed(&settings, B9600);
+    tcsetattr(fd_, TCSANOW, &settings);
+  }
+  ~Client() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+  void Send(const Bytes& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  Bytes Receive(std::size_t count, int wait_ms = kReplyWaitMs) {
+    return ReadUpTo(fd_, count, wait_ms);
+  }
+  // What one read gets once anything has arrived.
+  Bytes ReceivePiece() {
+    pollfd watched{fd_, POLLIN, 0};
+    if (poll(&watched, 1, kReplyWaitMs) != 1) return {};
+    std::array<std::uint8_t, 64> buffer{};
+    const ssize_t got = read(fd_, buffer.data(), buffer.size());
+    return got > 0 ? Bytes(buffer.begin(), buffer.begin() + got) : Bytes{};
+  }
+  // True when the line goes down within wait_ms.
+  bool HangsUp(int wait_ms) {
+    pollfd watched{fd_, POLLIN, 0};
+    return poll(&watched, 1, wait_ms) == 1 && (watched.revents & POLLHUP);
+  }
+
+ private:
+  int fd_;
+};
+
+class SimProcessTest : public ::testing::Test {
+ protected:
+  // Starts tarvik-sim with the options and returns the terminal path it printed.
+  std::string StartSim(std::vector<std::string> args) {
+    sim_.emplace(std::move(args));
+    if (!sim_->Start()) {
+      ADD_FAILURE() << "cannot start " << TARVIK_SIM_PATH;
+      return {};
+    }
+    const auto path = sim_->FirstLine();
+    if (!path) ADD_FAILURE() << "no terminal path; stderr: " << sim_->Stderr();
+    return path.value_or("");
+  }
+
+  std::string LinkPath() const {
+    return (std::filesystem::temp_directory_path() /
+            ("tarvik-sim-test-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        .string();
+  }
+
+  std::optional<SimProcess> sim_;
+};
+
+TEST_F(SimProcessTest, AnswersAStatusQueryForDeviceOne) {
+  Client client(StartSim({}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+}
+
+TEST_F(SimProcessTest, IdentityCarriesTheChosenDevice) {
+  Client client(StartSim({"--id", "9", "--model", "3", "--resolution", "4", "--firmware", "200"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kIdentityQuery);  // for device 1: not this one
+  client.Send({0x7a, 0x09, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x72});
+  EXPECT_EQ(client.Receive(13),
+            (Bytes{0x7a, 0x09, 0x01, 0x04, 0x10, 0x00, 0x03, 0x00, 0x00, 0xc8, 0x00, 0x00, 0xad}));
+}
+
+TEST_F(SimProcessTest, TerminalIsRawAndStaysUpWhenReopened) {
+  const std::string path = StartSim({"--delay", "50"});
+  {
+    Client first(path, Client::Settings::kAsFound);
+    ASSERT_TRUE(first.ok());
+    first.Send(kStatusQuery);
+  }
+  // The line outlives the client, so the late reply waits as on a serial
+  // port. This client leaves the settings alone: line ends, flow control and
+  // interrupt characters must pass both ways as plain data.
+  Client second(path, Client::Settings::kAsFound);
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(second.HangsUp(0));
+  EXPECT_EQ(second.Receive(13), kStatusReply);
+  const Bytes request = {0x7a, 0x01, 0x13, 0x11, 0x0d, 0x0a, 0x03, 0x7f, 0, 0, 0, 0, 0x02};
+  second.Send(request);
+  EXPECT_EQ(second.Receive(13), request);
+}
+
+TEST_F(SimProcessTest, SplitReplyArrivesAsFiveThenEightBytes) {
+  Client client(StartSim({"--split"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  ASSERT_EQ(client.ReceivePiece(), Bytes(kStatusReply.begin(), kStatusReply.begin() + 5));
+  EXPECT_EQ(client.Receive(13, 150), Bytes{}) << "the rest came too soon";
+  EXPECT_EQ(client.Receive(8), Bytes(kStatusReply.begin() + 5, kStatusReply.end()));
+}
+
+TEST_F(SimProcessTest, DelayHoldsTheReplyBack) {
+  Client client(StartSim({"--delay", "150"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13, 80), Bytes{});
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+}
+
+TEST_F(SimProcessTest, UserSignalTogglesSilence) {
+  Client client(StartSim({}));
+  ASSERT_TRUE(client.ok());
+  sim_->Signal(SIGUSR1);
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13, 200), Bytes{});
+  sim_->Signal(SIGUSR1);
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+}
+
+TEST_F(SimProcessTest, HangsUpAfterTheLastReplyWasRead) {
+  const std::string link = LinkPath();
+  Client client(StartSim({"--hangup-after", "1", "--link", link}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+  EXPECT_TRUE(client.HangsUp(3000));
+  EXPECT_EQ(sim_->ExitStatus(3000), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(SimProcessTest, LinkPointsAtTheTerminalUntilTerminated) {
+  const std::string link = LinkPath();
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("/nonexistent", link);  // left by an earlier run
+  const std::string path = StartSim({"--link", link});
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), path);
+  {
+    Client client(link);
+    ASSERT_TRUE(client.ok());
+    client.Send(kStatusQuery);
+    EXPECT_EQ(client.Receive(13), kStatusReply);
+  }
+  sim_->Signal(SIGTERM);
+  EXPECT_EQ(sim_->ExitStatus(3000), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(SimProcessTest, InterruptEndsWithStatusZero) {
+  ASSERT_FALSE(StartSim({"--silent"}).empty());
+  sim_->Signal(SIGINT);
+  EXPECT_EQ(sim_->ExitStatus(3000), 0);
+}
+
+TEST_F(SimProcessTest, HelpExitsZeroAndBadOptionsExitTwo) {
+  SimProcess help({"--help"});
+  ASSERT_TRUE(help.Start());
+  EXPECT_EQ(help.ExitStatus(3000), 0);
+  EXPECT_EQ(help.Stdout().rfind("Usage: tarvik-sim [options]\n", 0), 0u);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus"}, {"--model", "9"}, {"--delay"}}) {
+    SimProcess bad(args);
+    ASSERT_TRUE(bad.Start());
+    EXPECT_EQ(bad.ExitStatus(3000), 2) << args[0];
+    const std::string message = bad.Stderr();
+    EXPECT_EQ(message.rfind("tarvik-sim: ", 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    EXPECT_EQ(bad.Stdout(), "");
+  }
+}
+
+}  // namespace

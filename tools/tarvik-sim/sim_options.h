@@ -1,0 +1,33 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/tarvik-sim/sim_device.h"
+#include "tools/tarvik-sim/sim_responder.h"
+
+namespace tarvik::sim {
+
+struct SimOptions {
+  DeviceSettings device;
+  ReplyFaults faults;
+  std::string link_path;  // empty: no symbolic link
+  int delay_ms = 0;       // before each reply
+  bool split = false;     // each reply in two pieces
+  int hangup_after = 0;   // replies before the line goes down; 0: never
+};
+
+struct CommandLine {
+  enum class Action { kServe, kShowHelp, kReject };
+  Action action = Action::kServe;
+  SimOptions options;
+  std::string error;  // kReject: what is wrong, one line
+};
+
+// args are the command-line words after the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+std::string HelpText();
+
+}  // namespace tarvik::sim
