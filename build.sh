@@ -4,6 +4,7 @@
 #   ./build.sh test [--sanitize address|thread]   build and run every test
 #   ./build.sh build [--sanitize address|thread]  build only
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
+#   ./build.sh format                             check that the sources follow .clang-format
 #
 # Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/.
 # TARVIK_WERROR=ON turns warnings into errors (CI sets it).
@@ -69,6 +70,11 @@ case "$command" in
       echo "== $(basename "$harness") for ${seconds}s"
       "$harness" -max_total_time="$seconds" -print_final_stats=1 2>&1 | tail -n 3
     done
+    ;;
+  format)
+    install_missing clang-format
+    git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+    echo "format: all sources follow .clang-format"
     ;;
   *)
     sed -n '2,10p' "$0" >&2

@@ -25,10 +25,10 @@ enum class DisplayMode : std::uint8_t { Cut = 0, Fade = 1, PIP = 2, POP = 3, Tex
 namespace command {
 inline constexpr std::uint8_t kStatusQuery = 0x00;
 inline constexpr std::uint8_t kIdentityQuery = 0x01;
-inline constexpr std::uint8_t kSelectSourceBase = 11;  // + 2 x SourceCode
-inline constexpr std::uint8_t kSetDeviceId = 0x23;     // '#', also the reply kind
-inline constexpr std::uint8_t kSetMosaicMode0 = 37;    // Mode1 39, Mode2 41
-inline constexpr std::uint8_t kHandshake = 0x3E;       // '>'
+inline constexpr std::uint8_t kSelectSourceBase = 11;      // + 2 x SourceCode
+inline constexpr std::uint8_t kSetDeviceId = 0x23;         // '#', also the reply kind
+inline constexpr std::uint8_t kSetMosaicMode0 = 37;        // Mode1 39, Mode2 41
+inline constexpr std::uint8_t kHandshake = 0x3E;           // '>'
 inline constexpr std::uint8_t kHandshakeParameter = 0x56;  // 'V', in bytes 3, 4 and 5
 inline constexpr std::uint8_t kSetDisplayMode = 47;
 inline constexpr std::uint8_t kSetBrightness = 65;

@@ -4,11 +4,14 @@ namespace tarvik {
 
 std::uint8_t FrameCheck(const DeviceFrame& frame) {
   std::uint8_t check = 0;
-  for (std::size_t i = 0; i < kCheckByte; ++i) check ^= frame[i];
+  for (std::size_t i = 0; i < kCheckByte; ++i)
+    check ^= frame[i];
   return check;
 }
 
-bool HasValidCheck(const DeviceFrame& frame) { return frame[kCheckByte] == FrameCheck(frame); }
+bool HasValidCheck(const DeviceFrame& frame) {
+  return frame[kCheckByte] == FrameCheck(frame);
+}
 
 DeviceFrame WithCheck(DeviceFrame frame) {
   frame[kCheckByte] = FrameCheck(frame);

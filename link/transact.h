@@ -11,8 +11,8 @@ namespace tarvik {
 
 // Outcome of one exchange.
 enum class TransactResult : std::uint8_t {
-  NoReply = 0,    // no 13-byte reply starting with 0x7A within the attempts
-  Replied = 13,   // reply copied out; its check byte is the caller's to test
+  NoReply = 0,   // no 13-byte reply starting with 0x7A within the attempts
+  Replied = 13,  // reply copied out; its check byte is the caller's to test
   NotWritten = 255,
 };
 

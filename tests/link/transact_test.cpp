@@ -23,7 +23,8 @@ class TransactTest : public ::testing::Test {
   // Deliver these chunks at the given delays after every request.
   void AnswerWith(std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> chunks) {
     port.SetResponder([chunks](ScriptedPort& p, const DeviceFrame&) {
-      for (const auto& [delay, bytes] : chunks) p.DeliverIn(delay, bytes);
+      for (const auto& [delay, bytes] : chunks)
+        p.DeliverIn(delay, bytes);
     });
   }
 };
@@ -42,12 +43,12 @@ TEST_F(TransactTest, PacingWithoutReplyFollowsTheTimeout) {
     Link silent_link{silent, fresh, device_id};
     DeviceFrame reply{};
     reply.fill(0xAB);
-    EXPECT_EQ(Transact(silent_link, StatusQuery(1), reply, c.timeout_ms),
-              TransactResult::NoReply);
+    EXPECT_EQ(Transact(silent_link, StatusQuery(1), reply, c.timeout_ms), TransactResult::NoReply);
     EXPECT_EQ(silent.Writes().size(), 1u);
     EXPECT_EQ(silent.ReadCalls(), c.attempts);
     EXPECT_EQ(fresh.SleptMs(), 300 + 200 * c.attempts);
-    for (std::uint8_t byte : reply) EXPECT_EQ(byte, 0xAB) << "reply buffer written on failure";
+    for (std::uint8_t byte : reply)
+      EXPECT_EQ(byte, 0xAB) << "reply buffer written on failure";
   }
 }
 
@@ -64,8 +65,8 @@ TEST_F(TransactTest, ReplyArrivingBeforeTheFirstPollIsTakenAfter500Ms) {
 
 TEST_F(TransactTest, ReplyInTwoPiecesIsAssembledInOrder) {
   const auto status = ReplyBytes(1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-  AnswerWith({{10, {status.begin(), status.begin() + 5}},
-              {400, {status.begin() + 5, status.end()}}});
+  AnswerWith(
+      {{10, {status.begin(), status.begin() + 5}}, {400, {status.begin() + 5, status.end()}}});
   DeviceFrame reply{};
   EXPECT_EQ(Transact(link, StatusQuery(1), reply, timeout::kPoll), TransactResult::Replied);
   EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), status);
@@ -98,7 +99,8 @@ TEST_F(TransactTest, MalformedRepliesEndWithNoReplyAfterAllAttempts) {
     VirtualClock fresh;
     ScriptedPort scripted(fresh);
     scripted.SetResponder([&c](ScriptedPort& p, const DeviceFrame&) {
-      for (const auto& [delay, bytes] : c.chunks) p.DeliverIn(delay, bytes);
+      for (const auto& [delay, bytes] : c.chunks)
+        p.DeliverIn(delay, bytes);
     });
     Link scripted_link{scripted, fresh, device_id};
     DeviceFrame reply{};

@@ -4,33 +4,29 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sim_process.h"
+
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using std::chrono::milliseconds;
-using SteadyClock = std::chrono::steady_clock;
+using tarvik::testing::ReadUpTo;
+using tarvik::testing::SimProcess;
 
-constexpr int kStartWaitMs = 3000;
+using Bytes = std::vector<std::uint8_t>;
+
 constexpr int kReplyWaitMs = 1000;
 
 const Bytes kStatusQuery = {0x7a, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7b};
@@ -38,110 +34,6 @@ const Bytes kIdentityQuery = {0x7a, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7a}
 // Cut of V1, V2 second, nothing waiting, both signals present.
 const Bytes kStatusReply = {0x7a, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
                             0x00, 0x00, 0x01, 0x01, 0x00, 0x7a};
-
-int RemainingMs(SteadyClock::time_point deadline) {
-  const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Reads from fd until `count` bytes came or the time is up; never more than `count`.
-Bytes ReadUpTo(int fd, std::size_t count, int wait_ms) {
-  const auto deadline = SteadyClock::now() + milliseconds(wait_ms);
-  Bytes bytes;
-  while (bytes.size() < count) {
-    pollfd watched{fd, POLLIN, 0};
-    if (poll(&watched, 1, RemainingMs(deadline)) <= 0 || !(watched.revents & POLLIN)) break;
-    std::array<std::uint8_t, 64> buffer{};
-    const ssize_t got = read(fd, buffer.data(), std::min(buffer.size(), count - bytes.size()));
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
-  }
-  return bytes;
-}
-
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) : args_(std::move(args)) {}
-  ~SimProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-    if (err_ >= 0) close(err_);
-  }
-
-  // Starts the program; true once it has printed its first line.
-  bool Start() {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<char*> argv{const_cast<char*>(TARVIK_SIM_PATH)};
-    for (std::string& arg : args_)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int spawned =
-        posix_spawn(&pid_, TARVIK_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-    if (spawned != 0) pid_ = -1;
-    return spawned == 0;
-  }
-
-  // The first line of standard output, without its line break.
-  std::optional<std::string> FirstLine() {
-    const auto deadline = SteadyClock::now() + milliseconds(kStartWaitMs);
-    std::string line;
-    while (RemainingMs(deadline) > 0) {
-      const Bytes byte = ReadUpTo(out_, 1, RemainingMs(deadline));
-      if (byte.empty()) return std::nullopt;
-      if (byte[0] == '\n') return line;
-      line.push_back(static_cast<char>(byte[0]));
-    }
-    return std::nullopt;
-  }
-
-  std::string Stream(int fd) {
-    std::string text;
-    for (Bytes piece; !(piece = ReadUpTo(fd, 4096, 200)).empty();) {
-      text.append(piece.begin(), piece.end());
-    }
-    return text;
-  }
-  std::string Stdout() { return Stream(out_); }
-  std::string Stderr() { return Stream(err_); }
-
-  void Signal(int signal) { kill(pid_, signal); }
-
-  // Exit status once the program has ended, or nullopt after wait_ms.
-  std::optional<int> ExitStatus(int wait_ms) {
-    const auto deadline = SteadyClock::now() + milliseconds(wait_ms);
-    do {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(milliseconds(5));
-    } while (RemainingMs(deadline) > 0);
-    return std::nullopt;
-  }
-
- private:
-  std::vector<std::string> args_;
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-};
 
 // The serial-port side of the line, set up as any terminal program would.
 class Client {
@@ -188,7 +80,7 @@ class SimProcessTest : public ::testing::Test {
  protected:
   // Starts tarvik-sim with the options and returns the terminal path it printed.
   std::string StartSim(std::vector<std::string> args) {
-    sim_.emplace(std::move(args));
+    sim_.emplace(TARVIK_SIM_PATH, std::move(args));
     if (!sim_->Start()) {
       ADD_FAILURE() << "cannot start " << TARVIK_SIM_PATH;
       return {};
@@ -307,14 +199,14 @@ TEST_F(SimProcessTest, InterruptEndsWithStatusZero) {
 }
 
 TEST_F(SimProcessTest, HelpExitsZeroAndBadOptionsExitTwo) {
-  SimProcess help({"--help"});
+  SimProcess help(TARVIK_SIM_PATH, {"--help"});
   ASSERT_TRUE(help.Start());
   EXPECT_EQ(help.ExitStatus(3000), 0);
   EXPECT_EQ(help.Stdout().rfind("Usage: tarvik-sim [options]\n", 0), 0u);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--bogus"}, {"--model", "9"}, {"--delay"}}) {
-    SimProcess bad(args);
+    SimProcess bad(TARVIK_SIM_PATH, args);
     ASSERT_TRUE(bad.Start());
     EXPECT_EQ(bad.ExitStatus(3000), 2) << args[0];
     const std::string message = bad.Stderr();

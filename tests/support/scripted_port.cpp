@@ -34,12 +34,13 @@ int ScriptedPort::ReadAvailable(DeviceFrame& buffer) {
 void ScriptedPort::Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   // Keep arrival order: later bytes never overtake earlier ones.
-  auto position = std::upper_bound(
-      incoming_.begin(), incoming_.end(), at_ms,
-      [](std::int64_t t, const Pending& pending) { return t < pending.at_ms; });
+  auto position =
+      std::upper_bound(incoming_.begin(), incoming_.end(), at_ms,
+                       [](std::int64_t t, const Pending& pending) { return t < pending.at_ms; });
   std::vector<Pending> added;
   added.reserve(bytes.size());
-  for (std::uint8_t byte : bytes) added.push_back({at_ms, byte});
+  for (std::uint8_t byte : bytes)
+    added.push_back({at_ms, byte});
   incoming_.insert(position, added.begin(), added.end());
 }
 
@@ -78,7 +79,8 @@ std::vector<std::uint8_t> ReplyBytes(std::uint8_t id, std::uint8_t kind,
   frame[0] = kFrameStart;
   frame[1] = id;
   frame[2] = kind;
-  for (std::size_t i = 0; i < data.size() && i + 3 < kCheckByte; ++i) frame[i + 3] = data[i];
+  for (std::size_t i = 0; i < data.size() && i + 3 < kCheckByte; ++i)
+    frame[i + 3] = data[i];
   frame = WithCheck(frame);
   return {frame.begin(), frame.end()};
 }

@@ -1,0 +1,127 @@
+// The program's own link (serial port + Transact, real clock) against the
+// real simulator over a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "link/commands.h"
+#include "link/serial_port.h"
+#include "link/transact.h"
+#include "platform/system_clock.h"
+#include "tests/support/sim_process.h"
+
+namespace tarvik {
+namespace {
+
+using testing::SimProcess;
+
+class LinkWithSimulatorTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    port_.reset();
+    if (trace_ != nullptr) std::fclose(trace_);
+  }
+
+  // Starts the simulator and opens its terminal as the program does.
+  void Connect(std::vector<std::string> options) {
+    sim_.emplace(TARVIK_SIM_PATH, std::move(options));
+    const std::string path = testing::StartSimulator(*sim_);
+    ASSERT_FALSE(path.empty()) << sim_->Stderr();
+    trace_ = std::tmpfile();
+    ASSERT_NE(trace_, nullptr);
+    port_.emplace(clock_, trace_);
+    ASSERT_EQ(port_->Open(path), 1);
+    ASSERT_EQ(port_->Configure(), 1);
+  }
+
+  TransactResult Exchange(const DeviceFrame& request, std::int32_t timeout_ms) {
+    return Transact(Link{*port_, clock_, device_id_}, request, reply_, timeout_ms);
+  }
+
+  std::string Trace() const {
+    std::rewind(trace_);
+    std::string text;
+    for (int c; (c = std::fgetc(trace_)) != EOF;)
+      text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+  SystemClock clock_;
+  std::optional<SimProcess> sim_;
+  std::FILE* trace_ = nullptr;
+  std::optional<CSerialPort> port_;
+  std::atomic<std::uint8_t> device_id_{1};
+  DeviceFrame reply_{};
+};
+
+TEST_F(LinkWithSimulatorTest, ConnectSequenceIsAnsweredAndTraced) {
+  Connect({"--model", "3", "--firmware", "200", "--resolution", "2"});
+  EXPECT_EQ(Exchange(HandshakeCommand(1), timeout::kHandshake), TransactResult::Replied);
+
+  ASSERT_EQ(Exchange(IdentityQuery(1), timeout::kConnectIdentity), TransactResult::Replied);
+  EXPECT_TRUE(HasValidCheck(reply_));
+  EXPECT_EQ(reply_[2], command::kIdentityQuery);
+  EXPECT_EQ(reply_[3], 2);    // resolution code
+  EXPECT_EQ(reply_[6], 3);    // model
+  EXPECT_EQ(reply_[9], 200);  // firmware x 100
+
+  ASSERT_EQ(Exchange(StatusQuery(1), timeout::kConnectStatus), TransactResult::Replied);
+  EXPECT_TRUE(HasValidCheck(reply_));
+  EXPECT_EQ(reply_[2], command::kStatusQuery);
+
+  const std::string trace = Trace();
+  const std::regex line(R"(\d\d:\d\d:\d\d-\d\d\d (->|<-) [0-9a-f]{2}( [0-9a-f]{2}){12}\n)");
+  std::size_t lines = 0;
+  for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it)
+    ++lines;
+  EXPECT_EQ(lines, 6u) << trace;
+  EXPECT_NE(trace.find("-> 7a 01 3e 56 56 56 00 00 00 00 00 00 13\n"), std::string::npos);
+  EXPECT_NE(trace.find("-> 7a 01 00 00 00 00 00 00 00 00 00 00 7b\n"), std::string::npos);
+}
+
+TEST_F(LinkWithSimulatorTest, CommandChangesWhatTheStatusShows) {
+  Connect({});
+  ASSERT_EQ(Exchange(SelectSource(1, SourceCode::HDMI), timeout::kCommand),
+            TransactResult::Replied);
+  ASSERT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::Replied);
+  EXPECT_EQ(reply_[4], static_cast<std::uint8_t>(SourceCode::HDMI));
+}
+
+TEST_F(LinkWithSimulatorTest, DeviceIdChangeIsFollowed) {
+  Connect({"--id", "3"});
+  device_id_ = 0;
+  ASSERT_EQ(Exchange(SetDeviceId(5), timeout::kCommand), TransactResult::Replied);
+  EXPECT_EQ(device_id_.load(), 5);
+  EXPECT_EQ(Exchange(StatusQuery(device_id_), timeout::kPoll), TransactResult::Replied);
+  EXPECT_EQ(Exchange(StatusQuery(3), timeout::kPoll), TransactResult::NoReply);
+}
+
+TEST_F(LinkWithSimulatorTest, ReplyInTwoPiecesIsAssembled) {
+  // 5 bytes before the first poll, the other 8 before the second.
+  Connect({"--delay", "200", "--split"});
+  ASSERT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::Replied);
+  EXPECT_TRUE(HasValidCheck(reply_));
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("<- 7a 01 00 00 00\n"), std::string::npos) << trace;
+}
+
+TEST_F(LinkWithSimulatorTest, StrayByteAndSilenceGiveNoReply) {
+  Connect({"--stray-byte"});
+  EXPECT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::NoReply);
+  sim_->Signal(SIGUSR1);  // silent from now on
+  EXPECT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::NoReply);
+}
+
+TEST_F(LinkWithSimulatorTest, HangUpIsAFailedExchangeNotACrash) {
+  Connect({"--hangup-after", "1"});
+  ASSERT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::Replied);
+  ASSERT_EQ(sim_->ExitStatus(3000), 0);
+  EXPECT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::NotWritten);
+  EXPECT_NE(Trace().find("WriteFile Error\nGetLastError: Input/output error\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvik
