@@ -152,17 +152,41 @@ std::string Name(std::int8_t source) {
   return std::string(SourceName(source));
 }
 
-void ShowPip(const DeviceFrame& reply, const PanelState& state, BlinkSet& blink,
-             ControlView& view) {
+// PIP and Text both lay a second picture over the background.
+struct OverlayMode {
+  ControlId indicator;
+  std::array<ControlId, 4> hidden;  // the other mode indicators
+  std::size_t open_byte;            // 1: the overlay has no source yet
+  std::string_view open_text;       // after the tab, when it has none
+  std::string_view label;           // after the tab, before the second source's name
+};
+
+constexpr OverlayMode kPipOverlay{
+    ids::kPipIndicator,
+    {ids::kCutIndicator, ids::kFadeIndicator, ids::kPopIndicator, ids::kTextIndicator},
+    kPipOpenByte,
+    "     PIP = ?",
+    "     PIP = "};
+constexpr OverlayMode kTextOverlay{
+    ids::kTextIndicator,
+    {ids::kCutIndicator, ids::kFadeIndicator, ids::kPipIndicator, ids::kPopIndicator},
+    kTextOpenByte,
+    "      Text = ?",
+    "     Text = "};
+
+void ShowOverlay(const OverlayMode& overlay, const DeviceFrame& reply, const PanelState& state,
+                 BlinkSet& blink, ControlView& view) {
   blink.clear();
-  Hide(view, {ids::kCutIndicator, ids::kFadeIndicator, ids::kPopIndicator, ids::kTextIndicator});
-  const bool window_open = reply[kPipOpenByte] == 1;
-  Mark(ids::kPipIndicator, !window_open, blink, view);
-  view.SetText(ids::kInfoLine,
-               "Background = " + Name(state.main_source) + "\t" +
-                   (window_open ? "     PIP = ?" : "     PIP = " + Name(state.second_source)));
+  for (ControlId id : overlay.hidden)
+    view.Show(id, false);
+  const bool open = reply[overlay.open_byte] == 1;
+  Mark(overlay.indicator, !open, blink, view);
+  const std::string second =
+      open ? std::string(overlay.open_text)
+           : std::string(overlay.label) + std::string(SourceName(state.second_source));
+  view.SetText(ids::kInfoLine, "Background = " + Name(state.main_source) + "\t" + second);
   MarkSource(reply[kMainSourceByte], reply[kMainSignalByte], blink, view);
-  if (reply[kPipOpenByte] == 0) {
+  if (reply[overlay.open_byte] == 0) {
     MarkSource(reply[kSecondSourceByte], reply[kSecondSignalByte], blink, view);
   }
 }
@@ -178,21 +202,6 @@ void ShowPop(const DeviceFrame& reply, const PanelState& state, BlinkSet& blink,
   MarkSource(reply[kSecondSourceByte], reply[kSecondSignalByte], blink, view);
   view.SetText(ids::kInfoLine, "Left = " + Name(state.main_source) + "\t" +
                                    "     Right = " + Name(state.second_source));
-}
-
-void ShowText(const DeviceFrame& reply, const PanelState& state, BlinkSet& blink,
-              ControlView& view) {
-  blink.clear();
-  Hide(view, {ids::kCutIndicator, ids::kFadeIndicator, ids::kPipIndicator, ids::kPopIndicator});
-  const bool text_open = reply[kTextOpenByte] == 1;
-  Mark(ids::kTextIndicator, !text_open, blink, view);
-  view.SetText(ids::kInfoLine,
-               "Background = " + Name(state.main_source) + "\t" +
-                   (text_open ? "      Text = ?" : "     Text = " + Name(state.second_source)));
-  MarkSource(reply[kMainSourceByte], reply[kMainSignalByte], blink, view);
-  if (reply[kTextOpenByte] == 0) {
-    MarkSource(reply[kSecondSourceByte], reply[kSecondSignalByte], blink, view);
-  }
 }
 
 void ShowCutOrFade(const DeviceFrame& reply, const PanelState& state, BlinkSet& blink,
@@ -236,13 +245,13 @@ void DecodeStatusReply(const DeviceFrame& reply, PanelState& state, BlinkSet& bl
   // Any other mode code changes nothing further.
   switch (static_cast<DisplayMode>(mode)) {
     case DisplayMode::PIP:
-      ShowPip(reply, state, blink, view);
+      ShowOverlay(kPipOverlay, reply, state, blink, view);
       break;
     case DisplayMode::POP:
       ShowPop(reply, state, blink, view);
       break;
     case DisplayMode::Text:
-      ShowText(reply, state, blink, view);
+      ShowOverlay(kTextOverlay, reply, state, blink, view);
       break;
     case DisplayMode::Cut:
     case DisplayMode::Fade:
