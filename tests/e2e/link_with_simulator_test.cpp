@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "link/commands.h"
@@ -17,6 +17,31 @@ namespace tarvik {
 namespace {
 
 using testing::SimProcess;
+
+// "hh:mm:ss-mmm -> " or "... <- " and the 13 bytes of a frame in hex.
+bool IsFrameTraceLine(const std::string& line) {
+  const std::string shape = "dd:dd:dd-ddd ?? hh hh hh hh hh hh hh hh hh hh hh hh hh";
+  if (line.size() != shape.size()) return false;
+  const std::string_view arrow = std::string_view(line).substr(13, 2);
+  if (arrow != "->" && arrow != "<-") return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    const bool digit = c >= '0' && c <= '9';
+    switch (shape[i]) {
+      case 'd':
+        if (!digit) return false;
+        break;
+      case 'h':
+        if (!digit && !(c >= 'a' && c <= 'f')) return false;
+        break;
+      case '?':
+        break;
+      default:
+        if (c != shape[i]) return false;
+    }
+  }
+  return true;
+}
 
 class LinkWithSimulatorTest : public ::testing::Test {
  protected:
@@ -73,11 +98,13 @@ TEST_F(LinkWithSimulatorTest, ConnectSequenceIsAnsweredAndTraced) {
   EXPECT_EQ(reply_[2], command::kStatusQuery);
 
   const std::string trace = Trace();
-  const std::regex line(R"(\d\d:\d\d:\d\d-\d\d\d (->|<-) [0-9a-f]{2}( [0-9a-f]{2}){12}\n)");
-  std::size_t lines = 0;
-  for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it)
-    ++lines;
-  EXPECT_EQ(lines, 6u) << trace;
+  std::istringstream lines(trace);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(IsFrameTraceLine(line)) << line;
+  }
+  EXPECT_EQ(count, 6u) << trace;
+  EXPECT_EQ(trace.back(), '\n');
   EXPECT_NE(trace.find("-> 7a 01 3e 56 56 56 00 00 00 00 00 00 13\n"), std::string::npos);
   EXPECT_NE(trace.find("-> 7a 01 00 00 00 00 00 00 00 00 00 00 7b\n"), std::string::npos);
 }
