@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev tzdata)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
