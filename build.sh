@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Tarvik Control: install what the build needs (Debian 12), build, test.
 #
+#   ./build.sh run                                build, then start tarvik-sim and the program on it
 #   ./build.sh test [--sanitize address|thread]   build and run every test
 #   ./build.sh build [--sanitize address|thread]  build only
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
 #
-# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/.
+# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/. The demo keeps its
+# Planinfo.ini in build/demo/.
 # TARVIK_WERROR=ON turns warnings into errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
@@ -49,7 +52,31 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift 2
 fi
 
+# The simulator on a pseudo-terminal and the program connected to it, until the window closes.
+run_demo() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: the program needs a desktop session (or run it under xvfb-run)." >&2
+    exit 1
+  fi
+  mkdir -p build/demo
+  local link=build/demo/tarvik-sim-tty
+  build/tools/tarvik-sim/tarvik-sim --link "$link" >build/demo/sim.log 2>&1 &
+  local sim=$!
+  trap 'kill $sim 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+  # A first demo connects at once to device 1; later runs keep what the operator chose.
+  [ -e build/demo/Planinfo.ini ] ||
+    printf '[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n' >build/demo/Planinfo.ini
+  echo "tarvik-sim on $(readlink -f "$link"); the program's trace follows."
+  (cd build/demo && ../app/window/tarvik-control "$(readlink -f tarvik-sim-tty)")
+}
+
 case "$command" in
+  run)
+    install_missing "${packages[@]}"
+    configure_and_build ""
+    run_demo
+    ;;
   build)
     install_missing "${packages[@]}"
     configure_and_build "$sanitize"

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
+
 #include "platform/control_view.h"
 
 // Control ids of the main window, grouped as its control table is.
 namespace tarvik::main_window {
+
+// The window's caption is addressed like a control.
+inline constexpr ControlId kCaption = 0;
 
 // Connection
 inline constexpr ControlId kConnectGroup = 1068;
@@ -90,5 +95,40 @@ inline constexpr ControlId kStatusLine = 1088;  // link results
 inline constexpr ControlId kInfoLine = 1094;    // picture description and hints
 inline constexpr ControlId kExitButton = 1047;
 inline constexpr ControlId kWidenButton = 1287;
+
+// Side panel with the current and the next timer, cut off while the window is narrow
+inline constexpr ControlId kSidePanelGroup = 1289;
+inline constexpr ControlId kCurrentTimerGroup = 1215;
+inline constexpr ControlId kNextTimerGroup = 1291;
+inline constexpr ControlId kCurrentTimeLabel = 1180;
+inline constexpr ControlId kCurrentModeLabel = 1181;
+inline constexpr ControlId kCurrentSignalLabel = 1182;
+inline constexpr ControlId kCurrentStatusLabel = 1183;
+inline constexpr ControlId kCurrentResultLabel = 1197;
+inline constexpr ControlId kNextTimeLabel = 1205;
+inline constexpr ControlId kNextModeLabel = 1206;
+inline constexpr ControlId kNextSignalLabel = 1212;
+inline constexpr ControlId kNextStatusLabel = 1284;
+inline constexpr ControlId kNextResultLabel = 1198;
+// Timer values, drawn on cyan
+inline constexpr ControlId kCurrentTimeValue = 1290;
+inline constexpr ControlId kCurrentModeValue = 1184;
+inline constexpr ControlId kCurrentSignalValue = 1186;
+inline constexpr ControlId kCurrentStatusValue = 1187;
+inline constexpr ControlId kCurrentResultValue = 1188;
+inline constexpr ControlId kNextTimeValue = 1189;
+inline constexpr ControlId kNextModeValue = 1190;
+inline constexpr ControlId kNextSignalValue = 1191;
+inline constexpr ControlId kNextStatusValue = 1192;
+inline constexpr ControlId kNextResultValue = 1193;
+
+// The 21 controls that are usable only while connected, in the order they are switched.
+inline constexpr std::array<ControlId, 21> kPanelControls{
+    kV1Button,    kV2Button,      kVgaButton,      kDpButton,         kDviButton,
+    kHdmiButton,  kSdiButton,     kCutButton,      kFadeButton,       kPipButton,
+    kPopButton,   kTextButton,    kBrightnessList, kFastMosaicButton, kMosaicSetupButton,
+    kStartButton, kProgramButton, kMode0Button,    kMode1Button,      kMode2Button,
+    kSetIdButton,
+};
 
 }  // namespace tarvik::main_window

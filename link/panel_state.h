@@ -23,9 +23,11 @@ struct PanelState {
   std::atomic<bool> pop_active{false};
   std::atomic<bool> text_active{false};
 
+  // The source buttons' rule reads these on the interface thread too.
+  std::atomic<std::int8_t> main_source{-1};  // SourceCode, -1 until a status names one
+  std::atomic<std::int8_t> second_source{-1};
+
   std::uint8_t display_mode_code = 0;
-  std::int8_t main_source = -1;  // SourceCode, -1 until a status names one
-  std::int8_t second_source = -1;
   std::optional<std::int8_t> brightness_level;  // none until the first identity reply
   std::uint8_t resolution_index = 0;
   std::int32_t output_width = 0;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "link/frame_port.h"
+#include "link/serial_line.h"
 #include "link/trace.h"
 #include "platform/clock.h"
 
@@ -16,7 +16,7 @@ namespace tarvik {
 // The RS-232 line to the processor: 9600 baud, 8N1, raw bytes. Every transfer is traced as one
 // time-stamped hex line on `out`, every failed system call as an error line there. No lock of
 // its own: one exchange at a time is its callers' business.
-class CSerialPort final : public FramePort {
+class CSerialPort final : public SerialLine {
  public:
   explicit CSerialPort(const Clock& clock, std::FILE* out = stdout);
   ~CSerialPort() override;
@@ -25,17 +25,17 @@ class CSerialPort final : public FramePort {
 
   // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
   // is already open is closed first.
-  int Open(std::string_view name);
+  int Open(std::string_view name) override;
   // Sets 9600 8N1 with a raw byte path, keeping every other setting; 1 on success, 0 after
   // printing the error lines, and then the port is closed.
-  int Configure();
+  int Configure() override;
   // 13 when the whole frame was written, 0 on failure or when the port is not usable.
   int WriteFrame(const DeviceFrame& frame) override;
   // Reads at most 13 bytes that are already queued; their number, 0 when none or on failure.
   int ReadAvailable(DeviceFrame& buffer) override;
-  void Close();
+  void Close() override;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const override { return fd_ >= 0; }
 
  private:
   bool Usable() const { return fd_ >= 0 && ready_ != 0; }

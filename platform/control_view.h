@@ -18,6 +18,8 @@ class ControlView {
   virtual void Show(ControlId id, bool visible) = 0;
   virtual void Enable(ControlId id, bool enabled) = 0;
   virtual void SetCheck(ControlId id, bool checked) = 0;
+  // Selects item `index` of a list, or no item for -1.
+  virtual void SelectItem(ControlId id, int index) = 0;
   virtual bool IsChecked(ControlId id) const = 0;
 };
 

@@ -57,6 +57,7 @@ class CheckingView final : public ControlView {
     Require(id == ids::kPipButton || id == ids::kPopButton || id == ids::kTextButton);
   }
   void SetCheck(ControlId, bool) override { Require(false); }
+  void SelectItem(ControlId, int) override { Require(false); }
   bool IsChecked(ControlId) const override {
     Require(false);
     return false;

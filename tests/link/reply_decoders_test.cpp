@@ -282,8 +282,8 @@ TEST_F(ReplyDecoderTest, PipExampleFrame) {
   }
   EXPECT_EQ(view_.Enabled(ids::kPopButton), true);
   EXPECT_EQ(view_.Enabled(ids::kTextButton), false);
-  EXPECT_EQ(state_.main_source, 0);
-  EXPECT_EQ(state_.second_source, 1);
+  EXPECT_EQ(state_.main_source.load(), 0);
+  EXPECT_EQ(state_.second_source.load(), 1);
 }
 
 TEST_F(ReplyDecoderTest, PipWindowWithoutSourceBlinksPipAndSkipsTheSecondSource) {
@@ -377,7 +377,7 @@ TEST_F(ReplyDecoderTest, CutAndFadeMainSignal) {
 
 TEST_F(ReplyDecoderTest, MainSourceWithoutNameOrIndicator) {
   DecodeStatus({.mode = 0, .main = 3, .main_signal = 0, .second_signal = 0});
-  EXPECT_EQ(state_.main_source, 3);
+  EXPECT_EQ(state_.main_source.load(), 3);
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Input = ");
   EXPECT_TRUE(blink_.empty());
   for (ControlId indicator : kSourceIndicatorIds)
@@ -388,8 +388,8 @@ TEST_F(ReplyDecoderTest, SourceCodesAboveSevenKeepTheStoredSources) {
   DecodeStatus({.mode = 0, .main = 1, .second = 6});
   view_.Clear();
   DecodeStatus({.mode = 0, .main = 8, .second = 255, .main_signal = 0});
-  EXPECT_EQ(state_.main_source, 1);
-  EXPECT_EQ(state_.second_source, 6);
+  EXPECT_EQ(state_.main_source.load(), 1);
+  EXPECT_EQ(state_.second_source.load(), 6);
   // The stored source names the picture, but byte 4 names no indicator.
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Input = V2");
   EXPECT_TRUE(blink_.empty());
@@ -401,8 +401,8 @@ TEST_F(ReplyDecoderTest, UnknownModeOnlyStoresTheSources) {
   blink_ = {ids::kSdiIndicator};
   DecodeStatus({.mode = 7, .main = 4, .second = 2, .main_signal = 0});
   EXPECT_EQ(state_.display_mode_code, 7);
-  EXPECT_EQ(state_.main_source, 4);
-  EXPECT_EQ(state_.second_source, 2);
+  EXPECT_EQ(state_.main_source.load(), 4);
+  EXPECT_EQ(state_.second_source.load(), 2);
   EXPECT_TRUE(state_.text_active.load());
   EXPECT_EQ(blink_, (BlinkSet{ids::kSdiIndicator}));
   EXPECT_TRUE(view_.Log().empty());

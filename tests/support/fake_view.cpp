@@ -26,6 +26,12 @@ void FakeView::SetCheck(ControlId id, bool checked) {
   log_.push_back("SetCheck " + std::to_string(id) + (checked ? " 1" : " 0"));
 }
 
+void FakeView::SelectItem(ControlId id, int index) {
+  std::lock_guard lock(mutex_);
+  controls_[id].selected = index;
+  log_.push_back("SelectItem " + std::to_string(id) + " " + std::to_string(index));
+}
+
 bool FakeView::IsChecked(ControlId id) const {
   std::lock_guard lock(mutex_);
   auto found = controls_.find(id);

@@ -19,12 +19,14 @@ class FakeView final : public ControlView {
     std::optional<bool> visible;
     std::optional<bool> enabled;
     bool checked = false;
+    std::optional<int> selected;  // list item, -1 for none
   };
 
   void SetText(ControlId id, std::string_view text) override;
   void Show(ControlId id, bool visible) override;
   void Enable(ControlId id, bool enabled) override;
   void SetCheck(ControlId id, bool checked) override;
+  void SelectItem(ControlId id, int index) override;
   bool IsChecked(ControlId id) const override;
 
   // The control's recorded state; a control never touched has all fields empty.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/language.h"
+#include "app/pending_command.h"
+#include "link/panel_state.h"
+#include "platform/control_view.h"
+
+namespace tarvik {
+
+// A question the window asks with Yes and No buttons.
+struct YesNoQuestion {
+  std::string text;
+  std::string caption;
+};
+
+// What the handlers read and write of the device link (LinkSession owns all of it).
+struct PanelLinks {
+  PendingCommand& pending;
+  PanelState& state;
+  const std::atomic<bool>& link_up;
+  std::atomic<std::uint8_t>& device_id;
+  const std::atomic<bool>& port_opened;
+};
+
+// The handlers of the main window's panel buttons and lists. None of them talks to the device:
+// each checks its rules against the decoded panel state and leaves at most one command in
+// PendingCommand, which the command sender sends.
+class ControlPanel {
+ public:
+  ControlPanel(PanelLinks links, ControlView& view, const LanguageFlag& language);
+
+  // V1, V2, VGA, DP, DVI, HDMI, SDI buttons (their control ids).
+  void OnSourceButton(ControlId button);
+  void OnCut();
+  void OnFade();
+  void OnPip();
+  void OnPop();
+  void OnText();
+  // Selection of item `index` (0..16) in the brightness list.
+  void OnBrightnessSelected(int index);
+  // Mode0, Mode1, Mode2 buttons (their control ids).
+  void OnMosaicButton(ControlId button);
+  // Device id radio "1".."6".
+  void OnDeviceIdRadio(int number);
+  // Selection in the device id list; `item_text` is the selected item's text ("1".."255").
+  void OnDeviceIdListSelected(std::string_view item_text);
+
+  // Set ID: the first question, which is only a notice when the port was never opened.
+  YesNoQuestion SetIdQuestion() const;
+  // True when the answer to SetIdQuestion matters (the port was opened at least once).
+  bool SetIdCanProceed() const;
+  // The operator answered Yes: frames go to id 0 carrying the chosen id.
+  void ConfirmSetId();
+
+  std::uint8_t chosen_id() const { return chosen_id_; }
+
+ private:
+  PanelLinks links_;
+  ControlView& view_;
+  const LanguageFlag& language_;
+  std::uint8_t chosen_id_ = 1;
+};
+
+}  // namespace tarvik

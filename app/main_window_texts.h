@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+// Texts of the main window and its small boxes that the language radios do not rewrite. Where a
+// text exists in both languages, the caller picks one with ByLanguage at the moment it shows it.
+namespace tarvik::texts {
+
+inline constexpr std::string_view kWindowCaption = "Solvane Tarvik Processor Controller(V2.63)";
+
+// The caption of the questions in Chinese; the English captions differ by a trailing space.
+inline constexpr std::string_view kSystemCaptionChinese = "系统提示 ";
+
+inline constexpr std::string_view kExitQuestionChinese = "确认退出? ";
+inline constexpr std::string_view kExitQuestionEnglish = "Are you sure want to Exit? ";
+inline constexpr std::string_view kExitCaptionEnglish = "System Information";
+
+// Set ID before the port was ever opened: a notice, whatever the answer.
+inline constexpr std::string_view kSetIdPortClosedChinese = "串口未打开，无法设置设备编号 ";
+inline constexpr std::string_view kSetIdPortClosedEnglish =
+    "The serial port is not open，Unable to set device id";
+inline constexpr std::string_view kSetIdQuestionChinese = "确认要修改设备的编号吗? ";
+inline constexpr std::string_view kSetIdQuestionEnglish =
+    "Are you sure want to modify the device id? ";
+inline constexpr std::string_view kSetIdCaptionEnglish = "System Information ";
+
+// The about item of the window's menu and the about box it opens.
+inline constexpr std::string_view kAboutItem = "关于 Tarvik(&A)...";
+inline constexpr std::string_view kAboutCaption = "关于 TarvikControl";
+inline constexpr std::string_view kAboutVersion = "Tarvik  V2.63 ";
+inline constexpr std::string_view kAboutDate = "2015/07/23";
+
+// The notification-area icon; its one menu item is the same in both languages.
+inline constexpr std::string_view kTrayTooltip = "Tarvik";
+inline constexpr std::string_view kTrayExitItem = "退出";
+
+// The connecting box, English in both languages.
+inline constexpr std::string_view kConnectingText = "Connecting device，Please waiting.........";
+
+}  // namespace tarvik::texts

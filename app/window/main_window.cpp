@@ -1,0 +1,355 @@
+#include "app/window/main_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/language_texts.h"
+#include "app/main_window_ids.h"
+#include "app/main_window_texts.h"
+#include "app/window/about_dialog.h"
+#include "app/window/progress_dialog.h"
+#include "link/commands.h"
+#include "link/serial_port_list.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/run_blocking.h"
+#include "resources/bitmaps.h"
+#include "resources/main_window_table.h"
+
+namespace tarvik {
+
+namespace ids = main_window;
+
+namespace {
+
+// The side panel's width, cut off while the window is narrow.
+constexpr int kSidePanelPixels = 285;
+constexpr int kPortListItems = 20;
+constexpr int kDeviceIdItems = 255;
+constexpr std::array kDeviceIdRadios{ids::kDeviceIdRadio1,     ids::kDeviceIdRadio1 + 1,
+                                     ids::kDeviceIdRadio1 + 2, ids::kDeviceIdRadio1 + 3,
+                                     ids::kDeviceIdRadio1 + 4, ids::kDeviceIdRadio6};
+constexpr std::array kSourceButtons{ids::kV1Button, ids::kV2Button,  ids::kVgaButton,
+                                    ids::kDpButton, ids::kDviButton, ids::kHdmiButton,
+                                    ids::kSdiButton};
+constexpr std::array kMosaicButtons{ids::kMode0Button, ids::kMode1Button, ids::kMode2Button};
+constexpr std::array kTimerBoxes{ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox,
+                                 ids::kAllBox};
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CTarvikControlDlg::CTarvikControlDlg(std::string port_name, std::FILE* trace, QWidget* parent)
+    : QDialog(parent), port_(clock_, trace) {
+  ControlMap controls = BuildControls(*this, MainWindowSpec());
+  view_ = std::make_unique<QtControlView>(*this, std::move(controls));
+  session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
+  panel_ = std::make_unique<ControlPanel>(
+      PanelLinks{session_->pending(), session_->panel_state(), session_->link_up(),
+                 session_->device_id(), session_->port_opened()},
+      *view_, language_);
+
+  setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(FromUtf8(bitmaps::kAppIcon)));
+  FillControls(port_name);
+  ConnectSignals();
+}
+
+CTarvikControlDlg::~CTarvikControlDlg() {
+  // The workers post to this window's controls: they end before the controls do.
+  session_->Shutdown();
+}
+
+void CTarvikControlDlg::FillControls(const std::string& port_name) {
+  auto* port_list = qobject_cast<QComboBox*>(Control(ids::kPortList));
+  for (int n = 1; n <= kPortListItems; ++n)
+    port_list->addItem(QStringLiteral("COM%1").arg(n));
+  const std::string found = port_name.empty() ? FindSerialPort() : port_name;
+  if (found.empty()) {
+    port_list->setCurrentIndex(0);
+  } else {
+    port_list->setEditText(QString::fromStdString(found));
+  }
+
+  auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
+  for (int n = 1; n <= kDeviceIdItems; ++n)
+    id_list->addItem(QString::number(n));
+  auto* brightness = qobject_cast<QComboBox*>(Control(ids::kBrightnessList));
+  for (int level = 0; level < kBrightnessLevels; ++level)
+    brightness->addItem(QString::number(level));
+  brightness->setCurrentIndex(-1);
+  for (auto* list : {port_list, id_list, brightness})
+    list->setInsertPolicy(QComboBox::NoInsert);
+
+  // Radios of both groups are switched by their handlers: the device id list can clear all six.
+  for (ControlId id : kDeviceIdRadios) {
+    qobject_cast<QAbstractButton*>(Control(id))->setAutoExclusive(false);
+  }
+  for (ControlId id : {ids::kChineseRadio, ids::kEnglishRadio}) {
+    qobject_cast<QAbstractButton*>(Control(id))->setAutoExclusive(false);
+  }
+  view_->SetCheck(ids::kEnglishRadio, true);
+  CheckDeviceIdRadio(1);
+  view_->SelectItem(ids::kDeviceIdList, 0);
+  for (ControlId id : kTimerBoxes)
+    view_->SetCheck(id, true);
+
+  session_->EnablePanelControls(false);
+  view_->Enable(ids::kStopButton, false);
+  view_->Enable(ids::kDisconnectButton, false);
+  // Windows presses the focused button on Enter and nothing else; no button is a default.
+  for (auto* button : findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  setFixedSize(width() - kSidePanelPixels, height());
+}
+
+void CTarvikControlDlg::ConnectButton(ControlId id, void (CTarvikControlDlg::*handler)()) {
+  connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
+}
+
+void CTarvikControlDlg::ConnectSignals() {
+  ConnectButton(ids::kConnectButton, &CTarvikControlDlg::OnConnect);
+  ConnectButton(ids::kDisconnectButton, &CTarvikControlDlg::OnDisconnect);
+  ConnectButton(ids::kAutoConnectBox, &CTarvikControlDlg::OnAutoConnectBox);
+  ConnectButton(ids::kStartTimerBox, &CTarvikControlDlg::OnStartTimerBox);
+  ConnectButton(ids::kWidenButton, &CTarvikControlDlg::OnWiden);
+  ConnectButton(ids::kSetIdButton, &CTarvikControlDlg::OnSetId);
+  ConnectButton(ids::kExitButton, &CTarvikControlDlg::OnExitButton);
+
+  for (ControlId id : kSourceButtons) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+            [this, id] { panel_->OnSourceButton(id); });
+  }
+  for (ControlId id : kMosaicButtons) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+            [this, id] { panel_->OnMosaicButton(id); });
+  }
+  const std::pair<ControlId, void (ControlPanel::*)()> modes[] = {
+      {ids::kCutButton, &ControlPanel::OnCut},   {ids::kFadeButton, &ControlPanel::OnFade},
+      {ids::kPipButton, &ControlPanel::OnPip},   {ids::kPopButton, &ControlPanel::OnPop},
+      {ids::kTextButton, &ControlPanel::OnText},
+  };
+  for (const auto& [id, handler] : modes) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+            [this, handler] { (panel_.get()->*handler)(); });
+  }
+  for (int number = 1; number <= static_cast<int>(kDeviceIdRadios.size()); ++number) {
+    connect(qobject_cast<QAbstractButton*>(Control(kDeviceIdRadios[number - 1])),
+            &QAbstractButton::clicked, this, [this, number] {
+              CheckDeviceIdRadio(number);
+              panel_->OnDeviceIdRadio(number);
+            });
+  }
+  // Only the operator's choice counts, not the texts the decoders write.
+  auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
+  connect(id_list, &QComboBox::activated, this, [this, id_list](int index) {
+    panel_->OnDeviceIdListSelected(id_list->itemText(index).toStdString());
+  });
+  connect(qobject_cast<QComboBox*>(Control(ids::kBrightnessList)), &QComboBox::activated, this,
+          [this](int index) { panel_->OnBrightnessSelected(index); });
+
+  connect(qobject_cast<QAbstractButton*>(Control(ids::kChineseRadio)), &QAbstractButton::clicked,
+          this, [this] { SwitchLanguage(*view_, language_, Language::Chinese); });
+  connect(qobject_cast<QAbstractButton*>(Control(ids::kEnglishRadio)), &QAbstractButton::clicked,
+          this, [this] { SwitchLanguage(*view_, language_, Language::English); });
+
+  // X11 window managers offer no way to extend the window menu: the about box is on the
+  // window's own context menu and on Alt+A.
+  auto* about = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
+  connect(about, &QShortcut::activated, this, &CTarvikControlDlg::ShowAbout);
+}
+
+void CTarvikControlDlg::CheckDeviceIdRadio(int number) {
+  for (int k = 1; k <= static_cast<int>(kDeviceIdRadios.size()); ++k) {
+    view_->SetCheck(kDeviceIdRadios[k - 1], k == number);
+  }
+}
+
+void CTarvikControlDlg::StartUp() {
+  settings_ = LoadConnectSettings(profile_);
+  session_->device_id() = settings_.device_id;
+  view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
+  view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
+  if (!settings_.connect_flag) {
+    view_->Enable(ids::kStartTimerBox, false);
+    return;
+  }
+  const DeviceIdSelection selection = SelectionForDeviceId(settings_.device_id);
+  view_->SelectItem(ids::kDeviceIdList, selection.list_index);
+  CheckDeviceIdRadio(selection.radio.value_or(0));
+  ConnectToDevice();
+}
+
+void CTarvikControlDlg::SaveSettings() {
+  settings_.device_id = session_->device_id();
+  SaveConnectSettings(profile_, settings_);
+}
+
+void CTarvikControlDlg::OnConnect() {
+  SaveSettings();
+  ConnectToDevice();
+}
+
+void CTarvikControlDlg::ConnectToDevice() {
+  QPointer<CProgress> box = new CProgress(this);
+  progress_ = box;
+  if (!session_->Connecting()) {
+    const std::string port_name =
+        qobject_cast<QComboBox*>(Control(ids::kPortList))->currentText().toStdString();
+    const int generation = ++connect_generation_;
+    session_->StartConnect(port_name, [this, generation](ConnectOutcome) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, generation] {
+            if (generation != connect_generation_) return;
+            finished_generation_ = generation;
+            if (progress_) progress_->Finish();
+          },
+          Qt::QueuedConnection);
+    });
+  } else if (finished_generation_ == connect_generation_) {
+    // The sequence whose box was closed early has ended meanwhile.
+    box->Finish();
+  }
+  // Otherwise a sequence whose box was closed early still runs: this box waits for its end.
+  box->RunUntilFinished();
+  delete box;
+}
+
+void CTarvikControlDlg::OnDisconnect() {
+  RunBlocking([this] { session_->Disconnect(); });
+}
+
+void CTarvikControlDlg::OnAutoConnectBox() {
+  settings_.connect_flag = !settings_.connect_flag;
+  SaveSettings();
+  view_->Enable(ids::kStartTimerBox, settings_.connect_flag);
+}
+
+void CTarvikControlDlg::OnStartTimerBox() {
+  settings_.start_timer_flag = !settings_.start_timer_flag;
+  SaveSettings();
+}
+
+void CTarvikControlDlg::OnWiden() {
+  narrow_ = !narrow_;
+  setFixedSize(width() + (narrow_ ? -kSidePanelPixels : kSidePanelPixels), height());
+  view_->SetText(ids::kWidenButton, narrow_ ? ">>" : "<<");
+}
+
+void CTarvikControlDlg::OnSetId() {
+  const YesNoQuestion question = panel_->SetIdQuestion();
+  const bool yes = AskYesNo(this, question.text, question.caption);
+  if (panel_->SetIdCanProceed() && yes) panel_->ConfirmSetId();
+}
+
+bool CTarvikControlDlg::ConfirmExit() {
+  const Language language = language_;
+  return AskYesNo(this,
+                  ByLanguage(language, texts::kExitQuestionChinese, texts::kExitQuestionEnglish),
+                  ByLanguage(language, texts::kSystemCaptionChinese, texts::kExitCaptionEnglish));
+}
+
+void CTarvikControlDlg::OnExitButton() {
+  if (ConfirmExit()) EndProgram();
+}
+
+void CTarvikControlDlg::closeEvent(QCloseEvent* event) {
+  if (ending_ || ConfirmExit()) {
+    if (!ending_) EndProgram();
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void CTarvikControlDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      EndProgram();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+        button->click();
+      } else {
+        EndProgram();
+      }
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void CTarvikControlDlg::EndProgram() {
+  if (ending_) return;
+  ending_ = true;
+  RunBlocking([this] { session_->Shutdown(); });
+  if (tray_) tray_->hide();
+  close();
+  QCoreApplication::quit();
+}
+
+void CTarvikControlDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CTarvikControlDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  connect(menu.addAction(FromUtf8(texts::kAboutItem)), &QAction::triggered, this,
+          &CTarvikControlDlg::ShowAbout);
+  menu.exec(event->globalPos());
+}
+
+void CTarvikControlDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !in_tray_ &&
+      QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Without a tray the window minimises normally and the workers go on.
+    MinimizeToTray();
+  }
+}
+
+void CTarvikControlDlg::MinimizeToTray() {
+  in_tray_ = true;
+  if (!tray_) {
+    tray_ = new QSystemTrayIcon(windowIcon(), this);
+    tray_->setToolTip(FromUtf8(texts::kTrayTooltip));
+    tray_menu_ = new QMenu(this);
+    connect(tray_menu_->addAction(FromUtf8(texts::kTrayExitItem)), &QAction::triggered, this,
+            &CTarvikControlDlg::EndProgram);
+    tray_->setContextMenu(tray_menu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+            });
+  }
+  tray_->show();
+  RunBlocking([this] { session_->PauseWorkers(); });
+  hide();
+}
+
+void CTarvikControlDlg::RestoreFromTray() {
+  if (!in_tray_) return;
+  in_tray_ = false;
+  tray_->hide();
+  showNormal();
+  raise();
+  activateWindow();
+  session_->ResumeWorkers();
+}
+
+}  // namespace tarvik

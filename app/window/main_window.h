@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/connect_settings.h"
+#include "app/control_panel.h"
+#include "app/language.h"
+#include "app/link_session.h"
+#include "link/serial_port.h"
+#include "platform/private_profile.h"
+#include "platform/qt/control_table.h"
+#include "platform/qt/qt_control_view.h"
+#include "platform/system_clock.h"
+
+class QMenu;
+
+namespace tarvik {
+
+class CProgress;
+
+// The main window: the processor's control panel. It owns the link and everything that lives
+// longer than a dialog, and forwards every event to the core.
+class CTarvikControlDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `port_name`, when not empty, is the port list's text at start-up instead of the port the
+  // system's list names. The trace of every frame goes to `trace`.
+  explicit CTarvikControlDlg(std::string port_name = {}, std::FILE* trace = stdout,
+                             QWidget* parent = nullptr);
+  ~CTarvikControlDlg() override;
+
+  // The start-up connection from the CONNECT settings; the window is on screen by then.
+  void StartUp();
+
+  QWidget* Control(ControlId id) const { return view_->Widget(id); }
+  LinkSession& session() { return *session_; }
+  Language language() const { return language_.load(); }
+  bool narrow() const { return narrow_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void FillControls(const std::string& port_name);
+  void ConnectSignals();
+  void ConnectButton(ControlId id, void (CTarvikControlDlg::*handler)());
+  void OnConnect();
+  void OnDisconnect();
+  // Connects to the port list's text: the Connect button without saving the settings.
+  void ConnectToDevice();
+  void OnAutoConnectBox();
+  void OnStartTimerBox();
+  void OnWiden();
+  void OnSetId();
+  void OnExitButton();
+  void ShowAbout();
+  void MinimizeToTray();
+  void RestoreFromTray();
+  // Stops everything that uses the link, closes the port and ends the program without asking.
+  void EndProgram();
+  bool ConfirmExit();
+  void CheckDeviceIdRadio(int number);
+  void SaveSettings();
+
+  SystemClock clock_;
+  CSerialPort port_;
+  LanguageFlag language_{Language::English};
+  PrivateProfile profile_{std::string(kSettingsFilePath)};
+  ConnectSettings settings_;
+  std::unique_ptr<QtControlView> view_;
+  std::unique_ptr<LinkSession> session_;
+  std::unique_ptr<ControlPanel> panel_;
+  bool narrow_ = true;
+  bool ending_ = false;
+  bool in_tray_ = false;
+  // Which connect sequence the connecting box belongs to, and the last one that ended.
+  int connect_generation_ = 0;
+  int finished_generation_ = 0;
+  QPointer<CProgress> progress_;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* tray_menu_ = nullptr;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,82 @@
+// CPU time of the program while it is connected to tarvik-sim and idle: the status poller and the
+// indicator blinker run, the window is on screen (offscreen platform). The goal is at most 0.2 %
+// of one core.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/window/main_window.h"
+#include "tests/support/sim_process.h"
+
+namespace tarvik {
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void RunEventLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void BM_ConnectedIdle(benchmark::State& state) {
+  const int seconds = static_cast<int>(state.range(0));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("tarvik-idle-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  std::ofstream("Planinfo.ini") << "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n";
+
+  testing::SimProcess sim(TARVIK_SIM_PATH, {});
+  const std::string path = testing::StartSimulator(sim);
+  std::FILE* trace = std::fopen("/dev/null", "w");
+  {
+    CTarvikControlDlg window(path, trace);
+    window.show();
+    window.StartUp();
+    if (!window.session().link_up()) state.SkipWithError("no connection to tarvik-sim");
+    RunEventLoopFor(2000);  // the first poll cycles settle
+    double cpu = 0;
+    for (auto _ : state) {
+      const double before = CpuSeconds();
+      RunEventLoopFor(seconds * 1000);
+      cpu = CpuSeconds() - before;
+    }
+    state.counters["cpu_ms"] = cpu * 1000;
+    state.counters["percent_of_core"] = 100 * cpu / seconds;
+    state.counters["goal_percent"] = 0.2;
+  }
+  std::fclose(trace);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ConnectedIdle)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tarvik
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
+  QApplication::setStyle("Fusion");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

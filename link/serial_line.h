@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "link/frame_port.h"
+
+namespace tarvik {
+
+// The line the connection manager opens and closes: a FramePort that can be opened by name.
+// CSerialPort is the real one; tests use a scripted one.
+class SerialLine : public FramePort {
+ public:
+  // 1 on success, 0 on failure.
+  virtual int Open(std::string_view name) = 0;
+  // 1 on success; 0 on failure, and then the line is closed.
+  virtual int Configure() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+};
+
+}  // namespace tarvik

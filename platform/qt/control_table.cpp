@@ -1,0 +1,151 @@
+#include "platform/qt/control_table.h"
+
+#include <qdrawutil.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/qt/dialog_units.h"
+
+namespace tarvik {
+
+namespace {
+
+// A group box drawn as Windows draws one: the frame line runs through the middle of the title,
+// which interrupts it. Fusion puts the title above the frame, which would push the frame into
+// the controls the tables place just below a group's top edge.
+class FramedGroupBox final : public QGroupBox {
+ public:
+  FramedGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {
+    // Frames surround controls that are their siblings: a frame must never take their clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    constexpr int kTitleInset = 8;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const QRect frame = rect().adjusted(0, metrics.height() / 2 - 1, 0, 0);
+    qDrawShadeRect(&painter, frame, palette(), /*sunken=*/true, /*lineWidth=*/1,
+                   /*midLineWidth=*/0);
+    if (title().isEmpty()) return;
+    const QRect title_area(kTitleInset, 0, metrics.horizontalAdvance(title()), metrics.height());
+    painter.fillRect(title_area.adjusted(-1, 0, 1, 0), palette().window());
+    style()->drawItemText(&painter, title_area, Qt::AlignLeft | Qt::AlignTop, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
+  }
+};
+
+QLabel* NewLabel(QWidget& window, const QString& text, Qt::Alignment alignment) {
+  auto* label = new QLabel(&window);
+  // Texts like ">>" or "<b>" are shown as typed, never as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setAlignment(alignment | Qt::AlignTop);
+  label->setWordWrap(true);
+  return label;
+}
+
+QWidget* NewControl(QWidget& window, const ControlSpec& control) {
+  const QString text = QString::fromUtf8(control.text);
+  switch (control.kind) {
+    case ControlKind::GroupBox:
+      return new FramedGroupBox(text, &window);
+    case ControlKind::Label:
+      return NewLabel(window, text, Qt::AlignLeft);
+    case ControlKind::CenteredLabel:
+      return NewLabel(window, text, Qt::AlignHCenter);
+    case ControlKind::Button:
+      return new QPushButton(text, &window);
+    case ControlKind::RadioButton: {
+      auto* radio = new QRadioButton(text, &window);
+      radio->setAutoExclusive(false);
+      return radio;
+    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, &window);
+    case ControlKind::EditableList: {
+      auto* list = new QComboBox(&window);
+      list->setEditable(true);
+      // A Windows drop-down list never takes the typed text in as an item.
+      list->setInsertPolicy(QComboBox::NoInsert);
+      list->setEditText(text);
+      return list;
+    }
+    case ControlKind::ReadOnlyEdit: {
+      auto* edit = new QLineEdit(text, &window);
+      edit->setReadOnly(true);
+      return edit;
+    }
+    case ControlKind::Picture: {
+      auto* picture = new QLabel(&window);
+      // A Windows picture control shows its bitmap at its own size from the top-left corner.
+      picture->setPixmap(QPixmap(text));
+      picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return picture;
+    }
+  }
+  return nullptr;
+}
+
+// The table gives a drop-down list the height of its dropped list; the list shows as many
+// items as fit in it, the closed box keeps its natural height.
+void FitDroppedList(QComboBox& list, int dropped_height) {
+  const int item_height = list.fontMetrics().height();
+  const int closed_height = list.sizeHint().height();
+  list.setMaxVisibleItems(std::max(1, (dropped_height - closed_height) / item_height));
+}
+
+void PaintBackground(QWidget& widget, Rgb rgb) {
+  const QColor colour(rgb.red, rgb.green, rgb.blue);
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Base, colour);
+  widget.setPalette(palette);
+  widget.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+ControlMap BuildControls(QWidget& window, const DialogSpec& spec) {
+  const QFont font = DialogFont();
+  window.setFont(font);
+  window.setWindowTitle(QString::fromUtf8(spec.caption));
+  const DialogBaseUnits base = BaseUnitsFor(font);
+  window.setFixedSize(DialogUnitsToPixels(QRect(0, 0, spec.width, spec.height), base).size());
+
+  ControlMap controls;
+  std::vector<QWidget*> groups;
+  for (const ControlSpec& control : spec.controls) {
+    QWidget* widget = NewControl(window, control);
+    QRect place =
+        DialogUnitsToPixels(QRect(control.x, control.y, control.width, control.height), base);
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+      FitDroppedList(*list, place.height());
+      place.setHeight(list->sizeHint().height());
+    }
+    widget->setGeometry(place);
+    if (control.hidden) widget->hide();
+    if (control.disabled) widget->setEnabled(false);
+    if (control.background) PaintBackground(*widget, *control.background);
+    if (control.kind == ControlKind::GroupBox) groups.push_back(widget);
+    controls.emplace(control.id, widget);
+  }
+  // Frames lie beneath every control, an outer frame beneath the frames inside it.
+  for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+    (*group)->lower();
+  }
+  return controls;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/control_view.h"
+
+namespace tarvik {
+
+enum class ControlKind {
+  GroupBox,
+  Label,          // left-aligned static text; may hold two lines
+  CenteredLabel,  // centred static text
+  Button,
+  RadioButton,
+  CheckBox,
+  EditableList,  // editable drop-down list; the height is that of the dropped list
+  ReadOnlyEdit,
+  Picture,  // a bitmap from the resources, `text` holds its resource path
+};
+
+// A colour by its red, green and blue parts, 0 to 255.
+struct Rgb {
+  int red, green, blue;
+};
+
+// One control of a window, at its place and size in dialog units.
+struct ControlSpec {
+  ControlId id;
+  ControlKind kind;
+  std::string_view text;  // UTF-8; for Picture the resource path
+  int x, y, width, height;
+  bool hidden = false;
+  bool disabled = false;
+  // Drawn behind the text and over the whole control; none keeps the style's colours.
+  std::optional<Rgb> background = std::nullopt;
+};
+
+// A window: its size in dialog units, its caption and its controls.
+struct DialogSpec {
+  std::string_view caption;
+  int width, height;
+  std::span<const ControlSpec> controls;
+};
+
+// The controls of a window by id. Radio buttons are not grouped automatically: each window
+// decides which radios exclude each other.
+using ControlMap = std::map<ControlId, QWidget*>;
+
+// Gives `window` the spec's font, caption and fixed size, and creates every control as its child
+// at its place. Group boxes are drawn the Windows way (the title on the frame line).
+ControlMap BuildControls(QWidget& window, const DialogSpec& spec);
+
+}  // namespace tarvik

@@ -1,0 +1,88 @@
+#include "platform/qt/qt_control_view.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tarvik {
+
+namespace {
+
+void SetWidgetText(QWidget& widget, const QString& text) {
+  if (widget.isWindow()) {
+    widget.setWindowTitle(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+    button->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    label->setText(text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(&widget)) {
+    group->setTitle(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
+    edit->setText(text);
+  } else if (auto* list = qobject_cast<QComboBox*>(&widget)) {
+    // The text of a drop-down list is its edit field, whether or not an item has it.
+    list->setEditText(text);
+  }
+}
+
+}  // namespace
+
+QtControlView::QtControlView(QWidget& window, ControlMap controls)
+    : window_(&window), receiver_(std::make_unique<QObject>()) {
+  for (const auto& [id, widget] : controls) {
+    controls_.emplace(id, widget);
+  }
+}
+
+QWidget* QtControlView::Widget(ControlId id) const {
+  if (id == 0) return window_.data();
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second.data();
+}
+
+void QtControlView::Post(ControlId id, std::function<void(QWidget&)> change) {
+  // Only the id crosses threads; the widget is looked up when the change is applied, so one
+  // that was deleted meanwhile is skipped. Pending changes die with the receiver.
+  QMetaObject::invokeMethod(
+      receiver_.get(),
+      [this, id, change = std::move(change)] {
+        if (QWidget* widget = Widget(id)) change(*widget);
+      },
+      Qt::QueuedConnection);
+}
+
+void QtControlView::SetText(ControlId id, std::string_view text) {
+  Post(id, [text = QString::fromUtf8(text)](QWidget& widget) { SetWidgetText(widget, text); });
+}
+
+void QtControlView::Show(ControlId id, bool visible) {
+  Post(id, [visible](QWidget& widget) { widget.setVisible(visible); });
+}
+
+void QtControlView::Enable(ControlId id, bool enabled) {
+  Post(id, [enabled](QWidget& widget) { widget.setEnabled(enabled); });
+}
+
+void QtControlView::SetCheck(ControlId id, bool checked) {
+  Post(id, [checked](QWidget& widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) button->setChecked(checked);
+  });
+}
+
+void QtControlView::SelectItem(ControlId id, int index) {
+  Post(id, [index](QWidget& widget) {
+    if (auto* list = qobject_cast<QComboBox*>(&widget)) list->setCurrentIndex(index);
+  });
+}
+
+bool QtControlView::IsChecked(ControlId id) const {
+  // A check made just before on this thread is still queued: apply what is queued first.
+  QCoreApplication::sendPostedEvents(receiver_.get(), QEvent::MetaCall);
+  const auto* button = qobject_cast<const QAbstractButton*>(Widget(id));
+  return button != nullptr && button->isChecked();
+}
+
+}  // namespace tarvik

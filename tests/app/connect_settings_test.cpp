@@ -1,0 +1,151 @@
+#include "app/connect_settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class ConnectSettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "tarvik_connect_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    folder_ = name;
+    path_ = folder_ / "Planinfo.ini";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void WriteFile(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  std::string FileBytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  fs::path folder_;
+  fs::path path_;
+};
+
+TEST_F(ConnectSettingsFile, MissingFileReadsAsZerosAndIsNotCreated) {
+  const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_));
+  EXPECT_FALSE(settings.connect_flag);
+  EXPECT_FALSE(settings.start_timer_flag);
+  EXPECT_EQ(settings.device_id, 0);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(ConnectSettingsFile, ReadsValuesAsTheWindowsProgramDid) {
+  struct Case {
+    const char* file;
+    bool connect_flag;
+    bool start_timer_flag;
+    int device_id;
+  };
+  const Case cases[] = {
+      {"[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=3\n", true, false, 3},
+      {"[connect]\r\nconnectflag=1\r\nSTARTTIMERFLAG=1\r\ndeviceid=7\r\n", true, true, 7},
+      {"[CONNECT]\nConnectFlag=2\nStartTimerFlag=-1\n", true, true, 0},
+      {"[CONNECT]\nConnectFlag=0x1\nStartTimerFlag=x1\n", false, false, 0},
+      {"[CONNECT]\nConnectFlag=\nStartTimerFlag= +1\n", false, true, 0},
+      {"[CONNECT]\nDeviceID=256\n", false, false, 0},
+      {"[CONNECT]\nDeviceID=257\n", false, false, 1},
+      {"[CONNECT]\nDeviceID= 3x\n", false, false, 3},
+      {"[CONNECT]\nDeviceID=-1\n", false, false, 255},
+      {"[CONNECT]\nDeviceID=- 1\n", false, false, 0},
+      {"[CONNECT]\nDeviceID=+12\n", false, false, 12},
+      {"[CONNECT]\nDeviceID=0005\n", false, false, 5},
+      {"[CONNECT]\nDeviceID=\v\f9\n", false, false, 9},
+      // Beyond the int range the value clamps to INT_MAX or INT_MIN.
+      {"[CONNECT]\nDeviceID=99999999999999999999\n", false, false, 255},
+      {"[CONNECT]\nDeviceID=-99999999999999999999\n", false, false, 0},
+      {"[OTHER]\nConnectFlag=1\nDeviceID=4\n", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.file);
+    const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_));
+    EXPECT_EQ(settings.connect_flag, c.connect_flag) << c.file;
+    EXPECT_EQ(settings.start_timer_flag, c.start_timer_flag) << c.file;
+    EXPECT_EQ(settings.device_id, c.device_id) << c.file;
+  }
+}
+
+TEST_F(ConnectSettingsFile, SaveCreatesTheSectionInKeyOrder) {
+  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {true, false, 1}));
+  EXPECT_EQ(FileBytes(), "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\n");
+}
+
+TEST_F(ConnectSettingsFile, SaveRewritesTheKeysInPlaceAndKeepsTheRestOfAWindowsFile) {
+  WriteFile(
+      "; written on Windows\r\n"
+      "[PLANCOUNT]\r\n"
+      "DayTimeCount=2\r\n"
+      "\r\n"
+      "[connect]\r\n"
+      "connectflag = 0\r\n"
+      "DeviceID=9\r\n"
+      "\r\n"
+      "[MODE0]\r\n"
+      "In1=128,128,0,0\r\n");
+  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {false, true, 255}));
+  EXPECT_EQ(FileBytes(),
+            "; written on Windows\r\n"
+            "[PLANCOUNT]\r\n"
+            "DayTimeCount=2\r\n"
+            "\r\n"
+            "[connect]\r\n"
+            "connectflag=0\r\n"
+            "DeviceID=255\r\n"
+            "StartTimerFlag=1\r\n"
+            "\r\n"
+            "[MODE0]\r\n"
+            "In1=128,128,0,0\r\n");
+}
+
+TEST_F(ConnectSettingsFile, SavedSettingsReadBack) {
+  const ConnectSettings cases[] = {{false, false, 0}, {true, true, 255}, {true, false, 6}};
+  const PrivateProfile profile(path_);
+  for (const ConnectSettings& saved : cases) {
+    ASSERT_TRUE(SaveConnectSettings(profile, saved));
+    const ConnectSettings read = LoadConnectSettings(profile);
+    EXPECT_EQ(read.connect_flag, saved.connect_flag);
+    EXPECT_EQ(read.start_timer_flag, saved.start_timer_flag);
+    EXPECT_EQ(read.device_id, saved.device_id);
+  }
+}
+
+TEST_F(ConnectSettingsFile, SaveIntoAFolderThatDoesNotExistFails) {
+  EXPECT_FALSE(
+      SaveConnectSettings(PrivateProfile(folder_ / "gone" / "Planinfo.ini"), {true, true, 1}));
+}
+
+TEST(SelectionForDeviceId, ListItemIsTheIdLessOneAndRadiosCoverOneToSix) {
+  struct Case {
+    std::uint8_t id;
+    int list_index;
+    std::optional<int> radio;
+  };
+  const Case cases[] = {
+      {0, -1, std::nullopt},    {1, 0, 1}, {3, 2, 3}, {6, 5, 6}, {7, 6, std::nullopt},
+      {255, 254, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const DeviceIdSelection selection = SelectionForDeviceId(c.id);
+    EXPECT_EQ(selection.list_index, c.list_index) << int{c.id};
+    EXPECT_EQ(selection.radio, c.radio) << int{c.id};
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,28 @@
+#include "tests/app/scripted_line.h"
+
+namespace tarvik::testing {
+
+int ScriptedLine::Open(std::string_view) {
+  ++open_calls_;
+  // A serial port is held exclusively: a second Open of the same line fails.
+  if (!open_succeeds_ || open_) return 0;
+  SetOpen(true);
+  return 1;
+}
+
+int ScriptedLine::Configure() {
+  if (configure_succeeds_) return 1;
+  SetOpen(false);
+  return 0;
+}
+
+void ScriptedLine::Close() {
+  SetOpen(false);
+}
+
+void ScriptedLine::SetOpen(bool open) {
+  open_ = open;
+  port_.SetOpen(open);
+}
+
+}  // namespace tarvik::testing

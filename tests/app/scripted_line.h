@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "link/serial_line.h"
+#include "tests/support/scripted_port.h"
+
+namespace tarvik::testing {
+
+// A serial line over a ScriptedPort whose Open and Configure succeed or fail as a test says.
+// The port refuses traffic while the line is closed.
+class ScriptedLine final : public SerialLine {
+ public:
+  explicit ScriptedLine(ScriptedPort& port) : port_(port) { port_.SetOpen(false); }
+
+  int Open(std::string_view name) override;
+  int Configure() override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  int WriteFrame(const DeviceFrame& frame) override { return port_.WriteFrame(frame); }
+  int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
+
+  void SetOpenSucceeds(bool succeeds) { open_succeeds_ = succeeds; }
+  void SetConfigureSucceeds(bool succeeds) { configure_succeeds_ = succeeds; }
+  int OpenCalls() const { return open_calls_; }
+
+ private:
+  void SetOpen(bool open);
+
+  ScriptedPort& port_;
+  std::atomic<bool> open_{false};
+  std::atomic<bool> open_succeeds_{true};
+  std::atomic<bool> configure_succeeds_{true};
+  std::atomic<int> open_calls_{0};
+};
+
+}  // namespace tarvik::testing

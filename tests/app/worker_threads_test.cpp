@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+#include "app/link_session.h"
+#include "link/commands.h"
+#include "tests/app/paced_clock.h"
+#include "tests/app/scripted_device.h"
+#include "tests/app/scripted_line.h"
+#include "tests/support/fake_view.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/virtual_clock.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeView;
+using testing::PacedClock;
+using testing::ScriptedDevice;
+using testing::ScriptedLine;
+using testing::ScriptedPort;
+using testing::VirtualClock;
+
+// Long enough for the workers to run several cycles (a poll cycle takes about 5 ms of real time
+// on the paced clock), short enough to keep the suite fast.
+constexpr auto kQuietPeriod = 30ms;
+
+// Polls `condition` until it holds or two seconds have passed.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Holds the first exchange that reaches it until the test opens it.
+class Gate {
+ public:
+  void Hold() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool WaitUntilEntered() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 2s, [this] { return entered_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+class WorkerThreadsTest : public ::testing::Test {
+ protected:
+  ~WorkerThreadsTest() override {
+    // A failed expectation must not leave a worker held inside its exchange.
+    gate.Open();
+    session.Shutdown();
+  }
+
+  void StartWorkers() {
+    line.Open("COM1");
+    session.StartWorkers();
+    ASSERT_TRUE(Eventually([this] { return Written(command::kIdentityQuery) > 0; }));
+  }
+
+  // Holds the next request of `kind` inside its exchange.
+  void HoldNext(std::uint8_t kind) {
+    device.OnRequest([this, kind, held = std::make_shared<std::atomic<bool>>(false)](
+                         const DeviceFrame& request) {
+      if (request[2] == kind && !held->exchange(true)) gate.Hold();
+    });
+  }
+
+  int Written(std::uint8_t kind) const {
+    int count = 0;
+    for (const auto& written : port.Writes())
+      count += written.frame[2] == kind;
+    return count;
+  }
+
+  VirtualClock time;
+  PacedClock clock{time};
+  ScriptedPort port{time};
+  ScriptedLine line{port};
+  ScriptedDevice device{port};
+  FakeView view;
+  LanguageFlag language{Language::English};
+  Gate gate;
+  LinkSession session{line, clock, view, language};
+};
+
+TEST_F(WorkerThreadsTest, PausesNestAndAQueuedCommandWaitsForTheLastResume) {
+  StartWorkers();
+  session.PauseWorkers();
+  session.PauseWorkers();
+  const std::size_t written = port.Writes().size();
+  session.pending().Set({command::kSetDisplayMode, 1});
+
+  session.ResumeWorkers();
+  std::this_thread::sleep_for(kQuietPeriod);
+  EXPECT_EQ(port.Writes().size(), written);
+
+  session.ResumeWorkers();
+  EXPECT_TRUE(Eventually([this] { return Written(command::kSetDisplayMode) == 1; }));
+}
+
+struct TakeOver {
+  const char* name;
+  void (LinkSession::*call)();
+};
+
+void PrintTo(const TakeOver& take_over, std::ostream* os) {
+  *os << take_over.name;
+}
+
+class TakeOverTest : public WorkerThreadsTest, public ::testing::WithParamInterface<TakeOver> {};
+
+TEST_P(TakeOverTest, ReturnsOnlyOnceTheExchangeHasEnded) {
+  HoldNext(command::kIdentityQuery);
+  StartWorkers();
+  ASSERT_TRUE(gate.WaitUntilEntered());
+
+  std::atomic<bool> returned{false};
+  std::jthread caller([&] {
+    (session.*GetParam().call)();
+    returned = true;
+  });
+  std::this_thread::sleep_for(kQuietPeriod);
+  EXPECT_FALSE(returned);
+
+  gate.Open();
+  caller.join();
+  // The held identity query was answered and its poll went on to the status query.
+  const auto writes = port.Writes();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().frame[2], command::kStatusQuery);
+  std::this_thread::sleep_for(kQuietPeriod);
+  EXPECT_EQ(port.Writes().size(), writes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, TakeOverTest,
+                         ::testing::Values(TakeOver{"PauseWorkers", &LinkSession::PauseWorkers},
+                                           TakeOver{"StopWorkers", &LinkSession::StopWorkers}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(WorkerThreadsTest, StopWorkersEndsPausedWorkers) {
+  StartWorkers();
+  session.PauseWorkers();
+  auto stopped = std::async(std::launch::async, [this] { session.StopWorkers(); });
+  const bool in_time = stopped.wait_for(2s) == std::future_status::ready;
+  if (!in_time) session.ResumeWorkers();  // lets the workers end, so that the test can
+  EXPECT_TRUE(in_time);
+  stopped.wait();
+  EXPECT_FALSE(session.WorkersRunning());
+}
+
+TEST_F(WorkerThreadsTest, OneConnectSequenceAtATime) {
+  HoldNext(command::kHandshake);
+  std::promise<ConnectOutcome> outcome;
+  ASSERT_TRUE(session.StartConnect("COM1", [&](ConnectOutcome o) { outcome.set_value(o); }));
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  EXPECT_TRUE(session.Connecting());
+  EXPECT_FALSE(session.StartConnect("COM1", [](ConnectOutcome) { FAIL() << "second sequence"; }));
+
+  gate.Open();
+  session.WaitForConnect();
+  EXPECT_FALSE(session.Connecting());
+  EXPECT_EQ(outcome.get_future().get(), ConnectOutcome::Connected);
+  EXPECT_TRUE(session.WorkersRunning());
+}
+
+TEST_F(WorkerThreadsTest, ShutdownLetsTheConnectExchangeEndAndGoesNoFurther) {
+  HoldNext(command::kHandshake);
+  std::promise<ConnectOutcome> outcome;
+  ASSERT_TRUE(session.StartConnect("COM1", [&](ConnectOutcome o) { outcome.set_value(o); }));
+  ASSERT_TRUE(gate.WaitUntilEntered());
+
+  std::atomic<bool> returned{false};
+  std::jthread shutdown([&] {
+    session.Shutdown();
+    returned = true;
+  });
+  std::this_thread::sleep_for(kQuietPeriod);
+  EXPECT_FALSE(returned);
+
+  gate.Open();
+  shutdown.join();
+  EXPECT_EQ(outcome.get_future().get(), ConnectOutcome::Stopped);
+  EXPECT_EQ(Written(command::kIdentityQuery), 0);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_FALSE(session.WorkersRunning());
+}
+
+}  // namespace
+}  // namespace tarvik

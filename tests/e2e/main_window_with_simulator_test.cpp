@@ -1,0 +1,144 @@
+// The whole program (main window, workers, serial port, real clock) against the simulator on a
+// pseudo-terminal, driven through the window's controls.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_window_ids.h"
+#include "app/window/main_window.h"
+#include "tests/support/sim_process.h"
+
+namespace tarvik {
+namespace {
+
+namespace ids = main_window;
+using testing::SimProcess;
+
+class MainWindowWithSimulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tarvik-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (trace_ != nullptr) std::fclose(trace_);
+    std::filesystem::current_path(previous_folder_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini.
+  void Open(std::vector<std::string> sim_options, const std::string& settings) {
+    std::ofstream("Planinfo.ini") << settings;
+    sim_.emplace(TARVIK_SIM_PATH, std::move(sim_options));
+    const std::string path = testing::StartSimulator(*sim_);
+    ASSERT_FALSE(path.empty()) << sim_->Stderr();
+    trace_ = std::fopen("trace.txt", "w");
+    ASSERT_NE(trace_, nullptr);
+    window_ = std::make_unique<CTarvikControlDlg>(path, trace_);
+    window_->show();
+    window_->StartUp();
+  }
+
+  void Click(ControlId id) { qobject_cast<QAbstractButton*>(window_->Control(id))->click(); }
+
+  std::string LineText(ControlId id) const {
+    return qobject_cast<QLineEdit*>(window_->Control(id))->text().toStdString();
+  }
+
+  // Waits, with the event loop running, until the status line shows `text`.
+  bool StatusBecomes(const std::string& text, int wait_ms) {
+    return QTest::qWaitFor([&] { return LineText(ids::kStatusLine) == text; }, wait_ms);
+  }
+
+  std::string Trace() const {
+    std::ifstream in(folder_ / "trace.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  bool TraceHas(const std::string& bytes, int wait_ms) {
+    return QTest::qWaitFor([&] { return Trace().find(bytes) != std::string::npos; }, wait_ms);
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path previous_folder_;
+  std::optional<SimProcess> sim_;
+  std::FILE* trace_ = nullptr;
+  std::unique_ptr<CTarvikControlDlg> window_;
+};
+
+constexpr const char* kDevice1Settings = "[CONNECT]\nConnectFlag=0\nStartTimerFlag=0\nDeviceID=1\n";
+constexpr const char* kAutoConnectSettings =
+    "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n";
+
+TEST_F(MainWindowWithSimulatorTest, ConnectThenHdmiIsSentAndShown) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kDevice1Settings));
+  Click(ids::kConnectButton);  // returns when the connecting box has closed
+  EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_TRUE(window_->Control(ids::kDisconnectButton)->isEnabled());
+  EXPECT_FALSE(window_->Control(ids::kConnectButton)->isEnabled());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kHdmiButton)->isEnabled(); }, 2000));
+
+  Click(ids::kHdmiButton);
+  ASSERT_TRUE(StatusBecomes("Successful ", 5000)) << LineText(ids::kStatusLine);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kHdmiIndicator)->isVisible(); }, 3000));
+  const std::string trace = Trace();
+  const auto command = trace.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c");
+  ASSERT_NE(command, std::string::npos) << trace;
+  // The command's reply, then the status query that follows it.
+  EXPECT_NE(trace.find("<- 7a 01 17", command), std::string::npos);
+  EXPECT_NE(trace.find("-> 7a 01 00 00", command), std::string::npos);
+  EXPECT_EQ(LineText(ids::kInfoLine), "Input = HDMI");
+}
+
+TEST_F(MainWindowWithSimulatorTest, SilentDeviceIsLostAndFoundAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  ASSERT_TRUE(window_->session().link_up());
+  sim_->Signal(SIGUSR1);  // the device stops answering
+  // Eight failed polls of about 2.3 s each.
+  ASSERT_TRUE(StatusBecomes("Please check the communication", 30000)) << LineText(ids::kStatusLine);
+  EXPECT_FALSE(window_->session().link_up());
+  sim_->Signal(SIGUSR1);
+  ASSERT_TRUE(StatusBecomes("  ", 6000)) << LineText(ids::kStatusLine);
+  EXPECT_TRUE(window_->session().link_up());
+}
+
+TEST_F(MainWindowWithSimulatorTest, SetIdIsAnsweredWithTheNewId) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  ASSERT_TRUE(window_->session().link_up());
+  Click(ids::kDeviceIdRadio1 + 3);  // "4": polls now go to an id nobody has
+  // Answer Yes to the confirmation as soon as it is up.
+  QTimer::singleShot(200, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box != nullptr) box->button(QMessageBox::Yes)->click();
+  });
+  Click(ids::kSetIdButton);
+  ASSERT_TRUE(TraceHas("-> 7a 00 23 04", 8000)) << Trace();
+  ASSERT_TRUE(TraceHas("<- 7a 04 23 04", 8000)) << Trace();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->session().device_id() == 4; }, 3000));
+  // The device now answers the polls under its new id.
+  EXPECT_TRUE(TraceHas("<- 7a 04 01", 5000)) << Trace();
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,176 @@
+// The main window offscreen: its layout from dialog units, its start-up state from the settings
+// file, the side panel switch, the language switch and a screenshot in each language.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_window_ids.h"
+#include "app/window/main_window.h"
+#include "resources/main_window_table.h"
+
+namespace tarvik {
+namespace {
+
+namespace ids = main_window;
+
+// A window in a folder of its own, so each test has its own Planinfo.ini.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tarvik-ui-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    trace_ = std::fopen("/dev/null", "w");
+  }
+  void TearDown() override {
+    window_.reset();
+    std::fclose(trace_);
+    std::filesystem::current_path(previous_folder_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Opens the window on a port that does not exist, after writing `settings` when given.
+  void Open(const std::string& settings = {}) {
+    if (!settings.empty()) std::ofstream("Planinfo.ini") << settings;
+    window_ = std::make_unique<CTarvikControlDlg>("/dev/tarvik-no-such-port", trace_);
+    window_->show();
+    window_->StartUp();
+    QCoreApplication::processEvents();  // apply the posted control changes
+  }
+
+  QWidget* W(ControlId id) const { return window_->Control(id); }
+  bool Checked(ControlId id) const { return qobject_cast<QAbstractButton*>(W(id))->isChecked(); }
+  std::string Text(ControlId id) const {
+    QWidget* widget = W(id);
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) return b->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(widget)) return l->text().toStdString();
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) return g->title().toStdString();
+    if (auto* e = qobject_cast<QLineEdit*>(widget)) return e->text().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(widget)) return c->currentText().toStdString();
+    return {};
+  }
+
+  std::filesystem::path folder_, previous_folder_;
+  std::FILE* trace_ = nullptr;
+  std::unique_ptr<CTarvikControlDlg> window_;
+};
+
+TEST_F(MainWindowTest, OpensNarrowFromItsDialogUnits) {
+  Open();
+  // 620 x 144 dialog units with base units 7 x 13, less the 285-pixel side panel.
+  EXPECT_EQ(window_->size(), QSize(1085 - 285, 234));
+  EXPECT_EQ(W(ids::kConnectButton)->geometry(), QRect(12, 89, 86, 23));  // 7,55 49x14
+  EXPECT_EQ(W(ids::kExitButton)->geometry(), QRect(669, 206, 96, 20));   // 382,127 55x12
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Solvane Tarvik Processor Controller(V2.63)");
+
+  QAbstractButton* widen = qobject_cast<QAbstractButton*>(W(ids::kWidenButton));
+  for (const char* text : {"<<", ">>"}) {
+    widen->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widen->text().toStdString(), text);
+  }
+  EXPECT_EQ(window_->width(), 800);
+  widen->click();
+  EXPECT_EQ(window_->width(), 1085);
+}
+
+TEST_F(MainWindowTest, StartsDisconnectedWithoutSettings) {
+  Open();
+  EXPECT_TRUE(Checked(ids::kEnglishRadio));
+  EXPECT_FALSE(Checked(ids::kChineseRadio));
+  EXPECT_TRUE(Checked(ids::kDeviceIdRadio1));
+  EXPECT_EQ(Text(ids::kDeviceIdList), "1");
+  EXPECT_EQ(window_->session().device_id(), 0);  // until the operator picks one
+  EXPECT_FALSE(W(ids::kStartTimerBox)->isEnabled());
+  EXPECT_TRUE(W(ids::kConnectButton)->isEnabled());
+  EXPECT_FALSE(W(ids::kDisconnectButton)->isEnabled());
+  for (ControlId id : ids::kPanelControls)
+    EXPECT_FALSE(W(id)->isEnabled()) << id;
+  for (ControlId id : {ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox, ids::kAllBox})
+    EXPECT_TRUE(Checked(id)) << id;
+  for (ControlId id : {ids::kV1Indicator, ids::kHdmiIndicator, ids::kCutIndicator})
+    EXPECT_TRUE(W(id)->isHidden()) << id;
+  EXPECT_EQ(Text(ids::kNoteLabel), "Note:");
+}
+
+TEST_F(MainWindowTest, StartUpShowsTheStoredDeviceId) {
+  struct Case {
+    const char* device_id;
+    std::uint8_t id;
+    std::string list_text;
+    int radio;  // 0: none
+  };
+  for (const Case& c : {Case{"3", 3, "3", 3}, Case{"7", 7, "7", 0}}) {
+    Open(std::string("[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=") + c.device_id + "\n");
+    EXPECT_EQ(window_->session().device_id(), c.id);
+    EXPECT_EQ(Text(ids::kDeviceIdList), c.list_text);
+    for (int k = 1; k <= 6; ++k)
+      EXPECT_EQ(Checked(ids::kDeviceIdRadio1 + k - 1), k == c.radio);
+    // The auto-connect ran on a port that does not exist.
+    EXPECT_EQ(Text(ids::kStatusLine), "Open Com Port fail");
+    EXPECT_TRUE(W(ids::kStartTimerBox)->isEnabled());
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
+  Open();
+  qobject_cast<QAbstractButton*>(W(ids::kAutoConnectBox))->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(W(ids::kStartTimerBox)->isEnabled());
+  std::ifstream in("Planinfo.ini");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+}
+
+// Renders the window in one language into /tmp and checks that every text has its glyphs.
+void ExpectEveryGlyph(QWidget& window) {
+  for (auto* widget : window.findChildren<QWidget*>()) {
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) text = b->text();
+    if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) text = g->title();
+    const QFontMetrics metrics(widget->font());
+    for (const QChar ch : text) {
+      if (ch.isSpace()) continue;
+      EXPECT_TRUE(metrics.inFontUcs4(ch.unicode()) ||
+                  QFontMetrics(QFont("WenQuanYi Micro Hei")).inFontUcs4(ch.unicode()))
+          << "no glyph for U+" << std::hex << static_cast<int>(ch.unicode()) << " in "
+          << text.toStdString();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ScreenshotsInBothLanguages) {
+  Open();
+  qobject_cast<QAbstractButton*>(W(ids::kWidenButton))->click();
+  for (const auto& [radio, name] :
+       {std::pair{ids::kEnglishRadio, "english"}, std::pair{ids::kChineseRadio, "chinese"}}) {
+    qobject_cast<QAbstractButton*>(W(radio))->click();
+    QCoreApplication::processEvents();
+    ExpectEveryGlyph(*window_);
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("tarvik-main-window-") + name + ".png");
+    EXPECT_TRUE(window_->grab().save(QString::fromStdString(path.string())));
+  }
+  EXPECT_EQ(window_->language(), Language::Chinese);
+  EXPECT_EQ(window_->windowTitle().toStdString(), "澜星Tarvik控制软件(V2.63)");
+  EXPECT_EQ(Text(ids::kConnectButton), "连接");
+  EXPECT_EQ(Text(ids::kV1Button), "V1");
+}
+
+}  // namespace
+}  // namespace tarvik
