@@ -84,6 +84,8 @@ case "$command" in
   test)
     install_missing "${packages[@]}"
     configure_and_build "$sanitize"
+    # Qt is not instrumented: see the file for what it excuses.
+    [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
     ;;
   fuzz)

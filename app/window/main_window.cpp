@@ -210,14 +210,11 @@ void CTarvikControlDlg::ConnectToDevice() {
         qobject_cast<QComboBox*>(Control(ids::kPortList))->currentText().toStdString();
     const int generation = ++connect_generation_;
     session_->StartConnect(port_name, [this, generation](ConnectOutcome) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, generation] {
-            if (generation != connect_generation_) return;
-            finished_generation_ = generation;
-            if (progress_) progress_->Finish();
-          },
-          Qt::QueuedConnection);
+      posts_.Post([this, generation] {
+        if (generation != connect_generation_) return;
+        finished_generation_ = generation;
+        if (progress_) progress_->Finish();
+      });
     });
   } else if (finished_generation_ == connect_generation_) {
     // The sequence whose box was closed early has ended meanwhile.

@@ -14,6 +14,7 @@
 #include "link/serial_port.h"
 #include "platform/private_profile.h"
 #include "platform/qt/control_table.h"
+#include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/system_clock.h"
 
@@ -76,6 +77,8 @@ class CTarvikControlDlg final : public QDialog {
   LanguageFlag language_{Language::English};
   PrivateProfile profile_{std::string(kSettingsFilePath)};
   ConnectSettings settings_;
+  // Hands the connect sequence's end to the interface thread.
+  PostQueue posts_;
   std::unique_ptr<QtControlView> view_;
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;

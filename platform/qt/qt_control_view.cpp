@@ -1,8 +1,9 @@
 #include "platform/qt/qt_control_view.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +31,7 @@ void SetWidgetText(QWidget& widget, const QString& text) {
 
 }  // namespace
 
-QtControlView::QtControlView(QWidget& window, ControlMap controls)
-    : window_(&window), receiver_(std::make_unique<QObject>()) {
+QtControlView::QtControlView(QWidget& window, ControlMap controls) : window_(&window) {
   for (const auto& [id, widget] : controls) {
     controls_.emplace(id, widget);
   }
@@ -43,19 +43,19 @@ QWidget* QtControlView::Widget(ControlId id) const {
   return found == controls_.end() ? nullptr : found->second.data();
 }
 
-void QtControlView::Post(ControlId id, std::function<void(QWidget&)> change) {
+void QtControlView::Post(ControlId id, std::function<void(QWidget&)> apply) {
   // Only the id crosses threads; the widget is looked up when the change is applied, so one
-  // that was deleted meanwhile is skipped. Pending changes die with the receiver.
-  QMetaObject::invokeMethod(
-      receiver_.get(),
-      [this, id, change = std::move(change)] {
-        if (QWidget* widget = Widget(id)) change(*widget);
-      },
-      Qt::QueuedConnection);
+  // that was deleted meanwhile is skipped.
+  queue_.Post([this, id, apply = std::move(apply)] {
+    if (QWidget* widget = Widget(id)) apply(*widget);
+  });
 }
 
 void QtControlView::SetText(ControlId id, std::string_view text) {
-  Post(id, [text = QString::fromUtf8(text)](QWidget& widget) { SetWidgetText(widget, text); });
+  // Converted on the interface thread: no Qt allocation is made by a worker.
+  Post(id, [text = std::string(text)](QWidget& widget) {
+    SetWidgetText(widget, QString::fromStdString(text));
+  });
 }
 
 void QtControlView::Show(ControlId id, bool visible) {
@@ -80,7 +80,7 @@ void QtControlView::SelectItem(ControlId id, int index) {
 
 bool QtControlView::IsChecked(ControlId id) const {
   // A check made just before on this thread is still queued: apply what is queued first.
-  QCoreApplication::sendPostedEvents(receiver_.get(), QEvent::MetaCall);
+  queue_.RunPending();
   const auto* button = qobject_cast<const QAbstractButton*>(Widget(id));
   return button != nullptr && button->isChecked();
 }

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <functional>
 #include <map>
-#include <memory>
 
 #include "platform/control_view.h"
 #include "platform/qt/control_table.h"
+#include "platform/qt/post_queue.h"
 
 namespace tarvik {
 
-// ControlView over a window's widgets. Every change may come from any thread: it is posted to
-// the interface thread and applied there in the order it was made, to a widget that still
-// exists. id 0 is the window's caption. IsChecked reads the widget and is for the interface
-// thread only; it sees every change made before it on that thread.
+// ControlView over a window's widgets. Every change may come from any thread: it is queued and
+// applied on the interface thread in the order it was made, to a widget that still exists. id 0 is
+// the window's caption. IsChecked reads the widget and is for the interface thread only; it sees
+// every change made before it on that thread.
 class QtControlView final : public ControlView {
  public:
   QtControlView(QWidget& window, ControlMap controls);
@@ -30,13 +29,12 @@ class QtControlView final : public ControlView {
   QWidget* Widget(ControlId id) const;
 
  private:
-  // Runs `change` on the interface thread with the widget of `id`, when that still exists.
-  void Post(ControlId id, std::function<void(QWidget&)> change);
+  // Runs `apply` on the interface thread with the widget of `id`, when that still exists.
+  void Post(ControlId id, std::function<void(QWidget&)> apply);
 
   QPointer<QWidget> window_;
   std::map<ControlId, QPointer<QWidget>> controls_;
-  // Receives the posted changes; created on the interface thread, so they run there in order.
-  std::unique_ptr<QObject> receiver_;
+  mutable PostQueue queue_;
 };
 
 }  // namespace tarvik

@@ -3,14 +3,16 @@
 #include <QEventLoop>
 #include <thread>
 
+#include "platform/qt/post_queue.h"
+
 namespace tarvik {
 
 void RunBlocking(const std::function<void()>& work) {
   QEventLoop loop;
-  std::jthread helper([&work, &loop] {
+  PostQueue done;
+  std::jthread helper([&work, &loop, &done] {
     work();
-    // Queued behind everything the work posted, so all of it is applied before we return.
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    done.Post([&loop] { loop.quit(); });
   });
   // The loop also ends early when the application quits; the helper is then simply joined,
   // which is short because the work never waits for the interface thread.

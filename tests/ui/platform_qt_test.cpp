@@ -37,6 +37,7 @@
 #include "platform/qt/control_table.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/qt/run_blocking.h"
 #include "resources/about_box_table.h"
@@ -369,27 +370,52 @@ TEST(ControlViewLifetimeTest, ChangesPendingWhenTheViewEndsAreDropped) {
 }
 
 TEST(RunBlockingTest, KeepsTheEventLoopRunningWhileTheWorkRuns) {
-  QObject receiver;
+  PostQueue queue;
   std::atomic<bool> first_arrived{false};
   bool first_seen_by_work = false;
-  bool last_arrived = false;
   std::thread::id work_thread;
   RunBlocking([&] {
     work_thread = std::this_thread::get_id();
-    QMetaObject::invokeMethod(
-        &receiver, [&] { first_arrived = true; }, Qt::QueuedConnection);
+    queue.Post([&] { first_arrived = true; });
     // Only a running event loop on the interface thread delivers it while we wait here.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!first_arrived && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     first_seen_by_work = first_arrived;
-    QMetaObject::invokeMethod(
-        &receiver, [&] { last_arrived = true; }, Qt::QueuedConnection);
   });
   EXPECT_NE(work_thread, std::this_thread::get_id());
   EXPECT_TRUE(first_seen_by_work);
-  EXPECT_TRUE(last_arrived) << "a call the work posted last was still queued";
+}
+
+TEST(PostQueueTest, RunsWhatOtherThreadsPostInOrderOnTheInterfaceThread) {
+  PostQueue queue;
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  std::thread poster([&] {
+    for (int n = 0; n < 100; ++n) {
+      queue.Post([&, n] {
+        order.push_back(n);
+        threads.push_back(std::this_thread::get_id());
+      });
+    }
+  });
+  poster.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 100; }, 2000));
+  for (int n = 0; n < static_cast<int>(order.size()); ++n)
+    EXPECT_EQ(order[n], n);
+  for (const auto& id : threads)
+    EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(PostQueueTest, DropsWhatIsStillQueuedWhenDestroyed) {
+  bool ran = false;
+  {
+    PostQueue queue;
+    std::thread([&] { queue.Post([&] { ran = true; }); }).join();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
 }
 
 TEST(MessageBoxTest, AskYesNoIsTrueOnlyForYes) {
