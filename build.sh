@@ -61,8 +61,8 @@ run_demo() {
   mkdir -p build/demo
   local link=build/demo/tarvik-sim-tty
   build/tools/tarvik-sim/tarvik-sim --link "$link" >build/demo/sim.log 2>&1 &
-  local sim=$!
-  trap 'kill $sim 2>/dev/null || true' EXIT
+  demo_sim=$!
+  trap 'kill "$demo_sim" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
   # A first demo connects at once to device 1; later runs keep what the operator chose.
   [ -e build/demo/Planinfo.ini ] ||
