@@ -97,7 +97,7 @@ double Median(std::vector<double> values) {
 const char* g_self = nullptr;
 
 void BM_StartupAgainstPlainWindow(benchmark::State& state) {
-  constexpr int kRuns = 11;
+  constexpr int kRuns = 31;
   std::vector<double> tarvik_ms, plain_ms, tarvik_kb, plain_kb;
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {

@@ -72,8 +72,12 @@ CTarvikControlDlg::~CTarvikControlDlg() {
 
 void CTarvikControlDlg::FillControls(const std::string& port_name) {
   auto* port_list = qobject_cast<QComboBox*>(Control(ids::kPortList));
+  // Each list gets its items in one insertion: one by one they cost a visible part of the
+  // start-up.
+  QStringList ports;
   for (int n = 1; n <= kPortListItems; ++n)
-    port_list->addItem(QStringLiteral("COM%1").arg(n));
+    ports << QStringLiteral("COM%1").arg(n);
+  port_list->addItems(ports);
   const std::string found = port_name.empty() ? FindSerialPort() : port_name;
   if (found.empty()) {
     port_list->setCurrentIndex(0);
@@ -82,11 +86,15 @@ void CTarvikControlDlg::FillControls(const std::string& port_name) {
   }
 
   auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
+  QStringList device_ids;
   for (int n = 1; n <= kDeviceIdItems; ++n)
-    id_list->addItem(QString::number(n));
+    device_ids << QString::number(n);
+  id_list->addItems(device_ids);
   auto* brightness = qobject_cast<QComboBox*>(Control(ids::kBrightnessList));
+  QStringList levels;
   for (int level = 0; level < kBrightnessLevels; ++level)
-    brightness->addItem(QString::number(level));
+    levels << QString::number(level);
+  brightness->addItems(levels);
   brightness->setCurrentIndex(-1);
   for (auto* list : {port_list, id_list, brightness})
     list->setInsertPolicy(QComboBox::NoInsert);
