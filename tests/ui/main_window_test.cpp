@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,35 @@ TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
   std::ifstream in("Planinfo.ini");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+}
+
+// Answers the next message box with `button` as soon as it is up.
+void AnswerNextMessageBox(QMessageBox::StandardButton button, std::string* text) {
+  QTimer::singleShot(0, [button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    *text = (box->windowTitle() + "|" + box->text()).toStdString();
+    box->button(button)->click();
+  });
+}
+
+TEST_F(MainWindowTest, ExitAsksButEscapeEndsAtOnce) {
+  Open();
+  std::string asked;
+  AnswerNextMessageBox(QMessageBox::No, &asked);
+  qobject_cast<QAbstractButton*>(W(ids::kExitButton))->click();
+  EXPECT_EQ(asked, "System Information|Are you sure want to Exit? ");
+  EXPECT_TRUE(window_->isVisible());
+
+  // The title bar's close asks the same, in the language of the moment.
+  qobject_cast<QAbstractButton*>(W(ids::kChineseRadio))->click();
+  AnswerNextMessageBox(QMessageBox::No, &asked);
+  window_->close();
+  EXPECT_EQ(asked, "系统提示 |确认退出? ");
+  EXPECT_TRUE(window_->isVisible());
+
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
 }
 
 // Renders the window in one language into /tmp and checks that every text has its glyphs.
