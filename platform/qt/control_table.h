@@ -51,7 +51,7 @@ struct DialogSpec {
 // decides which radios exclude each other.
 using ControlMap = std::map<ControlId, QWidget*>;
 
-// Gives `window` the spec's font, caption and fixed size, and creates every control as its child
+// Gives `window` the table's font, caption and fixed size, and creates every control as its child
 // at its place. Group boxes are drawn the Windows way (the title on the frame line).
 ControlMap BuildControls(QWidget& window, const DialogSpec& spec);
 
