@@ -1,7 +1,7 @@
 #include "app/connect_settings.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class ConnectSettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "tarvik_connect_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder_ = name;
-    path_ = folder_ / "Planinfo.ini";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void WriteFile(const std::string& bytes) const {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
@@ -34,8 +26,9 @@ class ConnectSettingsFile : public ::testing::Test {
     return bytes.str();
   }
 
-  fs::path folder_;
-  fs::path path_;
+  testing::TempFolder temp_{"tarvik_connect"};
+  const fs::path folder_ = temp_.path();
+  const fs::path path_ = folder_ / "Planinfo.ini";
 };
 
 TEST_F(ConnectSettingsFile, MissingFileReadsAsZerosAndIsNotCreated) {

@@ -18,6 +18,7 @@
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace tarvik {
 namespace {
@@ -27,20 +28,9 @@ using testing::SimProcess;
 
 class MainWindowWithSimulatorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tarvik-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    previous_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-  }
-
   void TearDown() override {
     window_.reset();
     if (trace_ != nullptr) std::fclose(trace_);
-    std::filesystem::current_path(previous_folder_);
-    std::filesystem::remove_all(folder_);
   }
 
   // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini.
@@ -68,7 +58,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
   }
 
   std::string Trace() const {
-    std::ifstream in(folder_ / "trace.txt");
+    std::ifstream in(folder_.path() / "trace.txt");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -78,8 +68,8 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return Trace().find(bytes) != std::string::npos; }, wait_ms);
   }
 
-  std::filesystem::path folder_;
-  std::filesystem::path previous_folder_;
+  testing::TempFolder folder_{"tarvik-e2e"};
+  testing::CurrentFolder current_{folder_.path()};
   std::optional<SimProcess> sim_;
   std::FILE* trace_ = nullptr;
   std::unique_ptr<CTarvikControlDlg> window_;

@@ -1,11 +1,11 @@
 #include "platform/private_profile.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -230,14 +230,6 @@ TEST(ProfileDocument, ReadStringCutsToMaxChars) {
 // A fresh folder per test, removed afterwards.
 class PrivateProfileFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "tarvik_ini_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder_ = name;
-    path_ = folder_ / "Planinfo.ini";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -258,8 +250,9 @@ class PrivateProfileFile : public ::testing::Test {
         std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
-  fs::path folder_;
-  fs::path path_;
+  testing::TempFolder temp_{"tarvik_ini"};
+  const fs::path folder_ = temp_.path();
+  const fs::path path_ = folder_ / "Planinfo.ini";
 };
 
 TEST_F(PrivateProfileFile, MissingFileReadsAsEmptyAndWriteCreatesIt) {

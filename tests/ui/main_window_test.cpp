@@ -19,6 +19,7 @@
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
 #include "resources/main_window_table.h"
+#include "tests/support/temp_folder.h"
 
 namespace tarvik {
 namespace {
@@ -28,20 +29,10 @@ namespace ids = main_window;
 // A window in a folder of its own, so each test has its own Planinfo.ini.
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tarvik-ui-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    previous_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    trace_ = std::fopen("/dev/null", "w");
-  }
+  void SetUp() override { trace_ = std::fopen("/dev/null", "w"); }
   void TearDown() override {
     window_.reset();
     std::fclose(trace_);
-    std::filesystem::current_path(previous_folder_);
-    std::filesystem::remove_all(folder_);
   }
 
   // Opens the window on a port that does not exist, after writing `settings` when given.
@@ -65,7 +56,8 @@ class MainWindowTest : public ::testing::Test {
     return {};
   }
 
-  std::filesystem::path folder_, previous_folder_;
+  testing::TempFolder folder_{"tarvik-ui"};
+  testing::CurrentFolder current_{folder_.path()};
   std::FILE* trace_ = nullptr;
   std::unique_ptr<CTarvikControlDlg> window_;
 };
