@@ -4,18 +4,17 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "app/window/main_window.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace tarvik {
 namespace {
@@ -35,11 +34,8 @@ void RunEventLoopFor(int ms) {
 
 void BM_ConnectedIdle(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("tarvik-idle-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const testing::TempFolder folder("tarvik-idle");
+  const testing::CurrentFolder current(folder.path());
   std::ofstream("Planinfo.ini") << "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n";
 
   testing::SimProcess sim(TARVIK_SIM_PATH, {});
@@ -62,8 +58,6 @@ void BM_ConnectedIdle(benchmark::State& state) {
     state.counters["goal_percent"] = 0.2;
   }
   std::fclose(trace);
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ConnectedIdle)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -96,25 +96,15 @@ void CTarvikControlDlg::FillControls(const std::string& port_name) {
     levels << QString::number(level);
   brightness->addItems(levels);
   brightness->setCurrentIndex(-1);
-  for (auto* list : {port_list, id_list, brightness})
-    list->setInsertPolicy(QComboBox::NoInsert);
 
-  // Radios of both groups are switched by their handlers: the device id list can clear all six.
-  for (ControlId id : kDeviceIdRadios) {
-    qobject_cast<QAbstractButton*>(Control(id))->setAutoExclusive(false);
-  }
-  for (ControlId id : {ids::kChineseRadio, ids::kEnglishRadio}) {
-    qobject_cast<QAbstractButton*>(Control(id))->setAutoExclusive(false);
-  }
+  // The radios are not exclusive by themselves: their handlers check them, and the device id
+  // list can clear all six.
   view_->SetCheck(ids::kEnglishRadio, true);
   CheckDeviceIdRadio(1);
   view_->SelectItem(ids::kDeviceIdList, 0);
   for (ControlId id : kTimerBoxes)
     view_->SetCheck(id, true);
-
-  session_->EnablePanelControls(false);
-  view_->Enable(ids::kStopButton, false);
-  view_->Enable(ids::kDisconnectButton, false);
+  // The panel controls, Stop and Disconnect start disabled as the control table has them.
   // Windows presses the focused button on Enter and nothing else; no button is a default.
   for (auto* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);
@@ -123,43 +113,38 @@ void CTarvikControlDlg::FillControls(const std::string& port_name) {
   setFixedSize(width() - kSidePanelPixels, height());
 }
 
-void CTarvikControlDlg::ConnectButton(ControlId id, void (CTarvikControlDlg::*handler)()) {
-  connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
+void CTarvikControlDlg::OnClick(ControlId id, std::function<void()> handler) {
+  connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+          std::move(handler));
 }
 
 void CTarvikControlDlg::ConnectSignals() {
-  ConnectButton(ids::kConnectButton, &CTarvikControlDlg::OnConnect);
-  ConnectButton(ids::kDisconnectButton, &CTarvikControlDlg::OnDisconnect);
-  ConnectButton(ids::kAutoConnectBox, &CTarvikControlDlg::OnAutoConnectBox);
-  ConnectButton(ids::kStartTimerBox, &CTarvikControlDlg::OnStartTimerBox);
-  ConnectButton(ids::kWidenButton, &CTarvikControlDlg::OnWiden);
-  ConnectButton(ids::kSetIdButton, &CTarvikControlDlg::OnSetId);
-  ConnectButton(ids::kExitButton, &CTarvikControlDlg::OnExitButton);
+  OnClick(ids::kConnectButton, [this] { OnConnect(); });
+  OnClick(ids::kDisconnectButton, [this] { OnDisconnect(); });
+  OnClick(ids::kAutoConnectBox, [this] { OnAutoConnectBox(); });
+  OnClick(ids::kStartTimerBox, [this] { OnStartTimerBox(); });
+  OnClick(ids::kWidenButton, [this] { OnWiden(); });
+  OnClick(ids::kSetIdButton, [this] { OnSetId(); });
+  OnClick(ids::kExitButton, [this] { OnExitButton(); });
 
-  for (ControlId id : kSourceButtons) {
-    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-            [this, id] { panel_->OnSourceButton(id); });
-  }
-  for (ControlId id : kMosaicButtons) {
-    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-            [this, id] { panel_->OnMosaicButton(id); });
-  }
-  const std::pair<ControlId, void (ControlPanel::*)()> modes[] = {
-      {ids::kCutButton, &ControlPanel::OnCut},   {ids::kFadeButton, &ControlPanel::OnFade},
-      {ids::kPipButton, &ControlPanel::OnPip},   {ids::kPopButton, &ControlPanel::OnPop},
-      {ids::kTextButton, &ControlPanel::OnText},
-  };
-  for (const auto& [id, handler] : modes) {
-    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-            [this, handler] { (panel_.get()->*handler)(); });
-  }
+  for (ControlId id : kSourceButtons)
+    OnClick(id, [this, id] { panel_->OnSourceButton(id); });
+  for (ControlId id : kMosaicButtons)
+    OnClick(id, [this, id] { panel_->OnMosaicButton(id); });
+  OnClick(ids::kCutButton, [this] { panel_->OnCut(); });
+  OnClick(ids::kFadeButton, [this] { panel_->OnFade(); });
+  OnClick(ids::kPipButton, [this] { panel_->OnPip(); });
+  OnClick(ids::kPopButton, [this] { panel_->OnPop(); });
+  OnClick(ids::kTextButton, [this] { panel_->OnText(); });
   for (int number = 1; number <= static_cast<int>(kDeviceIdRadios.size()); ++number) {
-    connect(qobject_cast<QAbstractButton*>(Control(kDeviceIdRadios[number - 1])),
-            &QAbstractButton::clicked, this, [this, number] {
-              CheckDeviceIdRadio(number);
-              panel_->OnDeviceIdRadio(number);
-            });
+    OnClick(kDeviceIdRadios[number - 1], [this, number] {
+      CheckDeviceIdRadio(number);
+      panel_->OnDeviceIdRadio(number);
+    });
   }
+  OnClick(ids::kChineseRadio, [this] { SwitchLanguage(*view_, language_, Language::Chinese); });
+  OnClick(ids::kEnglishRadio, [this] { SwitchLanguage(*view_, language_, Language::English); });
+
   // Only the operator's choice counts, not the texts the decoders write.
   auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
   connect(id_list, &QComboBox::activated, this, [this, id_list](int index) {
@@ -167,11 +152,6 @@ void CTarvikControlDlg::ConnectSignals() {
   });
   connect(qobject_cast<QComboBox*>(Control(ids::kBrightnessList)), &QComboBox::activated, this,
           [this](int index) { panel_->OnBrightnessSelected(index); });
-
-  connect(qobject_cast<QAbstractButton*>(Control(ids::kChineseRadio)), &QAbstractButton::clicked,
-          this, [this] { SwitchLanguage(*view_, language_, Language::Chinese); });
-  connect(qobject_cast<QAbstractButton*>(Control(ids::kEnglishRadio)), &QAbstractButton::clicked,
-          this, [this] { SwitchLanguage(*view_, language_, Language::English); });
 
   // X11 window managers offer no way to extend the window menu: the about box is on the
   // window's own context menu and on Alt+A.
@@ -333,10 +313,10 @@ void CTarvikControlDlg::MinimizeToTray() {
   if (!tray_) {
     tray_ = new QSystemTrayIcon(windowIcon(), this);
     tray_->setToolTip(FromUtf8(texts::kTrayTooltip));
-    tray_menu_ = new QMenu(this);
-    connect(tray_menu_->addAction(FromUtf8(texts::kTrayExitItem)), &QAction::triggered, this,
+    auto* menu = new QMenu(this);
+    connect(menu->addAction(FromUtf8(texts::kTrayExitItem)), &QAction::triggered, this,
             &CTarvikControlDlg::EndProgram);
-    tray_->setContextMenu(tray_menu_);
+    tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,6 @@
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/system_clock.h"
-
-class QMenu;
 
 namespace tarvik {
 
@@ -42,7 +41,6 @@ class CTarvikControlDlg final : public QDialog {
   QWidget* Control(ControlId id) const { return view_->Widget(id); }
   LinkSession& session() { return *session_; }
   Language language() const { return language_.load(); }
-  bool narrow() const { return narrow_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -53,7 +51,7 @@ class CTarvikControlDlg final : public QDialog {
  private:
   void FillControls(const std::string& port_name);
   void ConnectSignals();
-  void ConnectButton(ControlId id, void (CTarvikControlDlg::*handler)());
+  void OnClick(ControlId id, std::function<void()> handler);
   void OnConnect();
   void OnDisconnect();
   // Connects to the port list's text: the Connect button without saving the settings.
@@ -90,7 +88,6 @@ class CTarvikControlDlg final : public QDialog {
   int finished_generation_ = 0;
   QPointer<CProgress> progress_;
   QSystemTrayIcon* tray_ = nullptr;
-  QMenu* tray_menu_ = nullptr;
 };
 
 }  // namespace tarvik
