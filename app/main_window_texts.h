@@ -34,6 +34,11 @@ inline constexpr std::string_view kAboutDate = "2015/07/23";
 inline constexpr std::string_view kTrayTooltip = "Tarvik";
 inline constexpr std::string_view kTrayExitItem = "退出";
 
+// The caption of the program's plain notices.
+inline constexpr std::string_view kApplicationName = "TarvikControl";
+// Start with no plan kind ticked; the same in both languages.
+inline constexpr std::string_view kNoTimerKindTicked = "请选定要启动的定时器";
+
 // The connecting box, English in both languages.
 inline constexpr std::string_view kConnectingText = "Connecting device，Please waiting.........";
 

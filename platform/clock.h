@@ -25,8 +25,10 @@ class Clock {
   virtual ~Clock() = default;
 
   virtual LocalDateTime Now() const = 0;
+  // Milliseconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t NowMilliseconds() const = 0;
   // Seconds since 1970-01-01 00:00 UTC.
-  virtual std::int64_t NowSeconds() const = 0;
+  std::int64_t NowSeconds() const { return NowMilliseconds() / 1000; }
   // Sleeps `ms` milliseconds; a stop request on `stop` cuts it short.
   // Returns false when the sleep was cut short.
   virtual bool SleepFor(std::int64_t ms, std::stop_token stop = {}) = 0;

@@ -185,6 +185,19 @@ std::string ProfileDocument::ReadString(std::string_view section, std::string_vi
   return text;
 }
 
+std::vector<std::string> ProfileDocument::KeysOf(std::string_view section) const {
+  section = Trim(section);
+  std::vector<std::string> keys;
+  if (!IsValidSection(section)) return keys;
+  const std::optional<std::size_t> header = FindSection(section);
+  if (!header) return keys;
+  const std::size_t end = SectionEnd(*header);
+  for (std::size_t i = *header + 1; i < end; ++i) {
+    if (lines_[i].kind == LineKind::kKey) keys.push_back(lines_[i].name);
+  }
+  return keys;
+}
+
 bool ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);

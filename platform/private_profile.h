@@ -37,6 +37,8 @@ class ProfileDocument {
   // Windows call cuts to its buffer (a Windows buffer of n holds n - 1).
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value, std::size_t max_chars) const;
+  // The key names of the first matching section, trimmed, in file order; empty when absent.
+  std::vector<std::string> KeysOf(std::string_view section) const;
 
   // Rewrites the key's line in place (keeping the key's spelling), or adds it
   // after the last key of its section, or adds the section at the end.

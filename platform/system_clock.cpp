@@ -16,8 +16,8 @@ LocalDateTime SystemClock::Now() const {
   return out;
 }
 
-std::int64_t SystemClock::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
+std::int64_t SystemClock::NowMilliseconds() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }

@@ -8,7 +8,7 @@ namespace tarvik {
 class SystemClock final : public Clock {
  public:
   LocalDateTime Now() const override;
-  std::int64_t NowSeconds() const override;
+  std::int64_t NowMilliseconds() const override;
   bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override;
 };
 

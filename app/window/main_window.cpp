@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
+#include <utility>
 
 #include "app/language_texts.h"
 #include "app/main_window_ids.h"
@@ -58,6 +60,8 @@ CTarvikControlDlg::CTarvikControlDlg(std::string port_name, std::FILE* trace, QW
       PanelLinks{session_->pending(), session_->panel_state(), session_->link_up(),
                  session_->device_id(), session_->port_opened()},
       *view_, language_);
+  scheduler_ = std::make_unique<Scheduler>(*session_, plans_, clock_, *view_, language_);
+  plans_.LoadCounts();
 
   setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(FromUtf8(bitmaps::kAppIcon)));
@@ -66,7 +70,9 @@ CTarvikControlDlg::CTarvikControlDlg(std::string port_name, std::FILE* trace, QW
 }
 
 CTarvikControlDlg::~CTarvikControlDlg() {
-  // The workers post to this window's controls: they end before the controls do.
+  // The workers post to this window's controls: they end before the controls do. The scheduler
+  // first, as it holds LinkLock.
+  scheduler_->Shutdown();
   session_->Shutdown();
 }
 
@@ -126,6 +132,17 @@ void CTarvikControlDlg::ConnectSignals() {
   OnClick(ids::kWidenButton, [this] { OnWiden(); });
   OnClick(ids::kSetIdButton, [this] { OnSetId(); });
   OnClick(ids::kExitButton, [this] { OnExitButton(); });
+  OnClick(ids::kStartButton, [this] { StartTimer(); });
+  OnClick(ids::kStopButton, [this] { OnStopButton(); });
+  OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
+  // The scheduler reads the kind boxes from its own thread: it gets their state from here.
+  for (const auto& [id, kind] : {std::pair{ids::kDayBox, PlanKind::Day},
+                                 std::pair{ids::kWeekBox, PlanKind::Week},
+                                 std::pair{ids::kMonthBox, PlanKind::Month},
+                                 std::pair{ids::kOnceBox, PlanKind::Once}}) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::toggled, this,
+            [this, kind](bool ticked) { scheduler_->SetKindTicked(kind, ticked); });
+  }
 
   for (ControlId id : kSourceButtons)
     OnClick(id, [this, id] { panel_->OnSourceButton(id); });
@@ -178,6 +195,13 @@ void CTarvikControlDlg::StartUp() {
   view_->SelectItem(ids::kDeviceIdList, selection.list_index);
   CheckDeviceIdRadio(selection.radio.value_or(0));
   ConnectToDevice();
+  // The timer starts only if the link was up when the connecting box closed.
+  if (!settings_.start_timer_flag || !session_->link_up() || ending_) return;
+  if (finished_generation_ != connect_generation_) {
+    start_timer_after_connect_ = true;
+  } else {
+    StartTimer();
+  }
 }
 
 void CTarvikControlDlg::SaveSettings() {
@@ -202,6 +226,11 @@ void CTarvikControlDlg::ConnectToDevice() {
         if (generation != connect_generation_) return;
         finished_generation_ = generation;
         if (progress_) progress_->Finish();
+        if (start_timer_after_connect_ && !ending_) {
+          start_timer_after_connect_ = false;
+          // Out of this queued call: starting waits through a local event loop.
+          QTimer::singleShot(0, this, [this] { StartTimer(); });
+        }
       });
     });
   } else if (finished_generation_ == connect_generation_) {
@@ -226,6 +255,17 @@ void CTarvikControlDlg::OnAutoConnectBox() {
 void CTarvikControlDlg::OnStartTimerBox() {
   settings_.start_timer_flag = !settings_.start_timer_flag;
   SaveSettings();
+}
+
+void CTarvikControlDlg::StartTimer() {
+  auto result = Scheduler::StartResult::AlreadyRunning;
+  RunBlocking([this, &result] { result = scheduler_->StartTimer(); });
+  if (result == Scheduler::StartResult::NoKindTicked)
+    ShowInformation(this, texts::kNoTimerKindTicked, texts::kApplicationName);
+}
+
+void CTarvikControlDlg::OnStopButton() {
+  RunBlocking([this] { scheduler_->StopTimer(); });
 }
 
 void CTarvikControlDlg::OnWiden() {
@@ -281,7 +321,10 @@ void CTarvikControlDlg::keyPressEvent(QKeyEvent* event) {
 void CTarvikControlDlg::EndProgram() {
   if (ending_) return;
   ending_ = true;
-  RunBlocking([this] { session_->Shutdown(); });
+  RunBlocking([this] {
+    scheduler_->Shutdown();
+    session_->Shutdown();
+  });
   if (tray_) tray_->hide();
   close();
   QCoreApplication::quit();

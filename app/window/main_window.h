@@ -18,6 +18,8 @@
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/system_clock.h"
+#include "schedule/plan_store.h"
+#include "schedule/scheduler.h"
 
 namespace tarvik {
 
@@ -40,6 +42,7 @@ class CTarvikControlDlg final : public QDialog {
 
   QWidget* Control(ControlId id) const { return view_->Widget(id); }
   LinkSession& session() { return *session_; }
+  Scheduler& scheduler() { return *scheduler_; }
   Language language() const { return language_.load(); }
 
  protected:
@@ -58,6 +61,9 @@ class CTarvikControlDlg final : public QDialog {
   void ConnectToDevice();
   void OnAutoConnectBox();
   void OnStartTimerBox();
+  // The Start button and the start-up auto-start: the notice when no plan kind is ticked.
+  void StartTimer();
+  void OnStopButton();
   void OnWiden();
   void OnSetId();
   void OnExitButton();
@@ -80,12 +86,18 @@ class CTarvikControlDlg final : public QDialog {
   std::unique_ptr<QtControlView> view_;
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;
+  CInfoPlan plans_{profile_, clock_};
+  // Ends before the session: it holds LinkLock while it runs.
+  std::unique_ptr<Scheduler> scheduler_;
   bool narrow_ = true;
   bool ending_ = false;
   bool in_tray_ = false;
   // Which connect sequence the connecting box belongs to, and the last one that ended.
   int connect_generation_ = 0;
   int finished_generation_ = 0;
+  // The connecting box of the start-up auto-start closed early with the link up: the timer
+  // starts when the sequence has ended.
+  bool start_timer_after_connect_ = false;
   QPointer<CProgress> progress_;
   QSystemTrayIcon* tray_ = nullptr;
 };

@@ -14,8 +14,8 @@
 
 #include "app/main_window_ids.h"
 #include "link/commands.h"
-#include "tests/app/scripted_device.h"
-#include "tests/app/scripted_line.h"
+#include "tests/support/scripted_device.h"
+#include "tests/support/scripted_line.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/virtual_clock.h"
@@ -53,7 +53,7 @@ class TimedView final : public ControlView {
   void Show(ControlId id, bool visible) override {
     {
       std::lock_guard lock(mutex_);
-      shown_.push_back({id, visible, clock_.NowMs()});
+      shown_.push_back({id, visible, clock_.NowMilliseconds()});
     }
     view_.Show(id, visible);
   }
@@ -219,7 +219,7 @@ TEST_F(LinkSessionTest, ASilentDeviceCostsTheHandshakeAndIdentityTimeouts) {
   device.Silence();
   session.RunConnectSequence("COM1");
   // 300 ms after each write, then 200 ms per attempt: 4000 ms and 10000 ms worth of them.
-  EXPECT_EQ(clock.NowMs(), 4300 + 10300);
+  EXPECT_EQ(clock.NowMilliseconds(), 4300 + 10300);
 }
 
 TEST_F(LinkSessionTest, ConnectAfterAnUnansweredStatusOpensThePortAgain) {
@@ -315,7 +315,7 @@ TEST_F(LinkSessionTest, AnsweredCommandIsFollowedAtOnceByAStatusQuery) {
   ConnectAndStopWorkers();
   device.AnswerStatus(StatusBytes(kDeviceId, {0, 0, 0, 0, 0, 0, 1}));  // Cut, V1 with signal
   session.pending().Set({SelectSourceByte(SourceCode::V1), 0});
-  const std::int64_t start = clock.NowMs();
+  const std::int64_t start = clock.NowMilliseconds();
 
   session.SenderCycle({});
 
@@ -326,7 +326,7 @@ TEST_F(LinkSessionTest, AnsweredCommandIsFollowedAtOnceByAStatusQuery) {
   EXPECT_EQ(writes[written_before + 1].frame, WithCheck(StatusQuery(kDeviceId)));
   // Each answered exchange takes 500 ms, and no sleep follows a command.
   EXPECT_EQ(writes[written_before + 1].at_ms, start + 500);
-  EXPECT_EQ(clock.NowMs(), start + 1000);
+  EXPECT_EQ(clock.NowMilliseconds(), start + 1000);
 
   EXPECT_EQ(view.Text(ids::kStatusLine), "Successful ");
   EXPECT_EQ(view.Visible(ids::kV1Indicator), true);
@@ -378,9 +378,9 @@ TEST_F(LinkSessionTest, CommandOutcomes) {
 
 TEST_F(LinkSessionTest, IdleSenderSleepsASecond) {
   ConnectAndStopWorkers();
-  const std::int64_t start = clock.NowMs();
+  const std::int64_t start = clock.NowMilliseconds();
   session.SenderCycle({});
-  EXPECT_EQ(clock.NowMs(), start + 1000);
+  EXPECT_EQ(clock.NowMilliseconds(), start + 1000);
   EXPECT_TRUE(KindsWritten().empty());
 }
 
@@ -502,7 +502,7 @@ TEST_F(LinkSessionTest, BlinkerShowsAndHidesEachBlinkingIndicatorInItsRhythm) {
   device.AnswerStatus(StatusBytes(kDeviceId, {2, 0, 1, 1, 0, 0, 0}));
   ConnectAndStopWorkers();
   timed_view.TakeShown();
-  const std::int64_t t = clock.NowMs();
+  const std::int64_t t = clock.NowMilliseconds();
 
   session.BlinkCycle({});
 
@@ -512,7 +512,7 @@ TEST_F(LinkSessionTest, BlinkerShowsAndHidesEachBlinkingIndicatorInItsRhythm) {
                                      Shown{ids::kPipIndicator, true, t + 10},
                                      Shown{ids::kV1Indicator, false, t + 520},
                                      Shown{ids::kPipIndicator, false, t + 530}));
-  EXPECT_EQ(clock.NowMs(), t + 1040);
+  EXPECT_EQ(clock.NowMilliseconds(), t + 1040);
 }
 
 TEST_F(LinkSessionTest, LostLinkStopsTheBlinking) {
@@ -522,12 +522,12 @@ TEST_F(LinkSessionTest, LostLinkStopsTheBlinking) {
   for (int failure = 1; failure <= 8; ++failure)
     session.PollCycle({});
   timed_view.TakeShown();
-  const std::int64_t t = clock.NowMs();
+  const std::int64_t t = clock.NowMilliseconds();
 
   session.BlinkCycle({});
 
   EXPECT_TRUE(timed_view.TakeShown().empty());
-  EXPECT_EQ(clock.NowMs(), t + 1000);
+  EXPECT_EQ(clock.NowMilliseconds(), t + 1000);
 }
 
 }  // namespace

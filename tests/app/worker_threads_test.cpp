@@ -12,18 +12,21 @@
 
 #include "app/link_session.h"
 #include "link/commands.h"
-#include "tests/app/paced_clock.h"
-#include "tests/app/scripted_device.h"
-#include "tests/app/scripted_line.h"
+#include "tests/support/paced_clock.h"
+#include "tests/support/scripted_device.h"
+#include "tests/support/scripted_line.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/scripted_port.h"
+#include "tests/support/thread_sync.h"
 #include "tests/support/virtual_clock.h"
 
 namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Eventually;
 using testing::FakeView;
+using testing::Gate;
 using testing::PacedClock;
 using testing::ScriptedDevice;
 using testing::ScriptedLine;
@@ -33,42 +36,6 @@ using testing::VirtualClock;
 // Long enough for the workers to run several cycles (a poll cycle takes about 5 ms of real time
 // on the paced clock), short enough to keep the suite fast.
 constexpr auto kQuietPeriod = 30ms;
-
-// Polls `condition` until it holds or two seconds have passed.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Holds the first exchange that reaches it until the test opens it.
-class Gate {
- public:
-  void Hold() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-  }
-  bool WaitUntilEntered() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 2s, [this] { return entered_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
 
 class WorkerThreadsTest : public ::testing::Test {
  protected:

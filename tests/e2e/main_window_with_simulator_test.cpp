@@ -6,13 +6,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/main_window_ids.h"
@@ -128,6 +132,105 @@ TEST_F(MainWindowWithSimulatorTest, SetIdIsAnsweredWithTheNewId) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->session().device_id() == 4; }, 3000));
   // The device now answers the polls under its new id.
   EXPECT_TRUE(TraceHas("<- 7a 04 01", 5000)) << Trace();
+}
+
+// A day plan a few seconds ahead, "hh:mm:ss" as the settings file pads it, and its time of day.
+struct SoonPlan {
+  std::string record_time;
+  int seconds_of_day;
+};
+
+std::optional<SoonPlan> PlanSecondsAhead(int ahead) {
+  const LocalDateTime now = SystemClock().Now();
+  const int due = now.hour * 3600 + now.minute * 60 + now.second + ahead;
+  if (due >= 86400 - 5) return std::nullopt;  // it would fall on tomorrow
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d:%2d:%2d", due / 3600, due / 60 % 60, due % 60);
+  return SoonPlan{text, due};
+}
+
+TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
+  const std::optional<SoonPlan> plan = PlanSecondsAhead(6);
+  if (!plan) GTEST_SKIP() << "too close to midnight";
+  ASSERT_NO_FATAL_FAILURE(Open({}, "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n"
+                                   "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
+                                       plan->record_time + ",0,5\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 3000));
+  EXPECT_TRUE(window_->Control(ids::kStopButton)->isEnabled());
+
+  const auto result = [&] {
+    return qobject_cast<QLabel*>(window_->Control(ids::kCurrentResultValue))->text();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result() == "Success"; }, 15000)) << Trace();
+  // The source command's trace line starts with the time it was written.
+  const std::string trace = Trace();
+  const auto command = trace.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c");
+  ASSERT_NE(command, std::string::npos) << trace;
+  const std::size_t line = trace.rfind('\n', command) + 1;
+  const int h = std::stoi(trace.substr(line, 2));
+  const int m = std::stoi(trace.substr(line + 3, 2));
+  const double s = std::stoi(trace.substr(line + 6, 2)) + std::stoi(trace.substr(line + 9, 3)) / 1000.0;
+  const double late = h * 3600 + m * 60 + s - plan->seconds_of_day;
+  std::printf("plan carried out %.3f s after its time\n", late);
+  EXPECT_GE(late, 0.0);
+  EXPECT_LE(late, 5.0);
+
+  // Stop gives the link back to the workers, which poll again.
+  Click(ids::kStopButton);
+  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_TRUE(window_->session().WorkersRunning());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
+}
+
+// Closes the connecting box, as Escape does, once `when` holds; records whether the connect
+// sequence was still running then.
+class EarlyClose {
+ public:
+  explicit EarlyClose(std::function<bool()> when) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, when = std::move(when)] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (box == nullptr || !when()) return;
+      timer_.stop();
+      closed_ = true;
+      box->reject();
+    });
+    timer_.start(10);
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  QTimer timer_;
+  bool closed_ = false;
+};
+
+constexpr const char* kAutoStartSettings =
+    "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n";
+
+TEST_F(MainWindowWithSimulatorTest, BoxClosedEarlyWithTheLinkUpStartsTheTimerAfterTheConnect) {
+  // Each answer comes late, so the status query is still under way when the box closes.
+  std::atomic<bool> connecting_at_close{false};
+  EarlyClose early([&] {
+    if (!window_->session().link_up()) return false;
+    connecting_at_close = window_->session().Connecting();
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(Open({"--delay", "1500"}, kAutoStartSettings));
+  ASSERT_TRUE(early.closed());
+  EXPECT_TRUE(connecting_at_close);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 8000));
+  EXPECT_FALSE(window_->session().WorkersRunning());
+}
+
+TEST_F(MainWindowWithSimulatorTest, BoxClosedBeforeTheLinkIsUpStartsNoTimer) {
+  EarlyClose early([] { return true; });
+  ASSERT_NO_FATAL_FAILURE(Open({"--delay", "500"}, kAutoStartSettings));
+  ASSERT_TRUE(early.closed());
+  ASSERT_FALSE(window_->session().link_up());
+  // The connect goes on and succeeds; the timer stays off.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().WorkersRunning(); }, 8000));
+  QTest::qWait(300);
+  EXPECT_FALSE(window_->scheduler().TimerRunning());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -208,6 +209,16 @@ TEST(ProfileDocument, RefusesNamesAndValuesThatWouldBreakLines) {
   EXPECT_FALSE(document.DeleteKey("A", "x=0"));
   EXPECT_FALSE(document.DeleteSection("A]"));
   EXPECT_EQ(document.Serialize(), text);
+}
+
+TEST(ProfileDocument, KeysOfListsTheFirstMatchingSectionInFileOrder) {
+  const ProfileDocument document = ProfileDocument::Parse(
+      "[DAYTIME]\r\nTime1=a\r\n; Time9=commented\r\n  time0 = b\r\nnot a key\r\nTime1=c\r\n"
+      "[Other]\r\nTime5=d\r\n[daytime]\r\nTime7=e\r\n");
+  EXPECT_EQ(document.KeysOf(" daytime "), (std::vector<std::string>{"Time1", "time0", "Time1"}));
+  EXPECT_EQ(document.KeysOf("OTHER"), std::vector<std::string>{"Time5"});
+  EXPECT_TRUE(document.KeysOf("ONCETIME").empty());
+  EXPECT_TRUE(document.KeysOf("").empty());
 }
 
 TEST(ProfileDocument, ReadStringCutsToMaxChars) {

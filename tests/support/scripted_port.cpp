@@ -9,7 +9,7 @@ int ScriptedPort::WriteFrame(const DeviceFrame& frame) {
   {
     std::lock_guard lock(mutex_);
     if (!open_) return 0;
-    writes_.push_back({frame, clock_.NowMs()});
+    writes_.push_back({frame, clock_.NowMilliseconds()});
     responder = responder_;
   }
   if (responder) responder(*this, frame);
@@ -20,7 +20,7 @@ int ScriptedPort::ReadAvailable(DeviceFrame& buffer) {
   std::lock_guard lock(mutex_);
   ++read_calls_;
   if (!open_) return 0;
-  const std::int64_t now = clock_.NowMs();
+  const std::int64_t now = clock_.NowMilliseconds();
   int count = 0;
   while (count < static_cast<int>(kFrameSize) && !incoming_.empty() &&
          incoming_.front().at_ms <= now) {
@@ -45,7 +45,7 @@ void ScriptedPort::Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes) 
 }
 
 void ScriptedPort::DeliverIn(std::int64_t delay_ms, std::vector<std::uint8_t> bytes) {
-  Deliver(clock_.NowMs() + delay_ms, std::move(bytes));
+  Deliver(clock_.NowMilliseconds() + delay_ms, std::move(bytes));
 }
 
 void ScriptedPort::SetResponder(Responder responder) {

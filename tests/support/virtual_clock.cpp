@@ -25,10 +25,6 @@ LocalDateTime VirtualClock::Now() const {
   return out;
 }
 
-std::int64_t VirtualClock::NowSeconds() const {
-  return now_ms_.load() / 1000;
-}
-
 bool VirtualClock::SleepFor(std::int64_t ms, std::stop_token stop) {
   if (stop.stop_requested()) return false;
   if (ms > 0) {

@@ -17,10 +17,9 @@ class VirtualClock final : public Clock {
                               int millisecond = 0);
 
   LocalDateTime Now() const override;
-  std::int64_t NowSeconds() const override;
+  std::int64_t NowMilliseconds() const override { return now_ms_.load(); }
   bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override;
 
-  std::int64_t NowMs() const { return now_ms_.load(); }
   void Advance(std::int64_t ms) { now_ms_ += ms; }
   // Total virtual time slept, so tests can check pacing.
   std::int64_t SleptMs() const { return slept_ms_.load(); }

@@ -130,14 +130,20 @@ TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
   EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
 }
 
-// Answers the next message box with `button` as soon as it is up.
+// Answers the next message box with `button` as soon as it is up. It waits for the box, as a
+// local event loop may run first (a blocking call before the box, for example).
 void AnswerNextMessageBox(QMessageBox::StandardButton button, std::string* text) {
-  QTimer::singleShot(0, [button, text] {
+  auto* waiter = new QTimer;
+  waiter->setInterval(5);
+  QObject::connect(waiter, &QTimer::timeout, [waiter, button, text] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+    if (box == nullptr) return;
+    waiter->deleteLater();
+    waiter->stop();
     *text = (box->windowTitle() + "|" + box->text()).toStdString();
     box->button(button)->click();
   });
+  waiter->start();
 }
 
 TEST_F(MainWindowTest, ExitAsksButEscapeEndsAtOnce) {
@@ -157,6 +163,42 @@ TEST_F(MainWindowTest, ExitAsksButEscapeEndsAtOnce) {
 
   QTest::keyClick(window_.get(), Qt::Key_Escape);
   EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
+  Open();
+  const auto click = [this](ControlId id) {
+    qobject_cast<QAbstractButton*>(W(id))->click();
+    QCoreApplication::processEvents();
+  };
+  // The All box's first click leaves everything ticked, the second clears it all.
+  click(ids::kAllBox);
+  EXPECT_TRUE(Checked(ids::kDayBox));
+  EXPECT_TRUE(Checked(ids::kAllBox));
+  click(ids::kAllBox);
+  for (ControlId id : {ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox, ids::kAllBox})
+    EXPECT_FALSE(Checked(id)) << id;
+  EXPECT_FALSE(window_->scheduler().KindTicked(PlanKind::Once));
+
+  click(ids::kWeekBox);
+  EXPECT_TRUE(window_->scheduler().KindTicked(PlanKind::Week));
+  click(ids::kWeekBox);
+  EXPECT_FALSE(window_->scheduler().KindTicked(PlanKind::Week));
+
+  // As if connected: Start with only All ticked names what is missing and starts nothing.
+  click(ids::kAllBox);
+  qobject_cast<QAbstractButton*>(W(ids::kDayBox))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(ids::kWeekBox))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(ids::kMonthBox))->setChecked(false);
+  qobject_cast<QAbstractButton*>(W(ids::kOnceBox))->setChecked(false);
+  ASSERT_TRUE(Checked(ids::kAllBox));
+  W(ids::kStartButton)->setEnabled(true);
+  std::string shown;
+  AnswerNextMessageBox(QMessageBox::Ok, &shown);
+  click(ids::kStartButton);
+  EXPECT_EQ(shown, "TarvikControl|请选定要启动的定时器");
+  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(W(ids::kStopButton)->isEnabled());
 }
 
 // Renders the window in one language into /tmp and checks that every text has its glyphs.

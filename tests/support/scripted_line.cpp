@@ -1,4 +1,4 @@
-#include "tests/app/scripted_line.h"
+#include "tests/support/scripted_line.h"
 
 namespace tarvik::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/app/scripted_device.h"
+#include "tests/support/scripted_device.h"
 
 #include <utility>
 

@@ -16,7 +16,7 @@ class PacedClock final : public Clock {
   explicit PacedClock(VirtualClock& time) : time_(time) {}
 
   LocalDateTime Now() const override { return time_.Now(); }
-  std::int64_t NowSeconds() const override { return time_.NowSeconds(); }
+  std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
   bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
     std::mutex mutex;
     std::condition_variable_any never;

@@ -1,0 +1,392 @@
+#include "schedule/plan_store.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <set>
+
+namespace tarvik {
+namespace {
+
+constexpr std::size_t kEntryMaxChars = 259;
+constexpr std::string_view kMissingEntry = "00";
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+constexpr std::string_view kRecordKeyPrefix = "Time";
+
+// Beyond every weekday (0..6) and every day of a month (1..31); numbers above these are
+// damaged and are taken after all the others.
+constexpr std::int32_t kWeekdayBound = 7;
+constexpr std::int32_t kMonthDayBound = 32;
+
+bool IsWhiteSpace(char c) {
+  return kWhiteSpace.find(c) != std::string_view::npos;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads a number as atoi does (leading white space, a sign, the digits up to the first other
+// character, 0 without digits), except that a damaged file's huge number saturates.
+std::int32_t ReadDecimal(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && IsWhiteSpace(text[at]))
+    ++at;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
+                                      : std::int64_t{std::numeric_limits<std::int32_t>::max()};
+  std::int64_t magnitude = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
+  }
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+// The numbers of the first three pieces of `text` cut at `separator`; a piece that is not
+// there reads as 0.
+std::array<std::int32_t, 3> ReadThreeNumbers(std::string_view text, char separator) {
+  std::array<std::int32_t, 3> numbers{};
+  for (std::size_t piece = 0; piece < numbers.size() && !text.empty(); ++piece) {
+    const std::size_t cut = text.find(separator);
+    numbers[piece] = ReadDecimal(text.substr(0, cut));
+    text = cut == text.npos ? std::string_view{} : text.substr(cut + 1);
+  }
+  return numbers;
+}
+
+std::optional<WallTime> ReadTime(std::string_view text) {
+  const auto [hour, minute, second] = ReadThreeNumbers(text, ':');
+  return MakeWallTime(2000, 1, 1, hour, minute, second);
+}
+
+std::optional<WallTime> ReadDate(std::string_view text) {
+  const auto [year, month, day] = ReadThreeNumbers(text, '-');
+  return MakeWallTime(year, month, day);
+}
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The number n of a key spelled as RecordKey(n) writes it, letter case aside.
+std::optional<int> RecordNumberOf(std::string_view key) {
+  if (key.size() <= kRecordKeyPrefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kRecordKeyPrefix.size(); ++i) {
+    if (AsciiLower(key[i]) != AsciiLower(kRecordKeyPrefix[i])) return std::nullopt;
+  }
+  const std::string_view digits = key.substr(kRecordKeyPrefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), IsDigit)) return std::nullopt;
+  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+  std::int64_t number = 0;
+  for (const char digit : digits) {
+    number = number * 10 + (digit - '0');
+    if (number > std::numeric_limits<int>::max()) return std::nullopt;
+  }
+  return static_cast<int>(number);
+}
+
+// The record numbers below `count` that have a key in the section, ascending. A damaged count
+// may be huge; only the keys the file really holds are worth reading.
+std::set<int> RecordNumbersIn(const ProfileDocument& document, std::string_view section,
+                              std::int32_t count) {
+  std::set<int> numbers;
+  for (const std::string& key : document.KeysOf(section)) {
+    const std::optional<int> number = RecordNumberOf(key);
+    if (number && *number < count) numbers.insert(*number);
+  }
+  return numbers;
+}
+
+std::int32_t ClampToInt32(std::int64_t seconds) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// The weekday or day number by which week and month plans are ordered, damaged ones last.
+std::int32_t DayOrderOf(PlanKind kind, const PlanItem& plan) {
+  const bool week = kind == PlanKind::Week;
+  const std::int32_t bound = week ? kWeekdayBound : kMonthDayBound;
+  const std::int32_t number = ReadDecimal(week ? plan.weekdayText : plan.monthDayText);
+  return number > bound ? bound + 1 : number;
+}
+
+}  // namespace
+
+namespace plan_file {
+
+std::string_view SectionOf(PlanKind kind) {
+  switch (kind) {
+    case PlanKind::Week:
+      return kWeekSection;
+    case PlanKind::Month:
+      return kMonthSection;
+    case PlanKind::Once:
+      return kOnceSection;
+    case PlanKind::Day:
+      break;
+  }
+  return kDaySection;
+}
+
+std::string_view CountKeyOf(PlanKind kind) {
+  switch (kind) {
+    case PlanKind::Week:
+      return kWeekCountKey;
+    case PlanKind::Month:
+      return kMonthCountKey;
+    case PlanKind::Once:
+      return kOnceCountKey;
+    case PlanKind::Day:
+      break;
+  }
+  return kDayCountKey;
+}
+
+std::string RecordKey(int number) {
+  return std::string(kRecordKeyPrefix) + std::to_string(number);
+}
+
+}  // namespace plan_file
+
+std::vector<std::string> SplitFields(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kWhiteSpace);
+  text = first == text.npos ? std::string_view{}
+                            : text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+  std::vector<std::string> fields;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    fields.emplace_back(text.substr(0, comma));
+    if (comma == text.npos) return fields;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
+  const std::vector<std::string> fields = SplitFields(value);
+  // A day record has no leading day field: its time, effect and value start one field earlier.
+  const std::size_t first = kind == PlanKind::Day ? 0 : 1;
+  if (fields.size() < first + 3) return std::nullopt;
+
+  PlanItem plan;
+  const std::optional<WallTime> time = ReadTime(fields[first]);
+  if (!time) return std::nullopt;
+  plan.time = *time;
+  plan.effect = ReadDecimal(fields[first + 1]);
+  plan.value = ReadDecimal(fields[first + 2]);
+  switch (kind) {
+    case PlanKind::Week:
+      plan.weekdayText = fields[0];
+      break;
+    case PlanKind::Month:
+      plan.monthDayText = fields[0];
+      break;
+    case PlanKind::Once: {
+      const std::optional<WallTime> date = ReadDate(fields[0]);
+      if (!date) return std::nullopt;
+      plan.date = *date;
+      break;
+    }
+    case PlanKind::Day:
+      break;
+  }
+  return plan;
+}
+
+CInfoPlan::CInfoPlan(const PrivateProfile& profile, const Clock& clock)
+    : profile_(profile), clock_(clock) {}
+
+std::int32_t& CInfoPlan::Count(PlanKind kind) {
+  switch (kind) {
+    case PlanKind::Week:
+      return WeekCount;
+    case PlanKind::Month:
+      return MonthCount;
+    case PlanKind::Once:
+      return OnceCount;
+    case PlanKind::Day:
+      break;
+  }
+  return DayCount;
+}
+
+PlanMap& CInfoPlan::Plans(PlanKind kind) {
+  switch (kind) {
+    case PlanKind::Week:
+      return WeekPlans;
+    case PlanKind::Month:
+      return MonthPlans;
+    case PlanKind::Once:
+      return OncePlans;
+    case PlanKind::Day:
+      break;
+  }
+  return DayPlans;
+}
+
+void CInfoPlan::LoadCounts() {
+  for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+    Count(kind) = ReadDecimal(ReadPlanEntry(plan_file::kCountSection, plan_file::CountKeyOf(kind)));
+  }
+}
+
+void CInfoPlan::LoadPlans() {
+  const ProfileDocument document = profile_.Load();
+  for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+    const std::string_view section = plan_file::SectionOf(kind);
+    PlanMap& plans = Plans(kind);
+    plans.clear();
+    for (const int number : RecordNumbersIn(document, section, Count(kind))) {
+      const std::string value =
+          document.ReadString(section, plan_file::RecordKey(number), kMissingEntry, kEntryMaxChars);
+      if (std::optional<PlanItem> plan = ParsePlanRecord(kind, value)) {
+        plans.emplace(number, std::move(*plan));
+      }
+    }
+  }
+
+  // The day page lists its plans by time of day, and its rows are the keys.
+  PlanMap by_record = std::move(DayPlans);
+  DayPlans.clear();
+  for (int key = 0; !by_record.empty(); ++key) {
+    PlanItem earliest;
+    EarliestToday(by_record, earliest, /*remove=*/true, /*from_midnight=*/true);
+    DayPlans.emplace(key, std::move(earliest));
+  }
+}
+
+void CInfoPlan::AddTodayPlans(PlanKind kind) {
+  const std::int64_t now = clock_.NowSeconds();
+  const WallTime today = WallDate(WallOfInstant(now));
+  const LocalDateTime today_fields = WallFields(today);
+  const std::string weekday_text = std::to_string(today_fields.weekday);
+
+  int key = TodayList.empty() ? 0 : TodayList.rbegin()->first + 1;
+  for (const auto& [plan_key, plan] : Plans(kind)) {
+    bool due = true;
+    switch (kind) {
+      case PlanKind::Week:
+        due = plan.weekdayText == weekday_text;
+        break;
+      case PlanKind::Month:
+        due = ReadDecimal(plan.monthDayText) == today_fields.day;
+        break;
+      case PlanKind::Once:
+        due = WallDate(plan.date) == today;
+        break;
+      case PlanKind::Day:
+        break;
+    }
+    if (!due) continue;
+    const WallTime moment = today + WallTimeOfDay(plan.time);
+    if (InstantOfWall(moment) <= now) continue;
+    PlanItem copy;
+    copy.time = moment;
+    copy.effect = plan.effect;
+    copy.value = plan.value;
+    if (kind == PlanKind::Week) copy.weekdayText = plan.weekdayText;
+    if (kind == PlanKind::Month) copy.monthDayText = plan.monthDayText;
+    TodayList.emplace(key++, std::move(copy));
+  }
+}
+
+bool CInfoPlan::TakeEarliest(PlanKind kind, PlanItem& out) {
+  PlanMap& plans = Plans(kind);
+  if (plans.empty()) return false;
+
+  // Day plans: the first of equal times in key order; the other kinds: the last.
+  const bool first_of_equals = kind == PlanKind::Day;
+  auto order_of = [kind](const PlanItem& plan) -> std::int64_t {
+    switch (kind) {
+      case PlanKind::Week:
+      case PlanKind::Month:
+        return DayOrderOf(kind, plan);
+      case PlanKind::Once:
+        return plan.date;
+      case PlanKind::Day:
+        break;
+    }
+    return WallTimeOfDay(plan.time);
+  };
+  auto chosen = plans.begin();
+  std::int64_t best = order_of(chosen->second);
+  for (auto it = std::next(plans.begin()); it != plans.end(); ++it) {
+    const std::int64_t order = order_of(it->second);
+    if (order < best || (!first_of_equals && order == best)) {
+      chosen = it;
+      best = order;
+    }
+  }
+
+  const PlanItem& plan = chosen->second;
+  PlanItem taken;
+  taken.time = plan.time;
+  taken.effect = plan.effect;
+  taken.value = plan.value;
+  switch (kind) {
+    case PlanKind::Week:
+      taken.weekdayText = plan.weekdayText;
+      break;
+    case PlanKind::Month:
+      taken.monthDayText = plan.monthDayText;
+      break;
+    case PlanKind::Once:
+      taken.date = plan.date;
+      break;
+    case PlanKind::Day:
+      taken.time = WallDate(WallOfInstant(clock_.NowSeconds())) + WallTimeOfDay(plan.time);
+      break;
+  }
+  plans.erase(chosen);
+  out = std::move(taken);
+  return true;
+}
+
+std::int32_t CInfoPlan::EarliestToday(PlanMap& container, PlanItem& out, bool remove,
+                                      bool from_midnight) const {
+  if (container.empty()) return 0;
+  const std::int64_t now = clock_.NowSeconds();
+  const WallTime today = WallDate(WallOfInstant(now));
+  auto distance_of = [&](const PlanItem& plan) -> std::int64_t {
+    const std::int64_t time_of_day = WallTimeOfDay(plan.time);
+    return from_midnight ? time_of_day : InstantOfWall(today + time_of_day) - now;
+  };
+
+  // No upper bound on the distance: a day the clocks go back on has more than 86400 seconds,
+  // and its last plans must still be found.
+  auto chosen = container.begin();
+  std::int64_t best = distance_of(chosen->second);
+  for (auto it = std::next(container.begin()); it != container.end(); ++it) {
+    const std::int64_t distance = distance_of(it->second);
+    if (distance < best) {
+      chosen = it;
+      best = distance;
+    }
+  }
+
+  out.time = today + WallTimeOfDay(chosen->second.time);
+  out.effect = chosen->second.effect;
+  out.value = chosen->second.value;
+  if (remove) container.erase(chosen);
+  return ClampToInt32(best);
+}
+
+void CInfoPlan::ClearAll() {
+  DayPlans.clear();
+  WeekPlans.clear();
+  MonthPlans.clear();
+  OncePlans.clear();
+  TodayList.clear();
+}
+
+std::string CInfoPlan::ReadPlanEntry(std::string_view section, std::string_view key) const {
+  return profile_.ReadString(section, key, kMissingEntry, kEntryMaxChars);
+}
+
+bool CInfoPlan::WritePlanEntry(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value) const {
+  if (!key) return profile_.DeleteSection(section);
+  if (!value) return profile_.DeleteKey(section, *key);
+  return profile_.WriteString(section, *key, *value);
+}
+
+}  // namespace tarvik

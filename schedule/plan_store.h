@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/private_profile.h"
+#include "schedule/plan_item.h"
+
+namespace tarvik {
+
+// Sections and keys of the plans in the settings file.
+namespace plan_file {
+inline constexpr std::string_view kCountSection = "PLANCOUNT";
+inline constexpr std::string_view kDayCountKey = "daytimecount";
+inline constexpr std::string_view kWeekCountKey = "weektimecount";
+inline constexpr std::string_view kMonthCountKey = "monthtimecount";
+inline constexpr std::string_view kOnceCountKey = "oncetimecount";
+inline constexpr std::string_view kDaySection = "DAYTIME";
+inline constexpr std::string_view kWeekSection = "WEEKTIME";
+inline constexpr std::string_view kMonthSection = "MONTHTIME";
+inline constexpr std::string_view kOnceSection = "ONCETIME";
+
+std::string_view SectionOf(PlanKind kind);
+std::string_view CountKeyOf(PlanKind kind);
+// "Time%d": the key of record `number`.
+std::string RecordKey(int number);
+}  // namespace plan_file
+
+// Trims white space from both ends, then cuts at every ','; the fields themselves are not
+// trimmed. Always at least one field.
+std::vector<std::string> SplitFields(std::string_view text);
+
+// The plan of one record value of the kind's section, or nothing when the record is damaged:
+// fewer fields than the kind needs, or a time or date out of range. `time` is 1 January 2000 at
+// the record's time; `date` (one-time plans) is midnight of the record's date.
+std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value);
+
+// The plan store: the counts of the settings file, the plans of each kind by key (the row
+// numbers of the plan pages) and the plans still due today. Used by one thread at a time: the
+// interface thread while the scheduler is stopped, the scheduler while it runs.
+class CInfoPlan {
+ public:
+  CInfoPlan(const PrivateProfile& profile, const Clock& clock);
+
+  std::int32_t DayCount = 0;
+  std::int32_t WeekCount = 0;
+  std::int32_t MonthCount = 0;
+  std::int32_t OnceCount = 0;
+
+  PlanMap DayPlans;
+  PlanMap WeekPlans;
+  PlanMap MonthPlans;
+  PlanMap OncePlans;
+  // Copies of the plans still due today, `time` set to their moment today; the keys only name
+  // the entries.
+  PlanMap TodayList;
+
+  std::int32_t& Count(PlanKind kind);
+  PlanMap& Plans(PlanKind kind);
+
+  // The four counts from PLANCOUNT; a missing key or a text without leading digits is 0.
+  void LoadCounts();
+  // Every record of the four sections into the four containers, by the counts in memory. Day
+  // plans come in the order of their time of day (equal times in file order) under keys 0, 1, ...
+  // with today's date in `time`; the other kinds keep the file's record numbers as keys. A
+  // damaged record is left out; the others still load.
+  void LoadPlans();
+  // Appends to TodayList the plans of `kind` due today whose moment today is still ahead.
+  void AddTodayPlans(PlanKind kind);
+  // Removes the first plan in the kind's order and gives it in `out`; false, `out` untouched,
+  // when the container is empty. Day: time of day, lowest key first among equals. Week, Month:
+  // the weekday or day number, highest key first among equals, numbers beyond the kind's range
+  // after all the others. Once: `date`, highest key first among equals.
+  bool TakeEarliest(PlanKind kind, PlanItem& out);
+  // The entry of `container` that comes first today: its moment today, `effect` and `value`
+  // into `out`, removed when `remove` is set. Returns the seconds from now (from today's
+  // midnight with `from_midnight`) to that moment, negative for a moment past; the first of
+  // equal entries in key order wins. 0, and nothing changed, for an empty container.
+  std::int32_t EarliestToday(PlanMap& container, PlanItem& out, bool remove,
+                             bool from_midnight) const;
+  // Empties all five containers.
+  void ClearAll();
+
+  // A key's value, at most 259 characters; "00" for a missing key or file.
+  std::string ReadPlanEntry(std::string_view section, std::string_view key) const;
+  // Writes one key; without a value it deletes the key; without a key the whole section.
+  bool WritePlanEntry(std::string_view section, std::optional<std::string_view> key = {},
+                      std::optional<std::string_view> value = {}) const;
+
+ private:
+  const PrivateProfile& profile_;
+  const Clock& clock_;
+};
+
+}  // namespace tarvik

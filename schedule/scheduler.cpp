@@ -1,0 +1,242 @@
+#include "schedule/scheduler.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/main_window_ids.h"
+#include "link/commands.h"
+
+namespace tarvik {
+
+namespace ids = main_window;
+
+namespace {
+
+constexpr std::int64_t kRestMs = 1000;
+constexpr std::int64_t kPollMs = 1000;
+// The thread wakes this long before a plan and then polls the clock.
+constexpr std::int64_t kWakeBeforeMs = 5000;
+// A long sleep toward a plan reads the clock again at least this often, so that a clock set
+// forward or a computer that slept is noticed in time.
+constexpr std::int64_t kLongestSleepMs = 60'000;
+// A plan runs when the clock reads its second or up to this many seconds later.
+constexpr std::int64_t kWindowSeconds = 5;
+constexpr std::uint8_t kBusy = 0xFF;
+
+constexpr std::array kKindBoxes{ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox};
+
+// The source a plan names, in the device's numbering.
+std::optional<SourceCode> DeviceSource(std::int32_t plan_source) {
+  switch (static_cast<PlanSource>(plan_source)) {
+    case PlanSource::V1:
+      return SourceCode::V1;
+    case PlanSource::V2:
+      return SourceCode::V2;
+    case PlanSource::VGA:
+      return SourceCode::VGA;
+    case PlanSource::DP:
+      return SourceCode::DP;
+    case PlanSource::DVI:
+      return SourceCode::DVI;
+    case PlanSource::HDMI:
+      return SourceCode::HDMI;
+    case PlanSource::SDI:
+      return SourceCode::SDI;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Scheduler::Scheduler(LinkSession& session, CInfoPlan& plans, Clock& clock, ControlView& view,
+                     const LanguageFlag& language)
+    : session_(session), plans_(plans), clock_(clock), view_(view), language_(language) {}
+
+Scheduler::~Scheduler() { Shutdown(); }
+
+void Scheduler::SetKindTicked(PlanKind kind, bool ticked) {
+  kinds_ticked_[static_cast<int>(kind)] = ticked;
+}
+
+bool Scheduler::KindTicked(PlanKind kind) const { return kinds_ticked_[static_cast<int>(kind)]; }
+
+void Scheduler::OnAllBox() {
+  all_boxes_state_ = !all_boxes_state_;
+  for (int kind = 0; kind < kPlanKinds; ++kind) {
+    SetKindTicked(static_cast<PlanKind>(kind), all_boxes_state_);
+    view_.SetCheck(kKindBoxes[kind], all_boxes_state_);
+  }
+  view_.SetCheck(ids::kAllBox, all_boxes_state_);
+}
+
+void Scheduler::EnsurePlansLoaded() {
+  if (plans_loaded_) return;
+  plans_.ClearAll();
+  plans_.LoadPlans();
+  plans_loaded_ = true;
+}
+
+WallTime Scheduler::WallNow() const { return WallOfInstant(clock_.NowSeconds()); }
+
+Scheduler::StartResult Scheduler::StartTimer() {
+  std::lock_guard lock(thread_mutex_);
+  if (thread_.joinable()) return StartResult::AlreadyRunning;
+  const bool any = std::any_of(kinds_ticked_.begin(), kinds_ticked_.end(),
+                               [](const std::atomic<bool>& ticked) { return ticked.load(); });
+  if (!any) return StartResult::NoKindTicked;
+
+  session_.timer_running() = true;
+  ClearTimerPanel(view_, true);
+  session_.EnablePanelControls(false);
+  view_.Enable(ids::kStopButton, true);
+  view_.Enable(ids::kStartButton, false);
+  view_.Enable(ids::kDisconnectButton, false);
+  // A connect sequence still running starts the workers at its end: let it finish first.
+  session_.WaitForConnect();
+  session_.StopWorkers();
+  thread_ = std::jthread([this](std::stop_token stop) { RunScheduler(stop); });
+  return StartResult::Started;
+}
+
+void Scheduler::EndThread() {
+  std::lock_guard lock(thread_mutex_);
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  thread_.join();
+  thread_ = {};
+}
+
+void Scheduler::StopTimer() {
+  if (!TimerRunning()) return;
+  EndThread();
+  session_.timer_running() = false;
+  view_.Enable(ids::kStopButton, false);
+  view_.Enable(ids::kDisconnectButton, true);
+  plans_.TodayList.clear();
+  session_.EnablePanelControls(true);
+  ClearTimerPanel(view_, true);
+  session_.StartWorkers();
+}
+
+void Scheduler::Shutdown() {
+  EndThread();
+  session_.timer_running() = false;
+}
+
+void Scheduler::RunScheduler(std::stop_token stop) {
+  std::lock_guard held(session_.link_lock());
+  // The command sender may have enabled the panel again as it finished its last command.
+  session_.EnablePanelControls(false);
+  BuildTodayList();
+  while (!stop.stop_requested())
+    RunCycle(stop);
+}
+
+void Scheduler::BuildTodayList() {
+  EnsurePlansLoaded();
+  // Entries left over from another day would run on this day at their times.
+  plans_.TodayList.clear();
+  for (int kind = 0; kind < kPlanKinds; ++kind) {
+    if (KindTicked(static_cast<PlanKind>(kind))) plans_.AddTodayPlans(static_cast<PlanKind>(kind));
+  }
+  today_list_date_ = WallNow();
+}
+
+void Scheduler::RunCycle(std::stop_token stop) {
+  const WallTime now = WallNow();
+  if (WallDate(now) != WallDate(today_list_date_)) {
+    BuildTodayList();
+    return;
+  }
+  PlanItem current;
+  PlanItem next;
+  const std::int32_t to_current = plans_.EarliestToday(plans_.TodayList, current, true, false);
+  const std::int32_t to_next = plans_.EarliestToday(plans_.TodayList, next, false, false);
+  if (to_current <= 0) {
+    // Nothing left today, or a plan already past, which is dropped.
+    ClearTimerPanel(view_, true);
+  } else {
+    Show(TimerHalf::Current, current, PlanStatus::ImmediateExecute, PlanResult::Unknown);
+  }
+  if (to_next <= 0) {
+    ClearTimerPanel(view_, false);
+  } else {
+    Show(TimerHalf::Next, next, PlanStatus::NoExecute, PlanResult::Unknown);
+  }
+  if (to_current > 0 && WaitForWindow(current, stop)) CarryOut(current, stop);
+  clock_.SleepFor(kRestMs, stop);
+}
+
+bool Scheduler::WaitForWindow(const PlanItem& plan, std::stop_token stop) {
+  const std::int64_t due_ms = InstantOfWall(plan.time) * 1000;
+  for (;;) {
+    if (stop.stop_requested()) return false;
+    const std::int64_t now_ms = clock_.NowMilliseconds();
+    if (WallDate(WallOfInstant(now_ms / 1000)) != WallDate(plan.time)) return false;
+    if (now_ms >= due_ms) return InWindow(plan);
+    const std::int64_t wait_ms = due_ms - now_ms;
+    if (wait_ms > kWakeBeforeMs) {
+      clock_.SleepFor(std::min(wait_ms - kWakeBeforeMs, kLongestSleepMs), stop);
+    } else {
+      // Wake on the plan's second rather than up to a second after it.
+      clock_.SleepFor(std::min(wait_ms, kPollMs), stop);
+    }
+  }
+}
+
+bool Scheduler::InWindow(const PlanItem& plan) const {
+  const std::int64_t late = clock_.NowSeconds() - InstantOfWall(plan.time);
+  return late >= 0 && late <= kWindowSeconds;
+}
+
+void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
+  for (;;) {
+    Show(TimerHalf::Current, plan, PlanStatus::Executing, PlanResult::Unknown);
+    DeviceFrame reply{};
+    const TransactResult result = SendPlan(plan, reply, stop);
+    if (stop.stop_requested()) return;
+    if (result != TransactResult::Replied) {
+      // Given up; "Executing" stays until the next cycle.
+      clock_.SleepFor(kRestMs, stop);
+      return;
+    }
+    if (reply[3] == kBusy || reply[11] == kBusy) {
+      // The device is busy: again, as long as the window lasts.
+      if (!InWindow(plan)) return;
+      continue;
+    }
+    Show(TimerHalf::Current, plan, PlanStatus::ImmediateExecute, PlanResult::Success);
+    return;
+  }
+}
+
+TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply,
+                                   std::stop_token stop) {
+  const std::uint8_t id = session_.device_id();
+  if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
+    return Exchange(
+        CommandFrame(id, command::kSetBrightness, static_cast<std::uint8_t>(plan.value * 2)),
+        reply);
+  }
+  if (plan.effect != session_.panel_state().display_mode_code) {
+    DeviceFrame mode_reply{};
+    const TransactResult mode = Exchange(
+        CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
+        mode_reply);
+    if (stop.stop_requested()) return mode;
+    // A failed mode change does not keep the source from being sent.
+    if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;
+  }
+  const std::optional<SourceCode> source = DeviceSource(plan.value);
+  return Exchange(source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply);
+}
+
+TransactResult Scheduler::Exchange(const DeviceFrame& request, DeviceFrame& reply) {
+  return Transact(session_.link(), request, reply, timeout::kScheduler);
+}
+
+void Scheduler::Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result) {
+  ShowPlan(view_, language_, half, plan, status, result);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "app/language.h"
+#include "app/link_session.h"
+#include "link/device_frame.h"
+#include "link/transact.h"
+#include "platform/clock.h"
+#include "platform/control_view.h"
+#include "platform/wall_time.h"
+#include "schedule/plan_item.h"
+#include "schedule/plan_store.h"
+#include "schedule/timer_panel.h"
+
+namespace tarvik {
+
+// The timed plans at work: while it runs, the scheduler thread owns the device link, waits for
+// the next plan of the day, sends its command and shows what it does in the timer panel. The
+// Timer group's handlers are here too.
+//
+// The scheduler never waits for the interface thread: the plan-kind boxes are mirrored here by
+// the interface thread, and the panel's texts are posted through `view`.
+class Scheduler {
+ public:
+  enum class StartResult { Started, NoKindTicked, AlreadyRunning };
+
+  Scheduler(LinkSession& session, CInfoPlan& plans, Clock& clock, ControlView& view,
+            const LanguageFlag& language);
+  ~Scheduler();  // Shutdown()
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // The state of the Day, Week, Month and Once boxes, as the interface thread last saw them.
+  void SetKindTicked(PlanKind kind, bool ticked);
+  bool KindTicked(PlanKind kind) const;
+  // The All box: flips AllBoxesState and sets the four kind boxes and itself to it. The boxes
+  // start ticked and AllBoxesState false, so the first click leaves them ticked.
+  void OnAllBox();
+
+  bool TimerRunning() const { return session_.timer_running(); }
+  // Fills the store from the settings file the first time plans are needed; never again after.
+  void EnsurePlansLoaded();
+
+  // The blocking calls, each waiting at most the length of one exchange (StartTimer also for a
+  // connect sequence still under way); the window calls them through RunBlocking.
+  //
+  // Takes the link from the workers and starts the scheduler thread, unless no kind is ticked.
+  StartResult StartTimer();
+  // Ends the scheduler thread between two exchanges, then gives the link back to the workers.
+  void StopTimer();
+  // Ends the scheduler thread for the end of the program; the workers stay stopped.
+  void Shutdown();
+
+  // The body of the scheduler thread, for the thread and for tests: takes LinkLock, builds
+  // today's list and runs cycles until `stop`.
+  void RunScheduler(std::stop_token stop);
+  // Today's plans of the ticked kinds into a fresh TodayList; the list's date becomes today.
+  void BuildTodayList();
+  // One cycle: the change of day, or the next plan shown, waited for and carried out, then 1 s of
+  // rest. The caller holds LinkLock.
+  void RunCycle(std::stop_token stop);
+
+ private:
+  // Sleeps until the plan's 0 to 5 s window opens. False when the window has passed (the thread
+  // was held up, the computer slept, the clock jumped), the day changed, or `stop`.
+  bool WaitForWindow(const PlanItem& plan, std::stop_token stop);
+  bool InWindow(const PlanItem& plan) const;
+  void CarryOut(const PlanItem& plan, std::stop_token stop);
+  // The plan's command, preceded by a display mode change when the plan's effect differs from
+  // the device's mode. The result and reply are those of the last exchange.
+  TransactResult SendPlan(const PlanItem& plan, DeviceFrame& reply, std::stop_token stop);
+  TransactResult Exchange(const DeviceFrame& request, DeviceFrame& reply);
+  void Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result);
+  WallTime WallNow() const;
+  void EndThread();
+
+  LinkSession& session_;
+  CInfoPlan& plans_;
+  Clock& clock_;
+  ControlView& view_;
+  const LanguageFlag& language_;
+
+  std::array<std::atomic<bool>, kPlanKinds> kinds_ticked_{true, true, true, true};
+  bool all_boxes_state_ = false;  // interface thread only
+  // Used by the interface thread while the scheduler is stopped, by the scheduler thread while
+  // it runs.
+  bool plans_loaded_ = false;
+  WallTime today_list_date_ = 0;  // when TodayList was last built
+
+  std::mutex thread_mutex_;  // held while the thread is started or joined
+  std::jthread thread_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,68 @@
+#include "schedule/timer_panel.h"
+
+#include <array>
+#include <string>
+
+#include "app/language_texts.h"
+#include "app/main_window_ids.h"
+#include "schedule/plan_texts.h"
+
+namespace tarvik {
+
+namespace ids = main_window;
+
+namespace {
+
+// Time, mode, signal, status and result, in that order.
+using HalfFields = std::array<ControlId, 5>;
+constexpr HalfFields kCurrentFields{ids::kCurrentTimeValue, ids::kCurrentModeValue,
+                                    ids::kCurrentSignalValue, ids::kCurrentStatusValue,
+                                    ids::kCurrentResultValue};
+constexpr HalfFields kNextFields{ids::kNextTimeValue, ids::kNextModeValue, ids::kNextSignalValue,
+                                 ids::kNextStatusValue, ids::kNextResultValue};
+
+const HalfFields& FieldsOf(TimerHalf half) {
+  return half == TimerHalf::Current ? kCurrentFields : kNextFields;
+}
+
+}  // namespace
+
+std::string_view PlanStatusWord(PlanStatus status, Language language) {
+  switch (status) {
+    case PlanStatus::NoExecute:
+      return ByLanguage(language, "未执行", "No Execute");
+    case PlanStatus::Executing:
+      return ByLanguage(language, "正在执行", "Executing");
+    case PlanStatus::ImmediateExecute:
+      return ByLanguage(language, "即将执行", "Immediate Execute");
+  }
+  return {};
+}
+
+std::string_view PlanResultWord(PlanResult result, Language language) {
+  return result == PlanResult::Success ? ByLanguage(language, "成功", "Success")
+                                       : ByLanguage(language, "未知", "Unknown");
+}
+
+void ShowPlan(ControlView& view, Language language, TimerHalf half, const PlanItem& plan,
+              PlanStatus status, PlanResult result) {
+  const HalfFields& fields = FieldsOf(half);
+  const bool brightness = plan.effect == static_cast<int>(PlanEffect::Brightness);
+  const std::string signal =
+      brightness ? std::to_string(plan.value) : std::string(SourceText(plan.value));
+  view.SetText(fields[0], FormatPlanTime(plan.time));
+  view.SetText(fields[1], EffectText(plan.effect));
+  view.SetText(fields[2], signal);
+  view.SetText(fields[3], PlanStatusWord(status, language));
+  view.SetText(fields[4], PlanResultWord(result, language));
+}
+
+void ClearTimerPanel(ControlView& view, bool both) {
+  for (ControlId id : kNextFields)
+    view.SetText(id, "");
+  if (!both) return;
+  for (ControlId id : kCurrentFields)
+    view.SetText(id, "");
+}
+
+}  // namespace tarvik

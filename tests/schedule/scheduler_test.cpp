@@ -1,0 +1,367 @@
+#include "schedule/scheduler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_window_ids.h"
+#include "link/commands.h"
+#include "tests/support/fake_view.h"
+#include "tests/support/paced_clock.h"
+#include "tests/support/scripted_device.h"
+#include "tests/support/scripted_line.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/thread_sync.h"
+#include "tests/support/time_zone.h"
+#include "tests/support/virtual_clock.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::_;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using ::testing::Pair;
+using testing::FakeView;
+using testing::PacedClock;
+using testing::ReplyBytes;
+using testing::ScriptedDevice;
+using testing::ScriptedLine;
+using testing::ScriptedPort;
+using testing::VirtualClock;
+namespace ids = main_window;
+
+constexpr std::uint8_t kDeviceId = 1;
+
+// The virtual time of a local wall-clock time, in milliseconds.
+std::int64_t LocalMs(int year, int month, int day, int hour, int minute, int second) {
+  return VirtualClock::AtLocal(year, month, day, hour, minute, second).NowMilliseconds();
+}
+
+// One settings file: the counts and the records of each kind, lines ending in CRLF.
+std::string PlanFile(const std::vector<std::string>& day, const std::vector<std::string>& week = {}) {
+  std::string text = "[PLANCOUNT]\r\ndaytimecount=" + std::to_string(day.size()) +
+                     "\r\nweektimecount=" + std::to_string(week.size()) + "\r\n";
+  const auto section = [&text](const char* name, const std::vector<std::string>& records) {
+    text += std::string("[") + name + "]\r\n";
+    for (std::size_t n = 0; n < records.size(); ++n)
+      text += "Time" + std::to_string(n) + "=" + records[n] + "\r\n";
+  };
+  section("DAYTIME", day);
+  section("WEEKTIME", week);
+  return text;
+}
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  SchedulerTest() {
+    line.Open("COM1");
+    session.device_id() = kDeviceId;
+  }
+  ~SchedulerTest() override {
+    gate.Open();
+    scheduler.Shutdown();
+    session.Shutdown();
+  }
+
+  void SetLocal(int year, int month, int day, int hour, int minute, int second) {
+    time.Advance(LocalMs(year, month, day, hour, minute, second) - time.NowMilliseconds());
+  }
+
+  // The settings file holds `text`; the window has read its counts and the scheduler has built
+  // today's list.
+  void StartWith(const std::string& text, Scheduler& which) {
+    std::ofstream(profile.path(), std::ios::binary) << text;
+    plans.LoadCounts();
+    which.BuildTodayList();
+  }
+  void StartWith(const std::string& text) { StartWith(text, scheduler); }
+
+  // Command byte and first parameter of every frame written, in order.
+  std::vector<std::pair<int, int>> Commands() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& written : port.Writes())
+      out.emplace_back(written.frame[2], written.frame[3]);
+    return out;
+  }
+
+  // Every text the field was given, in order.
+  std::vector<std::string> TextsOf(ControlId id) const {
+    const std::string prefix = "SetText " + std::to_string(id) + " ";
+    std::vector<std::string> out;
+    for (const auto& entry : view.Log()) {
+      if (entry.starts_with(prefix)) out.push_back(entry.substr(prefix.size()));
+    }
+    return out;
+  }
+
+  testing::ScopedTimeZone zone{"UTC"};
+  testing::TempFolder folder{"tarvik-scheduler"};
+  PrivateProfile profile{folder.path() / "Planinfo.ini"};
+  VirtualClock time = VirtualClock::AtLocal(2026, 12, 22, 9, 59, 0);  // a Tuesday
+  PacedClock clock{time};
+  ScriptedPort port{time};
+  ScriptedLine line{port};
+  ScriptedDevice device{port};
+  FakeView view;
+  LanguageFlag language{Language::English};
+  testing::Gate gate;
+  LinkSession session{line, clock, view, language};
+  CInfoPlan plans{profile, clock};
+  Scheduler scheduler{session, plans, clock, view, language};
+};
+
+TEST_F(SchedulerTest, APlanIsShownWaitedForCarriedOutAndJudged) {
+  StartWith(PlanFile({"10: 0: 0,0,5", "11: 0: 0,1,3"}));
+  std::string status_at_request;
+  std::int64_t request_ms = 0;
+  device.OnRequest([&](const DeviceFrame&) {
+    status_at_request = *view.Text(ids::kCurrentStatusValue) + " / " +
+                        *view.Text(ids::kCurrentResultValue);
+    request_ms = time.NowMilliseconds();
+  });
+
+  scheduler.RunCycle({});
+
+  EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
+  EXPECT_EQ(request_ms, LocalMs(2026, 12, 22, 10, 0, 0));
+  EXPECT_EQ(status_at_request, "Executing / Unknown");
+  EXPECT_THAT(TextsOf(ids::kCurrentStatusValue),
+              ElementsAre("Immediate Execute", "Executing", "Immediate Execute"));
+  EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "10: 0: 0");
+  EXPECT_EQ(view.Text(ids::kCurrentModeValue), "Cut");
+  EXPECT_EQ(view.Text(ids::kCurrentSignalValue), "HDMI");
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
+  EXPECT_EQ(view.Text(ids::kNextTimeValue), "11: 0: 0");
+  EXPECT_EQ(view.Text(ids::kNextModeValue), "Fade");
+  EXPECT_EQ(view.Text(ids::kNextSignalValue), "DP");
+  EXPECT_EQ(view.Text(ids::kNextStatusValue), "No Execute");
+  EXPECT_EQ(view.Text(ids::kNextResultValue), "Unknown");
+}
+
+TEST_F(SchedulerTest, PanelWordsFollowTheLanguage) {
+  language = Language::Chinese;
+  StartWith(PlanFile({"10: 0: 0,2,12", "10: 0:30,0,0"}));
+  scheduler.RunCycle({});
+  EXPECT_EQ(view.Text(ids::kCurrentStatusValue), "即将执行");
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "成功");
+  EXPECT_EQ(view.Text(ids::kCurrentModeValue), "Brightness");
+  EXPECT_EQ(view.Text(ids::kCurrentSignalValue), "12");
+  EXPECT_EQ(view.Text(ids::kNextStatusValue), "未执行");
+  EXPECT_EQ(view.Text(ids::kNextResultValue), "未知");
+}
+
+struct PlanCommands {
+  const char* name;
+  const char* effect_and_value;
+  std::uint8_t device_mode;  // the display mode the last status reported
+  std::vector<std::pair<int, int>> sent;
+};
+
+class PlanCommandsTest : public SchedulerTest,
+                         public ::testing::WithParamInterface<PlanCommands> {};
+
+TEST_P(PlanCommandsTest, SendsTheCommandsOfThePlan) {
+  StartWith(PlanFile({std::string("10: 0: 0,") + GetParam().effect_and_value}));
+  session.panel_state().display_mode_code = GetParam().device_mode;
+  scheduler.RunCycle({});
+  EXPECT_EQ(Commands(), GetParam().sent);
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, PlanCommandsTest,
+    ::testing::Values(
+        PlanCommands{"FadeWhileCut", "1,5", 0, {{command::kSetDisplayMode, 1}, {23, 0}}},
+        PlanCommands{"CutWhileCut", "0,5", 0, {{23, 0}}},
+        PlanCommands{"CutWhileFade", "0,0", 1, {{command::kSetDisplayMode, 0}, {11, 0}}},
+        PlanCommands{"FadeWhileFade", "1,3", 1, {{15, 0}}},
+        PlanCommands{"EverySource", "0,2", 0, {{19, 0}}},
+        PlanCommands{"Brightness12", "2,12", 0, {{command::kSetBrightness, 24}}},
+        PlanCommands{"UnknownSource", "0,9", 0, {{0, 0}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SchedulerTest, BusyRepliesAreSentAgainOnlyWhileTheWindowLasts) {
+  StartWith(PlanFile({"10: 0: 0,0,5"}));
+  device.AnswerCommands(ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0xFF}));
+  scheduler.RunCycle({});
+
+  const auto writes = port.Writes();
+  ASSERT_GE(writes.size(), 2u);
+  const std::int64_t due = LocalMs(2026, 12, 22, 10, 0, 0);
+  for (const auto& written : writes) {
+    EXPECT_GE(written.at_ms, due);
+    EXPECT_LT(written.at_ms, due + 6000);
+  }
+  EXPECT_EQ(view.Text(ids::kCurrentStatusValue), "Executing");
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Unknown");
+}
+
+TEST_F(SchedulerTest, ABusyReplyThenAnAnswerSucceeds) {
+  StartWith(PlanFile({"10: 0: 0,0,5"}));
+  // The device is busy for the first request only.
+  device.AnswerCommands(ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0, 0, 0, 0, 0,
+                                                                                    0, 0, 0, 0xFF}));
+  device.OnRequest([this](const DeviceFrame&) { device.EchoCommands(); });
+  scheduler.RunCycle({});
+  EXPECT_EQ(Commands().size(), 2u);
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
+}
+
+TEST_F(SchedulerTest, NoReplyGivesThePlanUp) {
+  StartWith(PlanFile({"10: 0: 0,1,5"}));
+  device.Silence();
+  scheduler.RunCycle({});
+  // The failed mode change does not keep the source from being sent; then the plan is given up.
+  EXPECT_THAT(Commands(), ElementsAre(Pair(command::kSetDisplayMode, 1), Pair(23, 0)));
+  EXPECT_EQ(view.Text(ids::kCurrentStatusValue), "Executing");
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Unknown");
+}
+
+TEST_F(SchedulerTest, OfTwoPlansInTheSameSecondTheFirstRunsAndTheOtherIsDropped) {
+  // A day plan and a week plan for this Tuesday, both at 10:00:00.
+  StartWith(PlanFile({"10: 0: 0,0,5"}, {"2,10: 0: 0,0,0"}));
+  scheduler.RunCycle({});
+  scheduler.RunCycle({});
+  EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
+  EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "");
+  EXPECT_EQ(view.Text(ids::kNextTimeValue), "");
+}
+
+TEST_F(SchedulerTest, TheChangeOfDayBuildsTheNewDaysList) {
+  // Late on Tuesday: both plans have passed for today. Wednesday's week plan comes first.
+  SetLocal(2026, 12, 22, 23, 59, 50);
+  StartWith(PlanFile({" 0: 0:30,0,5"}, {"3, 0: 0:10,0,0", "2, 0: 0:20,0,1"}));
+  for (int cycle = 0; cycle < 100 && port.Writes().size() < 2; ++cycle)
+    scheduler.RunCycle({});
+
+  const auto writes = port.Writes();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].frame[2], SelectSourceByte(SourceCode::V1));
+  EXPECT_EQ(writes[0].at_ms, LocalMs(2026, 12, 23, 0, 0, 10));
+  EXPECT_EQ(writes[1].frame[2], SelectSourceByte(SourceCode::HDMI));
+  EXPECT_EQ(writes[1].at_ms, LocalMs(2026, 12, 23, 0, 0, 30));
+}
+
+// The virtual clock, but one sleep toward a plan takes half an hour more than asked, as when the
+// computer slept or the clock was set forward.
+class JumpingClock final : public Clock {
+ public:
+  explicit JumpingClock(VirtualClock& time) : time_(time) {}
+  LocalDateTime Now() const override { return time_.Now(); }
+  std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
+    if (ms > 10'000 && !jumped_.exchange(true)) time_.Advance(30 * 60 * 1000);
+    return time_.SleepFor(ms, stop);
+  }
+
+ private:
+  VirtualClock& time_;
+  std::atomic<bool> jumped_{false};
+};
+
+TEST_F(SchedulerTest, APassedWindowIsGivenUpAndTheNextPlanRuns) {
+  JumpingClock jumping(time);
+  Scheduler late(session, plans, jumping, view, language);
+  StartWith(PlanFile({"10: 0: 0,0,0", "11: 0: 0,0,5"}), late);
+  late.RunCycle({});  // wakes at 10:30:55, long after the 10:00 plan's window
+  EXPECT_TRUE(port.Writes().empty());
+  late.RunCycle({});
+  EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
+  EXPECT_EQ(port.Writes().front().at_ms, LocalMs(2026, 12, 22, 11, 0, 0));
+}
+
+class SummerTimeTest : public SchedulerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SummerTimeTest, APlanRunsAtItsWallClockTime) {
+  testing::ScopedTimeZone berlin("Europe/Berlin");
+  const int month = GetParam();
+  SetLocal(2026, month, 15, 9, 59, 0);
+  StartWith(PlanFile({"10: 0: 0,0,5"}));
+  scheduler.RunCycle({});
+  ASSERT_EQ(port.Writes().size(), 1u);
+  const LocalDateTime sent = ToLocalCalendar(port.Writes().front().at_ms / 1000);
+  EXPECT_EQ(sent.month, month);
+  EXPECT_EQ(sent.hour, 10);
+  EXPECT_EQ(sent.minute, 0);
+  EXPECT_EQ(sent.second, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, SummerTimeTest, ::testing::Values(1, 7));
+
+TEST_F(SchedulerTest, StartWithoutAKindTickedDoesNothing) {
+  for (PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once})
+    scheduler.SetKindTicked(kind, false);
+  EXPECT_EQ(scheduler.StartTimer(), Scheduler::StartResult::NoKindTicked);
+  EXPECT_FALSE(scheduler.TimerRunning());
+  EXPECT_EQ(view.Enabled(ids::kStopButton), std::nullopt);
+  EXPECT_TRUE(view.Log().empty());
+}
+
+TEST_F(SchedulerTest, TheAllBoxFirstLeavesEveryBoxTickedThenClearsThem) {
+  const std::vector<ControlId> boxes{ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox,
+                                     ids::kAllBox};
+  for (const bool expected : {true, false}) {
+    scheduler.OnAllBox();
+    for (ControlId id : boxes)
+      EXPECT_EQ(view.Get(id).checked, expected) << id;
+    EXPECT_EQ(scheduler.KindTicked(PlanKind::Month), expected);
+  }
+}
+
+TEST_F(SchedulerTest, StopWaitsForTheExchangeUnderWayThenGivesTheLinkBack) {
+  // A Fade plan while the device is in Cut: the mode change is held inside its exchange.
+  StartWith(PlanFile({"10: 0: 0,1,5"}));
+  SetLocal(2026, 12, 22, 9, 59, 58);
+  device.OnRequest([this](const DeviceFrame& request) {
+    if (request[2] == command::kSetDisplayMode) gate.Hold();
+  });
+
+  ASSERT_EQ(scheduler.StartTimer(), Scheduler::StartResult::Started);
+  EXPECT_TRUE(scheduler.TimerRunning());
+  EXPECT_EQ(view.Enabled(ids::kStopButton), true);
+  EXPECT_EQ(view.Enabled(ids::kStartButton), false);
+  EXPECT_EQ(view.Enabled(ids::kDisconnectButton), false);
+  EXPECT_EQ(view.Enabled(ids::kProgramButton), false);
+  ASSERT_TRUE(gate.WaitUntilEntered());
+
+  std::atomic<bool> returned{false};
+  auto stopped = std::async(std::launch::async, [&] {
+    scheduler.StopTimer();
+    returned = true;
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(returned);
+  gate.Open();
+  ASSERT_EQ(stopped.wait_for(2s), std::future_status::ready);
+
+  // The stop came between the mode change and the source: no source was sent. The workers'
+  // queries follow.
+  const auto commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.front(), std::pair(int{command::kSetDisplayMode}, 1));
+  EXPECT_THAT(commands, Not(Contains(Pair(SelectSourceByte(SourceCode::HDMI), _))));
+  EXPECT_FALSE(scheduler.TimerRunning());
+  EXPECT_TRUE(plans.TodayList.empty());
+  EXPECT_EQ(view.Enabled(ids::kStopButton), false);
+  EXPECT_EQ(view.Enabled(ids::kDisconnectButton), true);
+  EXPECT_EQ(view.Enabled(ids::kProgramButton), true);
+  EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "");
+  EXPECT_TRUE(session.WorkersRunning());
+  EXPECT_TRUE(testing::Eventually([this] {
+    return !port.Writes().empty() && port.Writes().back().frame[2] != command::kSetDisplayMode;
+  }));
+}
+
+}  // namespace
+}  // namespace tarvik
