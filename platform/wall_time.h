@@ -29,7 +29,9 @@ constexpr WallTime WallDate(WallTime wall) {
   return days * kSecondsPerDay;
 }
 // Seconds since that midnight, 0 to 86399.
-constexpr std::int64_t WallTimeOfDay(WallTime wall) { return wall - WallDate(wall); }
+constexpr std::int64_t WallTimeOfDay(WallTime wall) {
+  return wall - WallDate(wall);
+}
 
 // What the local clock shows at `instant` (seconds since 1970-01-01 00:00 UTC).
 WallTime WallOfInstant(std::int64_t instant);

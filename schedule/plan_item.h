@@ -15,7 +15,15 @@ inline constexpr int kPlanKinds = 4;
 enum class PlanEffect : std::int8_t { Cut = 0, Fade = 1, Brightness = 2 };
 
 // An input as a plan names it (not the device's own numbering).
-enum class PlanSource : std::int32_t { V1 = 0, V2 = 1, VGA = 2, DP = 3, DVI = 4, HDMI = 5, SDI = 6 };
+enum class PlanSource : std::int32_t {
+  V1 = 0,
+  V2 = 1,
+  VGA = 2,
+  DP = 3,
+  DVI = 4,
+  HDMI = 5,
+  SDI = 6
+};
 
 // One timed plan.
 struct PlanItem {

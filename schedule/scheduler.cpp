@@ -52,13 +52,17 @@ Scheduler::Scheduler(LinkSession& session, CInfoPlan& plans, Clock& clock, Contr
                      const LanguageFlag& language)
     : session_(session), plans_(plans), clock_(clock), view_(view), language_(language) {}
 
-Scheduler::~Scheduler() { Shutdown(); }
+Scheduler::~Scheduler() {
+  Shutdown();
+}
 
 void Scheduler::SetKindTicked(PlanKind kind, bool ticked) {
   kinds_ticked_[static_cast<int>(kind)] = ticked;
 }
 
-bool Scheduler::KindTicked(PlanKind kind) const { return kinds_ticked_[static_cast<int>(kind)]; }
+bool Scheduler::KindTicked(PlanKind kind) const {
+  return kinds_ticked_[static_cast<int>(kind)];
+}
 
 void Scheduler::OnAllBox() {
   all_boxes_state_ = !all_boxes_state_;
@@ -76,7 +80,9 @@ void Scheduler::EnsurePlansLoaded() {
   plans_loaded_ = true;
 }
 
-WallTime Scheduler::WallNow() const { return WallOfInstant(clock_.NowSeconds()); }
+WallTime Scheduler::WallNow() const {
+  return WallOfInstant(clock_.NowSeconds());
+}
 
 Scheduler::StartResult Scheduler::StartTimer() {
   std::lock_guard lock(thread_mutex_);
@@ -210,8 +216,7 @@ void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
   }
 }
 
-TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply,
-                                   std::stop_token stop) {
+TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply, std::stop_token stop) {
   const std::uint8_t id = session_.device_id();
   if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
     return Exchange(
@@ -220,9 +225,9 @@ TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply,
   }
   if (plan.effect != session_.panel_state().display_mode_code) {
     DeviceFrame mode_reply{};
-    const TransactResult mode = Exchange(
-        CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
-        mode_reply);
+    const TransactResult mode =
+        Exchange(CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
+                 mode_reply);
     if (stop.stop_requested()) return mode;
     // A failed mode change does not keep the source from being sent.
     if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;

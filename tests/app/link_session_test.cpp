@@ -14,9 +14,9 @@
 
 #include "app/main_window_ids.h"
 #include "link/commands.h"
+#include "tests/support/fake_view.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/scripted_line.h"
-#include "tests/support/fake_view.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/virtual_clock.h"
 

@@ -12,10 +12,10 @@
 
 #include "app/link_session.h"
 #include "link/commands.h"
+#include "tests/support/fake_view.h"
 #include "tests/support/paced_clock.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/scripted_line.h"
-#include "tests/support/fake_view.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/thread_sync.h"
 #include "tests/support/virtual_clock.h"

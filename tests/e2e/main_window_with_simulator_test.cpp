@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -152,9 +152,10 @@ std::optional<SoonPlan> PlanSecondsAhead(int ahead) {
 TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
   const std::optional<SoonPlan> plan = PlanSecondsAhead(6);
   if (!plan) GTEST_SKIP() << "too close to midnight";
-  ASSERT_NO_FATAL_FAILURE(Open({}, "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n"
-                                   "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
-                                       plan->record_time + ",0,5\n"));
+  ASSERT_NO_FATAL_FAILURE(Open({},
+                               "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n"
+                               "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
+                                   plan->record_time + ",0,5\n"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 3000));
   EXPECT_TRUE(window_->Control(ids::kStopButton)->isEnabled());
 
@@ -169,7 +170,8 @@ TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
   const std::size_t line = trace.rfind('\n', command) + 1;
   const int h = std::stoi(trace.substr(line, 2));
   const int m = std::stoi(trace.substr(line + 3, 2));
-  const double s = std::stoi(trace.substr(line + 6, 2)) + std::stoi(trace.substr(line + 9, 3)) / 1000.0;
+  const double s =
+      std::stoi(trace.substr(line + 6, 2)) + std::stoi(trace.substr(line + 9, 3)) / 1000.0;
   const double late = h * 3600 + m * 60 + s - plan->seconds_of_day;
   std::printf("plan carried out %.3f s after its time\n", late);
   EXPECT_GE(late, 0.0);
@@ -179,8 +181,8 @@ TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
   Click(ids::kStopButton);
   EXPECT_FALSE(window_->scheduler().TimerRunning());
   EXPECT_TRUE(window_->session().WorkersRunning());
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
 }
 
 // Closes the connecting box, as Escape does, once `when` holds; records whether the connect

@@ -30,10 +30,10 @@ using namespace std::chrono_literals;
 using ::testing::_;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::Not;
-using ::testing::Pair;
 using testing::FakeView;
+using ::testing::Not;
 using testing::PacedClock;
+using ::testing::Pair;
 using testing::ReplyBytes;
 using testing::ScriptedDevice;
 using testing::ScriptedLine;
@@ -49,7 +49,8 @@ std::int64_t LocalMs(int year, int month, int day, int hour, int minute, int sec
 }
 
 // One settings file: the counts and the records of each kind, lines ending in CRLF.
-std::string PlanFile(const std::vector<std::string>& day, const std::vector<std::string>& week = {}) {
+std::string PlanFile(const std::vector<std::string>& day,
+                     const std::vector<std::string>& week = {}) {
   std::string text = "[PLANCOUNT]\r\ndaytimecount=" + std::to_string(day.size()) +
                      "\r\nweektimecount=" + std::to_string(week.size()) + "\r\n";
   const auto section = [&text](const char* name, const std::vector<std::string>& records) {
@@ -126,8 +127,8 @@ TEST_F(SchedulerTest, APlanIsShownWaitedForCarriedOutAndJudged) {
   std::string status_at_request;
   std::int64_t request_ms = 0;
   device.OnRequest([&](const DeviceFrame&) {
-    status_at_request = *view.Text(ids::kCurrentStatusValue) + " / " +
-                        *view.Text(ids::kCurrentResultValue);
+    status_at_request =
+        *view.Text(ids::kCurrentStatusValue) + " / " + *view.Text(ids::kCurrentResultValue);
     request_ms = time.NowMilliseconds();
   });
 
@@ -210,8 +211,8 @@ TEST_F(SchedulerTest, BusyRepliesAreSentAgainOnlyWhileTheWindowLasts) {
 TEST_F(SchedulerTest, ABusyReplyThenAnAnswerSucceeds) {
   StartWith(PlanFile({"10: 0: 0,0,5"}));
   // The device is busy for the first request only.
-  device.AnswerCommands(ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0, 0, 0, 0, 0,
-                                                                                    0, 0, 0, 0xFF}));
+  device.AnswerCommands(
+      ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0, 0, 0, 0, 0, 0, 0, 0, 0xFF}));
   device.OnRequest([this](const DeviceFrame&) { device.EchoCommands(); });
   scheduler.RunCycle({});
   EXPECT_EQ(Commands().size(), 2u);
