@@ -219,9 +219,9 @@ void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
 TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply, std::stop_token stop) {
   const std::uint8_t id = session_.device_id();
   if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
-    return Exchange(
-        CommandFrame(id, command::kSetBrightness, static_cast<std::uint8_t>(plan.value * 2)),
-        reply);
+    // Doubled in unsigned arithmetic: a damaged file's level must not overflow.
+    const auto parameter = static_cast<std::uint8_t>(static_cast<std::uint32_t>(plan.value) * 2u);
+    return Exchange(CommandFrame(id, command::kSetBrightness, parameter), reply);
   }
   if (plan.effect != session_.panel_state().display_mode_code) {
     DeviceFrame mode_reply{};

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCommands{"FadeWhileFade", "1,3", 1, {{15, 0}}},
         PlanCommands{"EverySource", "0,2", 0, {{19, 0}}},
         PlanCommands{"Brightness12", "2,12", 0, {{command::kSetBrightness, 24}}},
+        // A damaged level is doubled without overflow, keeping the low byte.
+        PlanCommands{"BrightnessOutOfRange", "2,2147483647", 0, {{command::kSetBrightness, 0xFE}}},
         PlanCommands{"UnknownSource", "0,9", 0, {{0, 0}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
