@@ -23,6 +23,10 @@ constexpr std::int64_t kLongestSleepMs = 60'000;
 constexpr std::int64_t kWindowSeconds = 5;
 constexpr std::uint8_t kBusy = 0xFF;
 
+bool IsBusy(const DeviceFrame& reply) {
+  return reply[3] == kBusy || reply[11] == kBusy;
+}
+
 constexpr std::array kKindBoxes{ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox};
 
 // The source a plan names, in the device's numbering.
@@ -206,7 +210,7 @@ void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
       clock_.SleepFor(kRestMs, stop);
       return;
     }
-    if (reply[3] == kBusy || reply[11] == kBusy) {
+    if (IsBusy(reply)) {
       // The device is busy: again, as long as the window lasts.
       if (!InWindow(plan)) return;
       continue;
@@ -228,6 +232,11 @@ TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply, std
     const TransactResult mode =
         Exchange(CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
                  mode_reply);
+    // The device is in the plan's mode now: the next plan compares with that, not with the mode
+    // the status poller saw before the timer started.
+    if (mode == TransactResult::Replied && !IsBusy(mode_reply)) {
+      session_.panel_state().display_mode_code = static_cast<std::uint8_t>(plan.effect);
+    }
     if (stop.stop_requested()) return mode;
     // A failed mode change does not keep the source from being sent.
     if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;

@@ -194,6 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCommands{"UnknownSource", "0,9", 0, {{0, 0}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(SchedulerTest, AModeChangeCountsForTheNextPlan) {
+  // The device reports Cut; the Fade plan switches it, so the Cut plan after it switches back and
+  // the Fade plan after that switches again.
+  StartWith(PlanFile({"10: 0: 0,1,5", "10: 1: 0,0,5", "10: 2: 0,1,5"}));
+  for (int plan = 0; plan < 3; ++plan)
+    scheduler.RunCycle({});
+  EXPECT_THAT(Commands(), ElementsAre(Pair(command::kSetDisplayMode, 1), Pair(23, 0),
+                                      Pair(command::kSetDisplayMode, 0), Pair(23, 0),
+                                      Pair(command::kSetDisplayMode, 1), Pair(23, 0)));
+}
+
 TEST_F(SchedulerTest, BusyRepliesAreSentAgainOnlyWhileTheWindowLasts) {
   StartWith(PlanFile({"10: 0: 0,0,5"}));
   device.AnswerCommands(ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0xFF}));
