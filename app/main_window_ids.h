@@ -85,6 +85,8 @@ inline constexpr ControlId kWeekBox = 1142;
 inline constexpr ControlId kMonthBox = 1144;
 inline constexpr ControlId kOnceBox = 1145;
 inline constexpr ControlId kAllBox = 1147;
+// The Day, Week, Month and Once boxes, in the order of the plan kinds' codes.
+inline constexpr std::array<ControlId, 4> kPlanKindBoxes{kDayBox, kWeekBox, kMonthBox, kOnceBox};
 inline constexpr ControlId kStartButton = 1146;
 inline constexpr ControlId kStopButton = 1148;
 inline constexpr ControlId kProgramButton = 1048;

@@ -27,8 +27,6 @@ bool IsBusy(const DeviceFrame& reply) {
   return reply[3] == kBusy || reply[11] == kBusy;
 }
 
-constexpr std::array kKindBoxes{ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox};
-
 // The source a plan names, in the device's numbering.
 std::optional<SourceCode> DeviceSource(std::int32_t plan_source) {
   switch (static_cast<PlanSource>(plan_source)) {
@@ -72,7 +70,7 @@ void Scheduler::OnAllBox() {
   all_boxes_state_ = !all_boxes_state_;
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     SetKindTicked(static_cast<PlanKind>(kind), all_boxes_state_);
-    view_.SetCheck(kKindBoxes[kind], all_boxes_state_);
+    view_.SetCheck(ids::kPlanKindBoxes[kind], all_boxes_state_);
   }
   view_.SetCheck(ids::kAllBox, all_boxes_state_);
 }

@@ -136,11 +136,11 @@ void CTarvikControlDlg::ConnectSignals() {
   OnClick(ids::kStopButton, [this] { OnStopButton(); });
   OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
   // The scheduler reads the kind boxes from its own thread: it gets their state from here.
-  for (const auto& [id, kind] :
-       {std::pair{ids::kDayBox, PlanKind::Day}, std::pair{ids::kWeekBox, PlanKind::Week},
-        std::pair{ids::kMonthBox, PlanKind::Month}, std::pair{ids::kOnceBox, PlanKind::Once}}) {
-    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::toggled, this,
-            [this, kind](bool ticked) { scheduler_->SetKindTicked(kind, ticked); });
+  for (int kind = 0; kind < kPlanKinds; ++kind) {
+    connect(qobject_cast<QAbstractButton*>(Control(ids::kPlanKindBoxes[kind])),
+            &QAbstractButton::toggled, this, [this, kind](bool ticked) {
+              scheduler_->SetKindTicked(static_cast<PlanKind>(kind), ticked);
+            });
   }
 
   for (ControlId id : kSourceButtons)

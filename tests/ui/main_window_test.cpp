@@ -187,10 +187,8 @@ TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
 
   // As if connected: Start with only All ticked names what is missing and starts nothing.
   click(ids::kAllBox);
-  qobject_cast<QAbstractButton*>(W(ids::kDayBox))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W(ids::kWeekBox))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W(ids::kMonthBox))->setChecked(false);
-  qobject_cast<QAbstractButton*>(W(ids::kOnceBox))->setChecked(false);
+  for (ControlId id : ids::kPlanKindBoxes)
+    qobject_cast<QAbstractButton*>(W(id))->setChecked(false);
   ASSERT_TRUE(Checked(ids::kAllBox));
   W(ids::kStartButton)->setEnabled(true);
   std::string shown;
