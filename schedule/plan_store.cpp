@@ -25,43 +25,16 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads a number as atoi does (leading white space, a sign, the digits up to the first other
-// character, 0 without digits), except that a damaged file's huge number saturates.
-std::int32_t ReadDecimal(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && IsWhiteSpace(text[at]))
-    ++at;
-  const bool negative = at < text.size() && text[at] == '-';
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
-                                      : std::int64_t{std::numeric_limits<std::int32_t>::max()};
-  std::int64_t magnitude = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
-  }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
-
 // The numbers of the first three pieces of `text` cut at `separator`; a piece that is not
 // there reads as 0.
 std::array<std::int32_t, 3> ReadThreeNumbers(std::string_view text, char separator) {
   std::array<std::int32_t, 3> numbers{};
   for (std::size_t piece = 0; piece < numbers.size() && !text.empty(); ++piece) {
     const std::size_t cut = text.find(separator);
-    numbers[piece] = ReadDecimal(text.substr(0, cut));
+    numbers[piece] = ReadPlanNumber(text.substr(0, cut));
     text = cut == text.npos ? std::string_view{} : text.substr(cut + 1);
   }
   return numbers;
-}
-
-std::optional<WallTime> ReadTime(std::string_view text) {
-  const auto [hour, minute, second] = ReadThreeNumbers(text, ':');
-  return MakeWallTime(2000, 1, 1, hour, minute, second);
-}
-
-std::optional<WallTime> ReadDate(std::string_view text) {
-  const auto [year, month, day] = ReadThreeNumbers(text, '-');
-  return MakeWallTime(year, month, day);
 }
 
 char AsciiLower(char c) {
@@ -106,11 +79,36 @@ std::int32_t ClampToInt32(std::int64_t seconds) {
 std::int32_t DayOrderOf(PlanKind kind, const PlanItem& plan) {
   const bool week = kind == PlanKind::Week;
   const std::int32_t bound = week ? kWeekdayBound : kMonthDayBound;
-  const std::int32_t number = ReadDecimal(week ? plan.weekdayText : plan.monthDayText);
+  const std::int32_t number = ReadPlanNumber(week ? plan.weekdayText : plan.monthDayText);
   return number > bound ? bound + 1 : number;
 }
 
 }  // namespace
+
+std::int32_t ReadPlanNumber(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && IsWhiteSpace(text[at]))
+    ++at;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
+                                      : std::int64_t{std::numeric_limits<std::int32_t>::max()};
+  std::int64_t magnitude = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
+  }
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<WallTime> ReadPlanTime(std::string_view text) {
+  const auto [hour, minute, second] = ReadThreeNumbers(text, ':');
+  return MakeWallTime(2000, 1, 1, hour, minute, second);
+}
+
+std::optional<WallTime> ReadPlanDate(std::string_view text) {
+  const auto [year, month, day] = ReadThreeNumbers(text, '-');
+  return MakeWallTime(year, month, day);
+}
 
 namespace plan_file {
 
@@ -168,11 +166,11 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
   if (fields.size() < first + 3) return std::nullopt;
 
   PlanItem plan;
-  const std::optional<WallTime> time = ReadTime(fields[first]);
+  const std::optional<WallTime> time = ReadPlanTime(fields[first]);
   if (!time) return std::nullopt;
   plan.time = *time;
-  plan.effect = ReadDecimal(fields[first + 1]);
-  plan.value = ReadDecimal(fields[first + 2]);
+  plan.effect = ReadPlanNumber(fields[first + 1]);
+  plan.value = ReadPlanNumber(fields[first + 2]);
   switch (kind) {
     case PlanKind::Week:
       plan.weekdayText = fields[0];
@@ -181,7 +179,7 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
       plan.monthDayText = fields[0];
       break;
     case PlanKind::Once: {
-      const std::optional<WallTime> date = ReadDate(fields[0]);
+      const std::optional<WallTime> date = ReadPlanDate(fields[0]);
       if (!date) return std::nullopt;
       plan.date = *date;
       break;
@@ -225,7 +223,8 @@ PlanMap& CInfoPlan::Plans(PlanKind kind) {
 
 void CInfoPlan::LoadCounts() {
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
-    Count(kind) = ReadDecimal(ReadPlanEntry(plan_file::kCountSection, plan_file::CountKeyOf(kind)));
+    Count(kind) =
+        ReadPlanNumber(ReadPlanEntry(plan_file::kCountSection, plan_file::CountKeyOf(kind)));
   }
 }
 
@@ -268,7 +267,7 @@ void CInfoPlan::AddTodayPlans(PlanKind kind) {
         due = plan.weekdayText == weekday_text;
         break;
       case PlanKind::Month:
-        due = ReadDecimal(plan.monthDayText) == today_fields.day;
+        due = ReadPlanNumber(plan.monthDayText) == today_fields.day;
         break;
       case PlanKind::Once:
         due = WallDate(plan.date) == today;
@@ -301,7 +300,9 @@ bool CInfoPlan::TakeEarliest(PlanKind kind, PlanItem& out) {
       case PlanKind::Month:
         return DayOrderOf(kind, plan);
       case PlanKind::Once:
-        return plan.date;
+        // A plan the editor has just given carries its opening time in `date`: only the day
+        // counts, as it does once the plan is back from the file.
+        return WallDate(plan.date);
       case PlanKind::Day:
         break;
     }

@@ -34,6 +34,13 @@ std::string RecordKey(int number);
 // trimmed. Always at least one field.
 std::vector<std::string> SplitFields(std::string_view text);
 
+// A number as the plans' texts hold it: leading white space, a sign, the digits up to the first
+// other character; 0 without digits. A huge number saturates.
+std::int32_t ReadPlanNumber(std::string_view text);
+// "h:m:s" on 1 January 2000, and "y-m-d" at midnight; nothing for a field out of range.
+std::optional<WallTime> ReadPlanTime(std::string_view text);
+std::optional<WallTime> ReadPlanDate(std::string_view text);
+
 // The plan of one record value of the kind's section, or nothing when the record is damaged:
 // fewer fields than the kind needs, or a time or date out of range. `time` is 1 January 2000 at
 // the record's time; `date` (one-time plans) is midnight of the record's date.
@@ -74,7 +81,7 @@ class CInfoPlan {
   // Removes the first plan in the kind's order and gives it in `out`; false, `out` untouched,
   // when the container is empty. Day: time of day, lowest key first among equals. Week, Month:
   // the weekday or day number, highest key first among equals, numbers beyond the kind's range
-  // after all the others. Once: `date`, highest key first among equals.
+  // after all the others. Once: the date of `date`, highest key first among equals.
   bool TakeEarliest(PlanKind kind, PlanItem& out);
   // The entry of `container` that comes first today: its moment today, `effect` and `value`
   // into `out`, removed when `remove` is set. Returns the seconds from now (from today's

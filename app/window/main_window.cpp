@@ -24,6 +24,7 @@
 #include "platform/qt/run_blocking.h"
 #include "resources/bitmaps.h"
 #include "resources/main_window_table.h"
+#include "schedule/window/program_dialog.h"
 
 namespace tarvik {
 
@@ -135,6 +136,7 @@ void CTarvikControlDlg::ConnectSignals() {
   OnClick(ids::kStartButton, [this] { StartTimer(); });
   OnClick(ids::kStopButton, [this] { OnStopButton(); });
   OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
+  OnClick(ids::kProgramButton, [this] { OnProgram(); });
   // The scheduler reads the kind boxes from its own thread: it gets their state from here.
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     connect(qobject_cast<QAbstractButton*>(Control(ids::kPlanKindBoxes[kind])),
@@ -265,6 +267,18 @@ void CTarvikControlDlg::StartTimer() {
 
 void CTarvikControlDlg::OnStopButton() {
   RunBlocking([this] { scheduler_->StopTimer(); });
+}
+
+void CTarvikControlDlg::OnProgram() {
+  // The workers keep off the link while plans are edited; the scheduler is stopped, as the
+  // button is disabled while it runs.
+  RunBlocking([this] { session_->PauseWorkers(); });
+  scheduler_->EnsurePlansLoaded();
+  {
+    CSetTime dialog(plans_, profile_, clock_, language_, this);
+    dialog.exec();
+  }
+  session_->ResumeWorkers();
 }
 
 void CTarvikControlDlg::OnWiden() {

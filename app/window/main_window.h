@@ -64,6 +64,8 @@ class CTarvikControlDlg final : public QDialog {
   // The Start button and the start-up auto-start: the notice when no plan kind is ticked.
   void StartTimer();
   void OnStopButton();
+  // The Program dialog, with the workers paused while it is open.
+  void OnProgram();
   void OnWiden();
   void OnSetId();
   void OnExitButton();

@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <vector>
@@ -94,6 +98,30 @@ QWidget* NewControl(QWidget& window, const ControlSpec& control) {
       picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return picture;
     }
+    case ControlKind::DatePicker: {
+      auto* picker = new QDateEdit(&window);
+      picker->setCalendarPopup(true);
+      picker->setDisplayFormat(QStringLiteral("yyyy/M/d"));
+      // Wall times begin in 1900.
+      picker->setMinimumDate(QDate(1900, 1, 1));
+      return picker;
+    }
+    case ControlKind::TimePicker: {
+      auto* picker = new QTimeEdit(&window);
+      picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
+      return picker;
+    }
+    case ControlKind::ReportList: {
+      auto* list = new QTreeWidget(&window);
+      list->setRootIsDecorated(false);
+      list->setItemsExpandable(false);
+      list->setUniformRowHeights(true);
+      list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      list->setSelectionBehavior(QAbstractItemView::SelectRows);
+      return list;
+    }
+    case ControlKind::TabControl:
+      return new QTabWidget(&window);
   }
   return nullptr;
 }

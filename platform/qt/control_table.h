@@ -20,7 +20,11 @@ enum class ControlKind {
   CheckBox,
   EditableList,  // editable drop-down list; the height is that of the dropped list
   ReadOnlyEdit,
-  Picture,  // a bitmap from the resources, `text` holds its resource path
+  Picture,     // a bitmap from the resources, `text` holds its resource path
+  DatePicker,  // short date, calendar dropping down
+  TimePicker,  // hours, minutes and seconds with spin buttons
+  ReportList,  // a list of rows and columns; several rows may be selected, each as a whole
+  TabControl,
 };
 
 // A colour by its red, green and blue parts, 0 to 255.

@@ -20,6 +20,7 @@
 #include "app/window/main_window.h"
 #include "resources/main_window_table.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/ui_checks.h"
 
 namespace tarvik {
 namespace {
@@ -132,31 +133,17 @@ TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
 
 // Answers the next message box with `button` as soon as it is up. It waits for the box, as a
 // local event loop may run first (a blocking call before the box, for example).
-void AnswerNextMessageBox(QMessageBox::StandardButton button, std::string* text) {
-  auto* waiter = new QTimer;
-  waiter->setInterval(5);
-  QObject::connect(waiter, &QTimer::timeout, [waiter, button, text] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    waiter->deleteLater();
-    waiter->stop();
-    *text = (box->windowTitle() + "|" + box->text()).toStdString();
-    box->button(button)->click();
-  });
-  waiter->start();
-}
-
 TEST_F(MainWindowTest, ExitAsksButEscapeEndsAtOnce) {
   Open();
   std::string asked;
-  AnswerNextMessageBox(QMessageBox::No, &asked);
+  testing::AnswerNextMessageBox(QMessageBox::No, &asked);
   qobject_cast<QAbstractButton*>(W(ids::kExitButton))->click();
   EXPECT_EQ(asked, "System Information|Are you sure want to Exit? ");
   EXPECT_TRUE(window_->isVisible());
 
   // The title bar's close asks the same, in the language of the moment.
   qobject_cast<QAbstractButton*>(W(ids::kChineseRadio))->click();
-  AnswerNextMessageBox(QMessageBox::No, &asked);
+  testing::AnswerNextMessageBox(QMessageBox::No, &asked);
   window_->close();
   EXPECT_EQ(asked, "系统提示 |确认退出? ");
   EXPECT_TRUE(window_->isVisible());
@@ -192,29 +179,11 @@ TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
   ASSERT_TRUE(Checked(ids::kAllBox));
   W(ids::kStartButton)->setEnabled(true);
   std::string shown;
-  AnswerNextMessageBox(QMessageBox::Ok, &shown);
+  testing::AnswerNextMessageBox(QMessageBox::Ok, &shown);
   click(ids::kStartButton);
   EXPECT_EQ(shown, "TarvikControl|请选定要启动的定时器");
   EXPECT_FALSE(window_->scheduler().TimerRunning());
   EXPECT_FALSE(W(ids::kStopButton)->isEnabled());
-}
-
-// Renders the window in one language into /tmp and checks that every text has its glyphs.
-void ExpectEveryGlyph(QWidget& window) {
-  for (auto* widget : window.findChildren<QWidget*>()) {
-    QString text;
-    if (auto* b = qobject_cast<QAbstractButton*>(widget)) text = b->text();
-    if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
-    if (auto* g = qobject_cast<QGroupBox*>(widget)) text = g->title();
-    const QFontMetrics metrics(widget->font());
-    for (const QChar ch : text) {
-      if (ch.isSpace()) continue;
-      EXPECT_TRUE(metrics.inFontUcs4(ch.unicode()) ||
-                  QFontMetrics(QFont("WenQuanYi Micro Hei")).inFontUcs4(ch.unicode()))
-          << "no glyph for U+" << std::hex << static_cast<int>(ch.unicode()) << " in "
-          << text.toStdString();
-    }
-  }
 }
 
 TEST_F(MainWindowTest, ScreenshotsInBothLanguages) {
@@ -224,10 +193,8 @@ TEST_F(MainWindowTest, ScreenshotsInBothLanguages) {
        {std::pair{ids::kEnglishRadio, "english"}, std::pair{ids::kChineseRadio, "chinese"}}) {
     qobject_cast<QAbstractButton*>(W(radio))->click();
     QCoreApplication::processEvents();
-    ExpectEveryGlyph(*window_);
-    const auto path = std::filesystem::temp_directory_path() /
-                      (std::string("tarvik-main-window-") + name + ".png");
-    EXPECT_TRUE(window_->grab().save(QString::fromStdString(path.string())));
+    testing::ExpectEveryGlyph(*window_);
+    testing::SaveScreenshot(*window_, std::string("main-window-") + name);
   }
   EXPECT_EQ(window_->language(), Language::Chinese);
   EXPECT_EQ(window_->windowTitle().toStdString(), "澜星Tarvik控制软件(V2.63)");

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/control_view.h"
+#include "platform/private_profile.h"
+#include "schedule/plan_item.h"
+#include "schedule/plan_store.h"
+
+namespace tarvik {
+
+// What the plan editor gives back at OK.
+struct EditedPlan {
+  std::int8_t effect = 0;    // PlanEffect code
+  std::int8_t value = 0;     // PlanSource code or brightness level
+  WallTime date = 0;         // the date picker's date, at the time of day it opened with
+  WallTime time = 0;         // the time picker's time, on the date it opened with
+  std::string weekdayText;   // the weekday box as it stands, "1Mon" or whatever was typed
+  std::string monthDayText;  // the day-of-month box as it stands, "05" or whatever was typed
+};
+
+// The columns a plan list may have.
+enum class PlanColumn { Name, Weekday, MonthDay, Date, Time, Effect, Value };
+
+// What sets the four plan pages apart.
+struct PlanPageTraits {
+  PlanKind kind;
+  ControlId list, add_button, modify_button, delete_button;
+  // Every column from Name on, and its width in halves of the page's width unit.
+  std::span<const PlanColumn> columns;
+  std::span<const int> half_units;
+  int width_units;  // the page's width is cut into this many units
+  std::string_view delete_question;
+};
+const PlanPageTraits& PageTraitsOf(PlanKind kind);
+
+// The widths in pixels of the kind's columns on a page `page_width` pixels wide.
+std::vector<int> PlanColumnWidths(PlanKind kind, int page_width);
+
+// A row of a plan list: the texts of its cells, one per column of the page.
+using PlanRow = std::vector<std::string>;
+
+// The most plans a page lists without complaint when it opens.
+inline constexpr int kPlanPageLimit = 240;
+
+// The list of one plan page and its operations on the store and the settings file. The rows, the
+// keys of the kind's container and the "Time%d" keys of its section are always the same numbers
+// 0 to n - 1 in the same order. Every operation writes what it changes (the section, and for Add
+// and Delete the count) as one replacement of the file, so a crash never leaves a count that
+// disagrees with the records or a section half rewritten.
+class PlanPage {
+ public:
+  PlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile);
+
+  const PlanPageTraits& traits() const { return traits_; }
+  const std::vector<PlanRow>& rows() const { return rows_; }
+
+  // How many times the limit message is shown when the page opens: once for each plan beyond
+  // the 240th.
+  int LimitMessages() const;
+  // Lists the kind's plans in its order and rewrites its section; nothing while its count is 0.
+  void Open();
+
+  enum class Outcome { Saved, Refused, Cancelled };
+  // `edited` is what the editor gave at OK, nothing when it was cancelled. Refused: a plan of
+  // the kind lies 10 seconds or less from it. Either way the page is re-sorted and rewritten.
+  Outcome Add(const std::optional<EditedPlan>& edited);
+  // The plan the editor opens with to modify `row`, read back from the row's texts.
+  PlanItem GivenPlan(int row) const;
+  Outcome Modify(int row, const std::optional<EditedPlan>& edited);
+  void Delete(int row);
+
+ private:
+  // The conflict test; an accepted plan goes into the container under the next key.
+  bool InsertIfFree(const EditedPlan& edited, std::optional<int> own_key);
+  void Resort(ProfileBatch& batch);
+  void Rewrite(ProfileBatch& batch) const;
+  void ChangeCount(int by, ProfileBatch& batch);
+  PlanRow RowOf(int key, const PlanItem& plan) const;
+  std::string RecordOf(const PlanRow& row) const;
+  const std::string& Cell(const PlanRow& row, PlanColumn column) const;
+
+  const PlanPageTraits& traits_;
+  CInfoPlan& plans_;
+  const PrivateProfile& profile_;
+  std::vector<PlanRow> rows_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,150 @@
+#include "schedule/window/plan_page_widget.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QList>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/qt/message_box.h"
+#include "resources/program_dialog_table.h"
+#include "schedule/plan_dialog_texts.h"
+#include "schedule/window/plan_editor_dialog.h"
+
+namespace tarvik {
+
+namespace texts = plan_dialog::texts;
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+texts::Bilingual TitleOf(PlanColumn column) {
+  switch (column) {
+    case PlanColumn::Weekday:
+      return texts::kWeekdayColumn;
+    case PlanColumn::MonthDay:
+      return texts::kMonthDayColumn;
+    case PlanColumn::Date:
+      return texts::kDateColumn;
+    case PlanColumn::Time:
+      return texts::kTimeColumn;
+    case PlanColumn::Effect:
+      return texts::kEffectColumn;
+    case PlanColumn::Value:
+      return texts::kValueColumn;
+    case PlanColumn::Name:
+      break;
+  }
+  return texts::kNameColumn;
+}
+
+}  // namespace
+
+CPlanPage::CPlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile,
+                     const Clock& clock, Language language, QWidget* parent)
+    : QWidget(parent),
+      page_(kind, plans, profile),
+      clock_(clock),
+      language_(language),
+      controls_(BuildControls(*this, PlanPageSpec(kind))) {
+  const PlanPageTraits& traits = page_.traits();
+  list_ = qobject_cast<QTreeWidget*>(Control(traits.list));
+  const auto on_click = [this](ControlId id, void (CPlanPage::*handler)()) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
+  };
+  on_click(traits.add_button, &CPlanPage::OnAdd);
+  on_click(traits.modify_button, &CPlanPage::OnModify);
+  on_click(traits.delete_button, &CPlanPage::OnDelete);
+}
+
+QWidget* CPlanPage::Control(ControlId id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void CPlanPage::Open() {
+  const PlanPageTraits& traits = page_.traits();
+  qobject_cast<QAbstractButton*>(Control(traits.add_button))
+      ->setText(FromUtf8(texts::kAddButton.In(language_)));
+  qobject_cast<QAbstractButton*>(Control(traits.modify_button))
+      ->setText(FromUtf8(texts::kModifyButton.In(language_)));
+  qobject_cast<QAbstractButton*>(Control(traits.delete_button))
+      ->setText(FromUtf8(texts::kDeleteButton.In(language_)));
+  QStringList titles;
+  for (const PlanColumn column : traits.columns)
+    titles << FromUtf8(TitleOf(column).In(language_));
+  list_->setHeaderLabels(titles);
+  const std::vector<int> widths = PlanColumnWidths(traits.kind, width());
+  for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+    list_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+
+  char limit[80];
+  std::snprintf(limit, sizeof limit, texts::kLimitFormat.data(), kPlanPageLimit);
+  for (int shown = page_.LimitMessages(); shown > 0; --shown)
+    ShowInformation(this, limit, texts::kLimitCaption);
+  page_.Open();
+  ShowRows();
+}
+
+void CPlanPage::OnAdd() {
+  const PlanPage::Outcome outcome = page_.Add(RunEditor(std::nullopt));
+  ShowRows();
+  ShowConflictIf(outcome);
+}
+
+void CPlanPage::OnModify() {
+  const std::optional<int> row = SelectedRow();
+  if (!row) return;
+  const PlanPage::Outcome outcome = page_.Modify(*row, RunEditor(page_.GivenPlan(*row)));
+  ShowRows();
+  ShowConflictIf(outcome);
+}
+
+void CPlanPage::OnDelete() {
+  const std::optional<int> row = SelectedRow();
+  if (!row) return;
+  if (!AskYesNo(this, page_.traits().delete_question, texts::kDeleteCaption)) return;
+  page_.Delete(*row);
+  ShowRows();
+}
+
+std::optional<EditedPlan> CPlanPage::RunEditor(const std::optional<PlanItem>& given) {
+  CAddPlan editor(page_.traits().kind, given, clock_, language_, this);
+  if (editor.exec() != QDialog::Accepted) return std::nullopt;
+  return editor.Result();
+}
+
+std::optional<int> CPlanPage::SelectedRow() {
+  std::optional<int> first;
+  for (QTreeWidgetItem* item : list_->selectedItems()) {
+    const int row = list_->indexOfTopLevelItem(item);
+    if (!first || row < *first) first = row;
+  }
+  if (!first) ShowInformation(this, texts::kSelectItem, texts::kSelectItemCaption);
+  return first;
+}
+
+void CPlanPage::ShowConflictIf(PlanPage::Outcome outcome) {
+  if (outcome != PlanPage::Outcome::Refused) return;
+  ShowInformation(this, texts::kConflict.In(language_), texts::kConflictCaption.In(language_));
+}
+
+void CPlanPage::ShowRows() {
+  list_->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(page_.rows().size()));
+  for (const PlanRow& row : page_.rows()) {
+    QStringList cells;
+    for (const std::string& cell : row)
+      cells << QString::fromStdString(cell);
+    items << new QTreeWidgetItem(cells);
+  }
+  // All rows in one insertion: one by one, 240 of them would cost a visible part of the opening.
+  list_->addTopLevelItems(items);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <QWidget>
+#include <optional>
+
+#include "app/language.h"
+#include "platform/clock.h"
+#include "platform/private_profile.h"
+#include "platform/qt/control_table.h"
+#include "schedule/plan_page.h"
+#include "schedule/plan_store.h"
+
+namespace tarvik {
+
+// One page of the Program dialog: the plans of one kind, with Add, Modify and Delete. Every
+// change is in the store and the settings file the moment it is made.
+class CPlanPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Reads the language once, now.
+  CPlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock,
+            Language language, QWidget* parent = nullptr);
+
+  // Sets the texts and column widths, complains of each plan beyond the limit, then lists the
+  // kind's plans in order and rewrites its section.
+  void Open();
+
+  QTreeWidget& list() const { return *list_; }
+  QWidget* Control(ControlId id) const;
+
+ private:
+  void OnAdd();
+  void OnModify();
+  void OnDelete();
+  // The editor's plan at OK, nothing when it was closed otherwise.
+  std::optional<EditedPlan> RunEditor(const std::optional<PlanItem>& given);
+  // The first selected row from the top; nothing, after telling the operator, when none is.
+  std::optional<int> SelectedRow();
+  void ShowConflictIf(PlanPage::Outcome outcome);
+  void ShowRows();
+
+  PlanPage page_;
+  const Clock& clock_;
+  const Language language_;
+  ControlMap controls_;
+  QTreeWidget* list_ = nullptr;
+};
+
+// The four pages by the names the Program dialog gives them.
+class CDayPlan final : public CPlanPage {
+ public:
+  CDayPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+           QWidget* parent = nullptr)
+      : CPlanPage(PlanKind::Day, plans, profile, clock, language, parent) {}
+};
+class CWeekPlan final : public CPlanPage {
+ public:
+  CWeekPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+            QWidget* parent = nullptr)
+      : CPlanPage(PlanKind::Week, plans, profile, clock, language, parent) {}
+};
+class CMonthPlan final : public CPlanPage {
+ public:
+  CMonthPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+             QWidget* parent = nullptr)
+      : CPlanPage(PlanKind::Month, plans, profile, clock, language, parent) {}
+};
+class COncePlan final : public CPlanPage {
+ public:
+  COncePlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+            QWidget* parent = nullptr)
+      : CPlanPage(PlanKind::Once, plans, profile, clock, language, parent) {}
+};
+
+}  // namespace tarvik

@@ -1,0 +1,68 @@
+#include "tests/ui/ui_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+namespace tarvik::testing {
+
+void WhenModalWidget(std::function<bool(QWidget&)> act) {
+  auto* waiter = new QTimer;
+  waiter->setInterval(5);
+  QObject::connect(waiter, &QTimer::timeout, [waiter, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || !act(*modal)) return;
+    waiter->stop();
+    waiter->deleteLater();
+  });
+  waiter->start();
+}
+
+void AnswerNextMessageBox(QMessageBox::StandardButton button, std::string* shown) {
+  WhenModal<QMessageBox>([button, shown](QMessageBox& box) {
+    *shown = (box.windowTitle() + "|" + box.text()).toStdString();
+    box.button(button)->click();
+  });
+}
+
+void ExpectEveryGlyph(QWidget& window) {
+  const QFontMetrics chinese(QFont("WenQuanYi Micro Hei"));
+  for (auto* widget : window.findChildren<QWidget*>()) {
+    QStringList texts;
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) texts << b->text();
+    if (auto* l = qobject_cast<QLabel*>(widget)) texts << l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(widget)) texts << g->title();
+    if (auto* t = qobject_cast<QTabWidget*>(widget)) {
+      for (int tab = 0; tab < t->count(); ++tab)
+        texts << t->tabText(tab);
+    }
+    if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
+      for (int column = 0; column < list->columnCount(); ++column)
+        texts << list->headerItem()->text(column);
+    }
+    const QFontMetrics metrics(widget->font());
+    for (const QString& text : texts) {
+      for (const QChar ch : text) {
+        if (ch.isSpace()) continue;
+        EXPECT_TRUE(metrics.inFontUcs4(ch.unicode()) || chinese.inFontUcs4(ch.unicode()))
+            << "no glyph for U+" << std::hex << static_cast<int>(ch.unicode()) << " in "
+            << text.toStdString();
+      }
+    }
+  }
+}
+
+void SaveScreenshot(QWidget& window, const std::string& name) {
+  const auto path = std::filesystem::temp_directory_path() / ("tarvik-" + name + ".png");
+  EXPECT_TRUE(window.grab().save(QString::fromStdString(path.string()))) << path;
+}
+
+}  // namespace tarvik::testing
