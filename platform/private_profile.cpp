@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -258,6 +260,35 @@ bool ProfileDocument::DeleteSection(std::string_view section) {
   return true;
 }
 
+bool ProfileDocument::ReplaceSection(std::string_view section,
+                                     std::span<const std::pair<std::string, std::string>> entries) {
+  section = Trim(section);
+  if (!IsValidSection(section)) return false;
+  for (const auto& [key, value] : entries) {
+    if (!IsValidKey(Trim(key)) || HasLineBreakOrNul(value)) return false;
+  }
+  DeleteSection(section);
+  if (entries.empty()) return true;
+  if (!lines_.empty()) EnsureLineBreak(lines_.size() - 1);
+  const std::string ending(LineBreak());
+  lines_.push_back(MakeLine("[" + std::string(section) + "]", ending, lines_.empty()));
+  // A key given twice keeps its first line and the last value, as Set would leave it.
+  std::map<std::string, std::size_t> line_of_key;
+  for (const auto& [key, value] : entries) {
+    const std::string_view name = Trim(key);
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    const auto [at, added] = line_of_key.try_emplace(std::move(lower), lines_.size());
+    if (added) {
+      lines_.push_back(MakeLine(std::string(name) + "=" + value, ending, false));
+    } else {
+      Line& line = lines_[at->second];
+      line = MakeLine(line.name + "=" + value, std::move(line.ending), false);
+    }
+  }
+  return true;
+}
+
 ProfileBatch& ProfileBatch::Write(std::string_view section, std::string_view key,
                                   std::string_view value) {
   changes_.push_back({Kind::kWrite, std::string(section), std::string(key), std::string(value)});
@@ -274,6 +305,12 @@ ProfileBatch& ProfileBatch::DeleteSection(std::string_view section) {
   return *this;
 }
 
+ProfileBatch& ProfileBatch::ReplaceSection(
+    std::string_view section, std::vector<std::pair<std::string, std::string>> entries) {
+  changes_.push_back({Kind::kReplaceSection, std::string(section), {}, {}, std::move(entries)});
+  return *this;
+}
+
 bool ProfileBatch::ApplyTo(ProfileDocument& document) const {
   for (const Change& change : changes_) {
     bool accepted = false;
@@ -286,6 +323,9 @@ bool ProfileBatch::ApplyTo(ProfileDocument& document) const {
         break;
       case Kind::kDeleteSection:
         accepted = document.DeleteSection(change.section);
+        break;
+      case Kind::kReplaceSection:
+        accepted = document.ReplaceSection(change.section, change.entries);
         break;
     }
     if (!accepted) return false;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,10 @@ class ProfileDocument {
   bool DeleteKey(std::string_view section, std::string_view key);
   // Removes every section of that name with all its lines; absent is success.
   bool DeleteSection(std::string_view section);
+  // The same as DeleteSection, then Set of each entry in order, in one pass: a section of many
+  // keys is rewritten without a search for each key.
+  bool ReplaceSection(std::string_view section,
+                      std::span<const std::pair<std::string, std::string>> entries);
 
  private:
   enum class LineKind { kOther, kSection, kKey };
@@ -75,17 +80,20 @@ class ProfileBatch {
   ProfileBatch& Write(std::string_view section, std::string_view key, std::string_view value);
   ProfileBatch& DeleteKey(std::string_view section, std::string_view key);
   ProfileBatch& DeleteSection(std::string_view section);
+  ProfileBatch& ReplaceSection(std::string_view section,
+                               std::vector<std::pair<std::string, std::string>> entries);
 
   // False when any change is refused; `document` may then hold the earlier ones.
   bool ApplyTo(ProfileDocument& document) const;
 
  private:
-  enum class Kind { kWrite, kDeleteKey, kDeleteSection };
+  enum class Kind { kWrite, kDeleteKey, kDeleteSection, kReplaceSection };
   struct Change {
     Kind kind;
     std::string section;
     std::string key;
     std::string value;
+    std::vector<std::pair<std::string, std::string>> entries;  // kReplaceSection
   };
   std::vector<Change> changes_;
 };

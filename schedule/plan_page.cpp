@@ -76,11 +76,9 @@ int PlanPage::LimitMessages() const {
   return static_cast<int>(std::max<std::int64_t>(0, held - kPlanPageLimit));
 }
 
-void PlanPage::Open() {
+void PlanPage::Open(ProfileBatch& batch) {
   if (plans_.Count(traits_.kind) == 0) return;
-  ProfileBatch batch;
   Resort(batch);
-  profile_.Apply(batch);
 }
 
 PlanPage::Outcome PlanPage::Add(const std::optional<EditedPlan>& edited) {
@@ -184,11 +182,12 @@ void PlanPage::Resort(ProfileBatch& batch) {
 }
 
 void PlanPage::Rewrite(ProfileBatch& batch) const {
-  const std::string_view section = plan_file::SectionOf(traits_.kind);
-  batch.DeleteSection(section);
+  std::vector<std::pair<std::string, std::string>> records;
+  records.reserve(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row) {
-    batch.Write(section, plan_file::RecordKey(static_cast<int>(row)), RecordOf(rows_[row]));
+    records.emplace_back(plan_file::RecordKey(static_cast<int>(row)), RecordOf(rows_[row]));
   }
+  batch.ReplaceSection(plan_file::SectionOf(traits_.kind), std::move(records));
 }
 
 void PlanPage::ChangeCount(int by, ProfileBatch& batch) {

@@ -63,8 +63,10 @@ class PlanPage {
   // How many times the limit message is shown when the page opens: once for each plan beyond
   // the 240th.
   int LimitMessages() const;
-  // Lists the kind's plans in its order and rewrites its section; nothing while its count is 0.
-  void Open();
+  // Lists the kind's plans in its order and adds the rewrite of its section to `batch`, which
+  // the caller applies (the Program dialog once for all four pages); nothing while the count
+  // is 0.
+  void Open(ProfileBatch& batch);
 
   enum class Outcome { Saved, Refused, Cancelled };
   // `edited` is what the editor gave at OK, nothing when it was cancelled. Refused: a plan of

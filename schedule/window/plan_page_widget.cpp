@@ -66,7 +66,7 @@ QWidget* CPlanPage::Control(ControlId id) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void CPlanPage::Open() {
+void CPlanPage::Open(ProfileBatch& batch) {
   const PlanPageTraits& traits = page_.traits();
   qobject_cast<QAbstractButton*>(Control(traits.add_button))
       ->setText(FromUtf8(texts::kAddButton.In(language_)));
@@ -86,7 +86,7 @@ void CPlanPage::Open() {
   std::snprintf(limit, sizeof limit, texts::kLimitFormat.data(), kPlanPageLimit);
   for (int shown = page_.LimitMessages(); shown > 0; --shown)
     ShowInformation(this, limit, texts::kLimitCaption);
-  page_.Open();
+  page_.Open(batch);
   ShowRows();
 }
 

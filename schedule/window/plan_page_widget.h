@@ -24,8 +24,8 @@ class CPlanPage : public QWidget {
             Language language, QWidget* parent = nullptr);
 
   // Sets the texts and column widths, complains of each plan beyond the limit, then lists the
-  // kind's plans in order and rewrites its section.
-  void Open();
+  // kind's plans in order and adds the rewrite of its section to `batch`.
+  void Open(ProfileBatch& batch);
 
   QTreeWidget& list() const { return *list_; }
   QWidget* Control(ControlId id) const;

@@ -34,12 +34,15 @@ CSetTime::CSetTime(CInfoPlan& plans, const PrivateProfile& profile, const Clock&
             new CWeekPlan(plans, profile, clock, language),
             new CMonthPlan(plans, profile, clock, language),
             new COncePlan(plans, profile, clock, language)};
+  // The four re-sorted sections go to the file in one replacement.
+  ProfileBatch rewrites;
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     CPlanPage* page = pages_[static_cast<std::size_t>(kind)];
     // The tab control owns its pages and shows the one of the chosen tab.
     tabs_->addTab(page, FromUtf8(texts::kTabs[kind].In(language)));
-    page->Open();
+    page->Open(rewrites);
   }
+  profile.Apply(rewrites);
   tabs_->setCurrentIndex(0);
 }
 

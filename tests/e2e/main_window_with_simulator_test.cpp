@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -21,8 +22,12 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "schedule/plan_dialog_ids.h"
+#include "schedule/window/plan_editor_dialog.h"
+#include "schedule/window/program_dialog.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/ui_checks.h"
 
 namespace tarvik {
 namespace {
@@ -183,6 +188,59 @@ TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
   EXPECT_TRUE(window_->session().WorkersRunning());
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
+}
+
+TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByTheTimer) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kProgramButton)->isEnabled(); }, 3000));
+  std::optional<SoonPlan> plan;
+  bool paused_while_open = false;
+  std::string listed;
+  testing::WhenModal<CSetTime>([&](CSetTime& dialog) {
+    // Nothing goes over the link while the dialog is open.
+    const std::size_t traced = Trace().size();
+    QTest::qWait(1500);
+    paused_while_open = Trace().size() == traced;
+    CPlanPage& day = dialog.page(PlanKind::Day);
+    testing::WhenModal<CAddPlan>([&](CAddPlan& editor) {
+      plan = PlanSecondsAhead(4);
+      if (plan) {
+        const int due = plan->seconds_of_day;
+        qobject_cast<QTimeEdit*>(editor.Control(plan_dialog::kTimePicker))
+            ->setTime(QTime(due / 3600, due / 60 % 60, due % 60));
+      }
+      qobject_cast<QAbstractButton*>(editor.Control(plan_dialog::kHdmiRadio))->click();
+      qobject_cast<QAbstractButton*>(editor.Control(plan_dialog::kOkButton))->click();
+    });
+    qobject_cast<QAbstractButton*>(day.Control(PageTraitsOf(PlanKind::Day).add_button))->click();
+    if (day.list().topLevelItemCount() == 1)
+      listed = day.list().topLevelItem(0)->text(3).toStdString();
+    qobject_cast<QAbstractButton*>(dialog.Control(plan_dialog::kExitButton))->click();
+  });
+  Click(ids::kProgramButton);  // returns when the dialog has closed
+  if (!plan) GTEST_SKIP() << "too close to midnight";
+  EXPECT_TRUE(paused_while_open);
+  EXPECT_EQ(listed, "HDMI");
+  // The workers poll again.
+  const std::size_t traced = Trace().size();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Trace().size() > traced; }, 3000));
+  {
+    std::ifstream in("Planinfo.ini");
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_NE(file.str().find("Time0=" + plan->record_time + ",0,5"), std::string::npos)
+        << file.str();
+  }
+
+  Click(ids::kStartButton);
+  ASSERT_TRUE(window_->scheduler().TimerRunning());
+  const auto result = [&] {
+    return qobject_cast<QLabel*>(window_->Control(ids::kCurrentResultValue))->text();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result() == "Success"; }, 12000)) << Trace();
+  EXPECT_NE(Trace().find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c"), std::string::npos);
+  Click(ids::kStopButton);
 }
 
 // Closes the connecting box, as Escape does, once `when` holds; records whether the connect

@@ -211,6 +211,38 @@ TEST(ProfileDocument, RefusesNamesAndValuesThatWouldBreakLines) {
   EXPECT_EQ(document.Serialize(), text);
 }
 
+// Rewriting a section in one pass must give exactly what deleting it and writing each key does.
+TEST(ProfileDocument, ReplaceSectionIsDeleteThenEachWrite) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const std::string documents[] = {
+      "",
+      "[A]\r\nx=1\r\n[B]\r\ny=1\r\n",
+      "; top\n[b]\ny=0\n[A]\nx=1\n\n[B]\ny=2\nz=3",
+      "[A]\nx=1",
+  };
+  const Entries entry_lists[] = {
+      {},
+      {{"Time0", " 8: 5: 0,0,5"}, {"Time1", "10: 0: 0,2,12"}},
+      {{" k ", "1"}, {"K", "2"}, {"j", "3"}},  // a key given twice keeps its first spelling
+  };
+  for (const std::string& text : documents) {
+    for (const Entries& entries : entry_lists) {
+      ProfileDocument expected = ProfileDocument::Parse(text);
+      ASSERT_TRUE(expected.DeleteSection("B"));
+      for (const auto& [key, value] : entries)
+        ASSERT_TRUE(expected.Set("B", key, value));
+      ProfileDocument replaced = ProfileDocument::Parse(text);
+      ASSERT_TRUE(replaced.ReplaceSection(" B ", entries));
+      EXPECT_EQ(replaced.Serialize(), expected.Serialize()) << text << " / " << entries.size();
+    }
+  }
+  // One bad entry refuses the whole change.
+  ProfileDocument document = ProfileDocument::Parse("[B]\nx=1\n");
+  EXPECT_FALSE(document.ReplaceSection("B", Entries{{"y", "2"}, {"a=b", "3"}}));
+  EXPECT_FALSE(document.ReplaceSection("B", Entries{{"y", "2\n[C]"}}));
+  EXPECT_EQ(document.Serialize(), "[B]\nx=1\n");
+}
+
 TEST(ProfileDocument, KeysOfListsTheFirstMatchingSectionInFileOrder) {
   const ProfileDocument document = ProfileDocument::Parse(
       "[DAYTIME]\r\nTime1=a\r\n; Time9=commented\r\n  time0 = b\r\nnot a key\r\nTime1=c\r\n"
