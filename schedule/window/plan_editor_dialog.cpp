@@ -24,10 +24,6 @@ namespace {
 constexpr int kDaysInLongestMonth = 31;
 constexpr int kBrightnessLevels = 17;
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QDate DateOf(WallTime wall) {
   const LocalDateTime f = WallFields(wall);
   return QDate(f.year, f.month, f.day);
@@ -81,7 +77,7 @@ QWidget* CAddPlan::Control(ControlId id) const {
 void CAddPlan::FillLists() {
   QStringList weekdays;
   for (int day = 0; !WeekdayText(day).empty(); ++day)
-    weekdays << FromUtf8(WeekdayText(day));
+    weekdays << QString::fromUtf8(WeekdayText(day));
   QStringList month_days;
   for (int day = 1; day <= kDaysInLongestMonth; ++day)
     month_days << QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
@@ -104,8 +100,10 @@ void CAddPlan::EnableByKind(PlanKind kind) {
 void CAddPlan::ShowDateAndTime() {
   qobject_cast<QDateEdit*>(Control(ids::kDatePicker))->setDate(DateOf(date_));
   qobject_cast<QTimeEdit*>(Control(ids::kTimePicker))->setTime(TimeOf(time_));
-  qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))->setEditText(FromUtf8(weekday_text_));
-  qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))->setEditText(FromUtf8(month_day_text_));
+  qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))
+      ->setEditText(QString::fromUtf8(weekday_text_));
+  qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))
+      ->setEditText(QString::fromUtf8(month_day_text_));
 }
 
 void CAddPlan::TakeOver(PlanKind kind, const PlanItem& given) {
@@ -128,17 +126,17 @@ void CAddPlan::TakeOver(PlanKind kind, const PlanItem& given) {
 }
 
 void CAddPlan::SetTexts(Language language) {
-  setWindowTitle(FromUtf8(texts::kEditorCaption.In(language)));
+  setWindowTitle(QString::fromUtf8(texts::kEditorCaption.In(language)));
   qobject_cast<QLabel*>(Control(ids::kQuestionText))
-      ->setText(FromUtf8(texts::kEditorQuestion.In(language)));
+      ->setText(QString::fromUtf8(texts::kEditorQuestion.In(language)));
   qobject_cast<QLabel*>(Control(ids::kWeekdayLabel))
-      ->setText(FromUtf8(texts::kWeekdayLabel.In(language)));
+      ->setText(QString::fromUtf8(texts::kWeekdayLabel.In(language)));
   qobject_cast<QLabel*>(Control(ids::kMonthDayLabel))
-      ->setText(FromUtf8(texts::kMonthDayLabel.In(language)));
+      ->setText(QString::fromUtf8(texts::kMonthDayLabel.In(language)));
   qobject_cast<QGroupBox*>(Control(ids::kEffectGroup))
-      ->setTitle(FromUtf8(texts::kEffectGroup.In(language)));
+      ->setTitle(QString::fromUtf8(texts::kEffectGroup.In(language)));
   qobject_cast<QGroupBox*>(Control(ids::kSourceGroup))
-      ->setTitle(FromUtf8(texts::kSourceGroup.In(language)));
+      ->setTitle(QString::fromUtf8(texts::kSourceGroup.In(language)));
 }
 
 void CAddPlan::OnEffect(int effect) {

@@ -18,10 +18,6 @@ namespace texts = plan_dialog::texts;
 
 namespace {
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 texts::Bilingual TitleOf(PlanColumn column) {
   switch (column) {
     case PlanColumn::Weekday:
@@ -69,14 +65,14 @@ QWidget* CPlanPage::Control(ControlId id) const {
 void CPlanPage::Open(ProfileBatch& batch) {
   const PlanPageTraits& traits = page_.traits();
   qobject_cast<QAbstractButton*>(Control(traits.add_button))
-      ->setText(FromUtf8(texts::kAddButton.In(language_)));
+      ->setText(QString::fromUtf8(texts::kAddButton.In(language_)));
   qobject_cast<QAbstractButton*>(Control(traits.modify_button))
-      ->setText(FromUtf8(texts::kModifyButton.In(language_)));
+      ->setText(QString::fromUtf8(texts::kModifyButton.In(language_)));
   qobject_cast<QAbstractButton*>(Control(traits.delete_button))
-      ->setText(FromUtf8(texts::kDeleteButton.In(language_)));
+      ->setText(QString::fromUtf8(texts::kDeleteButton.In(language_)));
   QStringList titles;
   for (const PlanColumn column : traits.columns)
-    titles << FromUtf8(TitleOf(column).In(language_));
+    titles << QString::fromUtf8(TitleOf(column).In(language_));
   list_->setHeaderLabels(titles);
   const std::vector<int> widths = PlanColumnWidths(traits.kind, width());
   for (int column = 0; column < static_cast<int>(widths.size()); ++column)

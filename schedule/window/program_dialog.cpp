@@ -11,22 +11,14 @@ namespace tarvik {
 namespace ids = plan_dialog;
 namespace texts = plan_dialog::texts;
 
-namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 CSetTime::CSetTime(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock,
                    Language language, QWidget* parent)
     : QDialog(parent), controls_(BuildControls(*this, ProgramDialogSpec())) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(texts::kProgramCaption.In(language)));
+  setWindowTitle(QString::fromUtf8(texts::kProgramCaption.In(language)));
   auto* exit = qobject_cast<QPushButton*>(Control(ids::kExitButton));
-  exit->setText(FromUtf8(texts::kExitButton.In(language)));
+  exit->setText(QString::fromUtf8(texts::kExitButton.In(language)));
   connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
   tabs_ = qobject_cast<QTabWidget*>(Control(ids::kTabControl));
@@ -39,7 +31,7 @@ CSetTime::CSetTime(CInfoPlan& plans, const PrivateProfile& profile, const Clock&
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     CPlanPage* page = pages_[static_cast<std::size_t>(kind)];
     // The tab control owns its pages and shows the one of the chosen tab.
-    tabs_->addTab(page, FromUtf8(texts::kTabs[kind].In(language)));
+    tabs_->addTab(page, QString::fromUtf8(texts::kTabs[kind].In(language)));
     page->Open(rewrites);
   }
   profile.Apply(rewrites);
