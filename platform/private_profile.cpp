@@ -291,17 +291,18 @@ bool ProfileDocument::ReplaceSection(std::string_view section,
 
 ProfileBatch& ProfileBatch::Write(std::string_view section, std::string_view key,
                                   std::string_view value) {
-  changes_.push_back({Kind::kWrite, std::string(section), std::string(key), std::string(value)});
+  changes_.push_back(
+      {Kind::kWrite, std::string(section), std::string(key), std::string(value), {}});
   return *this;
 }
 
 ProfileBatch& ProfileBatch::DeleteKey(std::string_view section, std::string_view key) {
-  changes_.push_back({Kind::kDeleteKey, std::string(section), std::string(key), {}});
+  changes_.push_back({Kind::kDeleteKey, std::string(section), std::string(key), {}, {}});
   return *this;
 }
 
 ProfileBatch& ProfileBatch::DeleteSection(std::string_view section) {
-  changes_.push_back({Kind::kDeleteSection, std::string(section), {}, {}});
+  changes_.push_back({Kind::kDeleteSection, std::string(section), {}, {}, {}});
   return *this;
 }
 

@@ -19,12 +19,7 @@ class ConnectSettingsFile : public ::testing::Test {
   void WriteFile(const std::string& bytes) const {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  std::string FileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string FileBytes() const { return testing::ReadFileBytes(path_); }
 
   testing::TempFolder temp_{"tarvik_connect"};
   const fs::path folder_ = temp_.path();

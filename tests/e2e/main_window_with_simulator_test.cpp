@@ -66,12 +66,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return LineText(ids::kStatusLine) == text; }, wait_ms);
   }
 
-  std::string Trace() const {
-    std::ifstream in(folder_.path() / "trace.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Trace() const { return testing::ReadFileBytes(folder_.path() / "trace.txt"); }
 
   bool TraceHas(const std::string& bytes, int wait_ms) {
     return QTest::qWaitFor([&] { return Trace().find(bytes) != std::string::npos; }, wait_ms);
@@ -225,13 +220,8 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   // The workers poll again.
   const std::size_t traced = Trace().size();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Trace().size() > traced; }, 3000));
-  {
-    std::ifstream in("Planinfo.ini");
-    std::stringstream file;
-    file << in.rdbuf();
-    EXPECT_NE(file.str().find("Time0=" + plan->record_time + ",0,5"), std::string::npos)
-        << file.str();
-  }
+  const std::string file = testing::ReadFileBytes("Planinfo.ini");
+  EXPECT_NE(file.find("Time0=" + plan->record_time + ",0,5"), std::string::npos) << file;
 
   Click(ids::kStartButton);
   ASSERT_TRUE(window_->scheduler().TimerRunning());

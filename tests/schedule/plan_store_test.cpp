@@ -90,12 +90,7 @@ class PlanStore : public ::testing::Test {
   void WriteFile(const std::string& bytes) const {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  std::string FileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string FileBytes() const { return testing::ReadFileBytes(path_); }
   void Load() {
     store_.LoadCounts();
     store_.LoadPlans();

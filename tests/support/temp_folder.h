@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace tarvik::testing {
@@ -30,5 +31,8 @@ class CurrentFolder {
  private:
   std::filesystem::path previous_;
 };
+
+// The whole file as it is on disk; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace tarvik::testing

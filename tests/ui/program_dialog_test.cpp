@@ -40,12 +40,7 @@ class ProgramDialogTest : public ::testing::Test {
     dialog_ = std::make_unique<CSetTime>(plans_, profile_, clock_, language);
   }
 
-  std::string File() const {
-    std::ifstream in("Planinfo.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string File() const { return testing::ReadFileBytes("Planinfo.ini"); }
 
   CPlanPage& Page(PlanKind kind) const { return dialog_->page(kind); }
   QAbstractButton* Button(PlanKind kind, ControlId PlanPageTraits::*button) const {

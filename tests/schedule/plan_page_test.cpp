@@ -1,0 +1,733 @@
+#include "schedule/plan_page.h"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "schedule/plan_texts.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/time_zone.h"
+#include "tests/support/virtual_clock.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::int64_t Hms(int hour, int minute = 0, int second = 0) {
+  return hour * 3600 + minute * 60 + second;
+}
+
+WallTime Wall(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  const std::optional<WallTime> wall = MakeWallTime(year, month, day, hour, minute, second);
+  EXPECT_TRUE(wall.has_value());
+  return wall.value_or(0);
+}
+
+// The editor is opened on 10 July 2026 at 09:00:00, the clock's time in every test.
+const WallTime kEditorOpenedOn = Wall(2026, 7, 10);
+constexpr std::int64_t kEditorOpenedAt = Hms(9);
+
+int KindNumber(PlanKind kind) {
+  return static_cast<int>(kind);
+}
+
+// What the editor gives at OK for a plan at `time_of_day`; `day` is what the kind needs: the
+// weekday box ("1Mon"), the day-of-month box ("05") or the chosen date ("2026-7-20").
+EditedPlan Edited(PlanKind kind, const std::string& day, std::int64_t time_of_day,
+                  PlanEffect effect = PlanEffect::Cut, int value = 5) {
+  EditedPlan edited;
+  edited.effect = static_cast<std::int8_t>(effect);
+  edited.value = static_cast<std::int8_t>(value);
+  // Each picker keeps the other half of the moment the editor opened at.
+  edited.time = kEditorOpenedOn + time_of_day;
+  edited.date = kEditorOpenedOn + kEditorOpenedAt;
+  switch (kind) {
+    case PlanKind::Week:
+      edited.weekdayText = day;
+      break;
+    case PlanKind::Month:
+      edited.monthDayText = day;
+      break;
+    case PlanKind::Once:
+      edited.date = ReadPlanDate(day).value_or(0) + kEditorOpenedAt;
+      break;
+    case PlanKind::Day:
+      break;
+  }
+  return edited;
+}
+
+// A settings file with the kind's records under `count`, by default their number.
+std::string PlanFile(PlanKind kind, const std::vector<std::string>& records,
+                     std::optional<std::string> count = std::nullopt) {
+  std::string text = "[PLANCOUNT]\n" + std::string(plan_file::CountKeyOf(kind)) + "=" +
+                     count.value_or(std::to_string(records.size())) + "\n[" +
+                     std::string(plan_file::SectionOf(kind)) + "]\n";
+  for (std::size_t i = 0; i < records.size(); ++i)
+    text += plan_file::RecordKey(static_cast<int>(i)) + "=" + records[i] + "\n";
+  return text;
+}
+
+std::string Describe(const PlanItem& plan) {
+  std::ostringstream text;
+  text << "date " << plan.date << ", time " << plan.time << ", week '" << plan.weekdayText
+       << "', month '" << plan.monthDayText << "', " << plan.effect << "," << plan.value;
+  return text.str();
+}
+
+// What the file can hold of a plan: the date of `date`, the time of day of `time`.
+std::string Stored(const PlanMap& plans) {
+  std::ostringstream text;
+  for (const auto& [key, plan] : plans) {
+    text << key << ": day '" << plan.weekdayText << plan.monthDayText << "' date "
+         << WallDate(plan.date) / kSecondsPerDay << " at " << WallTimeOfDay(plan.time) << " "
+         << plan.effect << "," << plan.value << "\n";
+  }
+  return text.str();
+}
+
+// Counts, through the folder, what happens to one file: replacements renamed over it and
+// writes into it in place.
+class FileWatch {
+ public:
+  explicit FileWatch(const std::filesystem::path& file)
+      : name_(file.filename().string()), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << "inotify: errno " << errno;
+    EXPECT_GE(::inotify_add_watch(fd_, file.parent_path().c_str(),
+                                  IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE),
+              0);
+  }
+  ~FileWatch() { ::close(fd_); }
+  FileWatch(const FileWatch&) = delete;
+  FileWatch& operator=(const FileWatch&) = delete;
+
+  struct Seen {
+    int replaced = 0;
+    int written_in_place = 0;
+  };
+  // What has happened since the last call.
+  Seen Take() {
+    Seen seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len == 0 || name_ != event->name) continue;
+        if (event->mask & IN_MOVED_TO) ++seen.replaced;
+        if (event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) ++seen.written_in_place;
+      }
+    }
+    return seen;
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+};
+
+class PlanPages : public ::testing::Test {
+ protected:
+  void WriteFile(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  std::string FileBytes() const { return testing::ReadFileBytes(path_); }
+
+  // Loads the store from `file` as the program does and opens a page of the kind on it.
+  PlanPage& OpenOn(PlanKind kind, const std::string& file) {
+    WriteFile(file);
+    store_.LoadCounts();
+    store_.LoadPlans();
+    return Reopen(kind);
+  }
+  // A new page on the store as it stands, as when the Program dialog is opened again.
+  PlanPage& Reopen(PlanKind kind) {
+    page_.emplace(kind, store_, profile_);
+    ProfileBatch rewrite;
+    page_->Open(rewrite);
+    EXPECT_TRUE(profile_.Apply(rewrite));
+    return *page_;
+  }
+
+  // The texts of one column, row by row.
+  std::vector<std::string> Column(PlanColumn column) const {
+    const std::span<const PlanColumn> columns = page_->traits().columns;
+    const auto at = std::find(columns.begin(), columns.end(), column);
+    EXPECT_NE(at, columns.end());
+    std::vector<std::string> texts;
+    for (const PlanRow& row : page_->rows())
+      texts.push_back(row.at(static_cast<std::size_t>(at - columns.begin())));
+    return texts;
+  }
+  // The lines of the kind's section as the file holds them, blanks and all.
+  std::string SectionText(PlanKind kind) const {
+    std::istringstream file(FileBytes());
+    const std::string header = "[" + std::string(plan_file::SectionOf(kind)) + "]";
+    std::string text;
+    bool inside = false;
+    for (std::string line; std::getline(file, line);) {
+      if (line.starts_with("[")) {
+        inside = line == header;
+      } else if (inside) {
+        text += line + "\n";
+      }
+    }
+    return text;
+  }
+  std::string FileCount(PlanKind kind) const {
+    return profile_.ReadString(plan_file::kCountSection, plan_file::CountKeyOf(kind), "(none)",
+                               259);
+  }
+
+  // Rows, container keys and file keys are 0 to n - 1 alike, and the file read back afresh
+  // gives the store's count and the store's plans in the page's order.
+  ::testing::AssertionResult FileMirrorsPage() {
+    const PlanKind kind = page_->traits().kind;
+    std::vector<std::string> expected_names, store_keys;
+    for (std::size_t i = 0; i < page_->rows().size(); ++i)
+      expected_names.push_back(plan_file::RecordKey(static_cast<int>(i)));
+    for (const auto& entry : store_.Plans(kind))
+      store_keys.push_back(plan_file::RecordKey(entry.first));
+    const std::vector<std::string> names = Column(PlanColumn::Name);
+    const std::vector<std::string> file_keys = profile_.Load().KeysOf(plan_file::SectionOf(kind));
+    if (names != expected_names || store_keys != expected_names || file_keys != expected_names) {
+      return ::testing::AssertionFailure()
+             << "rows, store keys and file keys differ: " << ::testing::PrintToString(names) << " "
+             << ::testing::PrintToString(store_keys) << " " << ::testing::PrintToString(file_keys);
+    }
+    CInfoPlan reread(profile_, clock_);
+    reread.LoadCounts();
+    reread.LoadPlans();
+    if (reread.Count(kind) != store_.Count(kind)) {
+      return ::testing::AssertionFailure()
+             << "count in file " << reread.Count(kind) << ", in store " << store_.Count(kind);
+    }
+    if (Stored(reread.Plans(kind)) != Stored(store_.Plans(kind))) {
+      return ::testing::AssertionFailure() << "file:\n"
+                                           << Stored(reread.Plans(kind)) << "store:\n"
+                                           << Stored(store_.Plans(kind));
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  testing::ScopedTimeZone zone_{"UTC"};
+  testing::TempFolder folder_{"tarvik_plan_page"};
+  const std::filesystem::path path_ = folder_.path() / "Planinfo.ini";
+  PrivateProfile profile_{path_};
+  testing::VirtualClock clock_ = testing::VirtualClock::AtLocal(2026, 7, 10, 9, 0, 0);
+  CInfoPlan store_{profile_, clock_};
+  std::optional<PlanPage> page_;
+};
+
+TEST_F(PlanPages, AddIntoAnEmptyPageStartsAtTime0) {
+  struct Case {
+    PlanKind kind;
+    EditedPlan edited;
+    const char* expected_file;
+  };
+  const Case cases[] = {
+      {PlanKind::Day, Edited(PlanKind::Day, "", Hms(8, 5)),
+       "[CONNECT]\nConnectFlag=1\n[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0= 8: 5: 0,0,5\n"},
+      {PlanKind::Week, Edited(PlanKind::Week, "1Mon", Hms(8, 5), PlanEffect::Cut, 5),
+       "[CONNECT]\nConnectFlag=1\n[PLANCOUNT]\nweektimecount=1\n[WEEKTIME]\n"
+       "Time0=1, 8: 5: 0,0,5\n"},
+      // A weekday text the table does not know is kept as -1.
+      {PlanKind::Week, Edited(PlanKind::Week, "Mon", Hms(8, 5), PlanEffect::Fade, 1),
+       "[CONNECT]\nConnectFlag=1\n[PLANCOUNT]\nweektimecount=1\n[WEEKTIME]\n"
+       "Time0=-1, 8: 5: 0,1,1\n"},
+      {PlanKind::Month, Edited(PlanKind::Month, "05", Hms(23, 59, 59), PlanEffect::Brightness, 16),
+       "[CONNECT]\nConnectFlag=1\n[PLANCOUNT]\nmonthtimecount=1\n[MONTHTIME]\n"
+       "Time0=05,23:59:59,2,16\n"},
+      {PlanKind::Once, Edited(PlanKind::Once, "2015-7-23", Hms(0), PlanEffect::Fade, 6),
+       "[CONNECT]\nConnectFlag=1\n[PLANCOUNT]\noncetimecount=1\n[ONCETIME]\n"
+       "Time0=2015-7-23, 0: 0: 0,1,6\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected_file);
+    PlanPage& page = OpenOn(c.kind, "[CONNECT]\nConnectFlag=1\n");
+    EXPECT_TRUE(page.rows().empty());
+
+    EXPECT_EQ(page.Add(c.edited), PlanPage::Outcome::Saved);
+
+    ASSERT_EQ(page.rows().size(), 1u);
+    EXPECT_EQ(page.rows()[0][0], "Time0");
+    EXPECT_EQ(store_.Count(c.kind), 1);
+    EXPECT_EQ(FileBytes(), c.expected_file);
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, AddIsRefusedWithinTenSecondsOfAPlanOnTheSameDay) {
+  struct Case {
+    PlanKind kind;
+    std::string existing;
+    EditedPlan candidate;
+    PlanPage::Outcome expected;
+  };
+  std::vector<Case> cases;
+  // A plan at 12:00:00 of each kind against candidates around it on its own day.
+  struct Noon {
+    PlanKind kind;
+    std::string record, day;
+  };
+  const Noon noons[] = {
+      {PlanKind::Day, "12: 0: 0,0,5", ""},
+      {PlanKind::Week, "1,12: 0: 0,0,5", "1Mon"},
+      {PlanKind::Month, "05,12: 0: 0,0,5", "05"},
+      {PlanKind::Once, "2026-7-20,12: 0: 0,0,5", "2026-7-20"},
+  };
+  for (const Noon& noon : noons) {
+    for (const int offset : {-11, -10, 0, 10, 11}) {
+      cases.push_back(
+          {noon.kind, noon.record, Edited(noon.kind, noon.day, Hms(12) + offset),
+           offset < -10 || offset > 10 ? PlanPage::Outcome::Saved : PlanPage::Outcome::Refused});
+    }
+  }
+  // Another day, or the same day spelled another way, is never compared.
+  const Case others[] = {
+      {PlanKind::Week, "1,12: 0: 0,0,5", Edited(PlanKind::Week, "2Tue", Hms(12)),
+       PlanPage::Outcome::Saved},
+      {PlanKind::Month, "5,12: 0: 0,0,5", Edited(PlanKind::Month, "05", Hms(12)),
+       PlanPage::Outcome::Saved},
+      {PlanKind::Once, "2026-7-20,12: 0: 0,0,5", Edited(PlanKind::Once, "2026-7-21", Hms(12)),
+       PlanPage::Outcome::Saved},
+      // Day plans meet on the candidate's date, one-time plans each on its own.
+      {PlanKind::Day, "23:59:55,0,5", Edited(PlanKind::Day, "", Hms(0, 0, 2)),
+       PlanPage::Outcome::Saved},
+      {PlanKind::Day, " 0: 0: 2,0,5", Edited(PlanKind::Day, "", Hms(23, 59, 55)),
+       PlanPage::Outcome::Saved},
+      {PlanKind::Once, "2026-7-20,23:59:55,0,5", Edited(PlanKind::Once, "2026-7-21", Hms(0, 0, 2)),
+       PlanPage::Outcome::Refused},
+  };
+  cases.insert(cases.end(), std::begin(others), std::end(others));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(KindNumber(c.kind)) + " '" + c.existing + "' against " +
+                 FormatPlanTime(c.candidate.time) + " on '" + c.candidate.weekdayText +
+                 c.candidate.monthDayText + "' " +
+                 std::to_string(WallDate(c.candidate.date) / kSecondsPerDay));
+    PlanPage& page = OpenOn(c.kind, PlanFile(c.kind, {c.existing}));
+    const std::string file_before = FileBytes();
+    const std::vector<PlanRow> rows_before = page.rows();
+
+    EXPECT_EQ(page.Add(c.candidate), c.expected);
+
+    if (c.expected == PlanPage::Outcome::Refused) {
+      EXPECT_EQ(FileBytes(), file_before);
+      EXPECT_EQ(page.rows(), rows_before);
+      EXPECT_EQ(store_.Count(c.kind), 1);
+      EXPECT_EQ(store_.Plans(c.kind).size(), 1u);
+    } else {
+      EXPECT_EQ(page.rows().size(), 2u);
+      EXPECT_EQ(store_.Count(c.kind), 2);
+      EXPECT_EQ(FileCount(c.kind), "2");
+    }
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, ModifyLeavesItsOwnRowOutOfTheConflictTest) {
+  struct Case {
+    const char* what;
+    int row;
+    std::optional<EditedPlan> edited;
+    PlanPage::Outcome expected;
+    std::vector<std::string> times, effects;
+  };
+  const Case cases[] = {
+      {"same time, other effect",
+       1,
+       Edited(PlanKind::Day, "", Hms(9), PlanEffect::Fade),
+       PlanPage::Outcome::Saved,
+       {" 8: 0: 0", " 9: 0: 0"},
+       {"Cut", "Fade"}},
+      {"5 s from itself",
+       0,
+       Edited(PlanKind::Day, "", Hms(8, 0, 5)),
+       PlanPage::Outcome::Saved,
+       {" 8: 0: 5", " 9: 0: 0"},
+       {"Cut", "Cut"}},
+      {"10 s from the other",
+       1,
+       Edited(PlanKind::Day, "", Hms(8, 0, 10), PlanEffect::Fade),
+       PlanPage::Outcome::Refused,
+       {" 8: 0: 0", " 9: 0: 0"},
+       {"Cut", "Cut"}},
+      {"11 s from the other",
+       1,
+       Edited(PlanKind::Day, "", Hms(7, 59, 49), PlanEffect::Fade),
+       PlanPage::Outcome::Saved,
+       {" 7:59:49", " 8: 0: 0"},
+       {"Fade", "Cut"}},
+      {"past the other",
+       0,
+       Edited(PlanKind::Day, "", Hms(9, 30)),
+       PlanPage::Outcome::Saved,
+       {" 9: 0: 0", " 9:30: 0"},
+       {"Cut", "Cut"}},
+      {"cancelled",
+       0,
+       std::nullopt,
+       PlanPage::Outcome::Cancelled,
+       {" 8: 0: 0", " 9: 0: 0"},
+       {"Cut", "Cut"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanPage& page =
+        OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, {" 8: 0: 0,0,5", " 9: 0: 0,0,5"}));
+    const std::string file_before = FileBytes();
+
+    EXPECT_EQ(page.Modify(c.row, c.edited), c.expected);
+
+    EXPECT_EQ(Column(PlanColumn::Time), c.times);
+    EXPECT_EQ(Column(PlanColumn::Effect), c.effects);
+    EXPECT_EQ(store_.DayCount, 2);
+    EXPECT_EQ(FileCount(PlanKind::Day), "2");
+    if (c.expected != PlanPage::Outcome::Saved) {
+      EXPECT_EQ(FileBytes(), file_before);
+    }
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, GivenPlanIsReadFromTheRowAndModifyingWithItKeepsTheRecord) {
+  struct Case {
+    PlanKind kind;
+    const char* record;  // as the page writes it
+    PlanItem given;
+  };
+  const Case cases[] = {
+      {PlanKind::Day, " 8: 5: 0,1,3", {0, Wall(2000, 1, 1, 8, 5), "", "", 1, 3}},
+      {PlanKind::Day, "23:59:59,2,16", {0, Wall(2000, 1, 1, 23, 59, 59), "", "", 2, 16}},
+      {PlanKind::Day,
+       " 0: 0: 0,-1,-1",
+       {0, Wall(2000, 1, 1), "", "", kUnknownPlanCode, kUnknownPlanCode}},
+      {PlanKind::Week, "1, 8: 5: 0,0,5", {0, Wall(2000, 1, 1, 8, 5), "1Mon", "", 0, 5}},
+      {PlanKind::Month, "05,12: 0: 0,2,0", {0, Wall(2000, 1, 1, 12), "", "05", 2, 0}},
+      {PlanKind::Month, "5,12: 0: 0,0,6", {0, Wall(2000, 1, 1, 12), "", "5", 0, 6}},
+      {PlanKind::Once,
+       "2015-7-23,10: 0: 0,1,6",
+       {Wall(2015, 7, 23), Wall(2000, 1, 1, 10), "", "", 1, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    PlanPage& page = OpenOn(c.kind, PlanFile(c.kind, {c.record}));
+    const std::string section_before = SectionText(c.kind);
+    ASSERT_NE(section_before.find("Time0=" + std::string(c.record) + "\n"), std::string::npos)
+        << section_before;
+
+    const PlanItem given = page.GivenPlan(0);
+    EXPECT_EQ(Describe(given), Describe(c.given));
+
+    // The editor opened with the given plan and left as it was.
+    EditedPlan edited;
+    edited.effect = static_cast<std::int8_t>(given.effect);
+    edited.value = static_cast<std::int8_t>(given.value);
+    edited.time = given.time;
+    edited.date = given.date;
+    edited.weekdayText = given.weekdayText;
+    edited.monthDayText = given.monthDayText;
+    EXPECT_EQ(page.Modify(0, edited), PlanPage::Outcome::Saved);
+    EXPECT_EQ(SectionText(c.kind), section_before);
+    EXPECT_EQ(store_.Count(c.kind), 1);
+    EXPECT_EQ(FileCount(c.kind), "1");
+  }
+}
+
+TEST_F(PlanPages, DeleteRenumbersTheRowsAndTheKeys) {
+  PlanPage& page =
+      OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, {" 1: 0: 0,0,1", " 2: 0: 0,0,2", " 3: 0: 0,0,3",
+                                                     " 4: 0: 0,0,4", " 5: 0: 0,0,5"}));
+  page.Delete(2);
+
+  EXPECT_EQ(Column(PlanColumn::Name),
+            (std::vector<std::string>{"Time0", "Time1", "Time2", "Time3"}));
+  EXPECT_EQ(Column(PlanColumn::Value), (std::vector<std::string>{"V2", "VGA", "DVI", "HDMI"}));
+  EXPECT_EQ(SectionText(PlanKind::Day),
+            "Time0= 1: 0: 0,0,1\nTime1= 2: 0: 0,0,2\nTime2= 4: 0: 0,0,4\nTime3= 5: 0: 0,0,5\n");
+  EXPECT_EQ(store_.DayCount, 4);
+  EXPECT_EQ(FileCount(PlanKind::Day), "4");
+  EXPECT_TRUE(FileMirrorsPage());
+}
+
+TEST_F(PlanPages, PlansOfOneDaySwapAtEachResortPlansOfOneTimeDoNot) {
+  struct Case {
+    PlanKind kind;
+    std::vector<std::string> records;  // sharing what orders them; sources V1 and V2
+    EditedPlan later;                  // ordered after both; source HDMI
+    bool swaps;
+  };
+  const Case cases[] = {
+      {PlanKind::Day, {" 8: 0: 0,0,0", " 8: 0: 0,1,1"}, Edited(PlanKind::Day, "", Hms(9)), false},
+      {PlanKind::Week,
+       {"1, 8: 0: 0,0,0", "1, 9: 0: 0,1,1"},
+       Edited(PlanKind::Week, "2Tue", Hms(8)),
+       true},
+      {PlanKind::Month,
+       {"05, 8: 0: 0,0,0", "5, 9: 0: 0,1,1"},
+       Edited(PlanKind::Month, "06", Hms(8)),
+       true},
+      // Only the date orders one-time plans: 10:00 may come before 08:00.
+      {PlanKind::Once,
+       {"2026-7-20, 8: 0: 0,0,0", "2026-7-20,10: 0: 0,1,1"},
+       Edited(PlanKind::Once, "2026-7-21", Hms(8)),
+       true},
+  };
+  using Values = std::vector<std::string>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(KindNumber(c.kind)));
+    const Values kept{"V1", "V2"};
+    const Values swapped = c.swaps ? Values{"V2", "V1"} : kept;
+    const Values with_later_kept{"V1", "V2", "HDMI"};
+    const Values with_later_swapped = c.swaps ? Values{"V2", "V1", "HDMI"} : with_later_kept;
+
+    OpenOn(c.kind, PlanFile(c.kind, c.records));
+    EXPECT_EQ(Column(PlanColumn::Value), swapped) << "opened";
+    EXPECT_TRUE(FileMirrorsPage());
+    Reopen(c.kind);
+    EXPECT_EQ(Column(PlanColumn::Value), kept) << "opened again";
+    EXPECT_TRUE(FileMirrorsPage());
+    EXPECT_EQ(page_->Add(c.later), PlanPage::Outcome::Saved);
+    EXPECT_EQ(Column(PlanColumn::Value), with_later_swapped) << "added";
+    EXPECT_TRUE(FileMirrorsPage());
+    page_->Delete(2);
+    EXPECT_EQ(Column(PlanColumn::Value), kept) << "deleted";
+    EXPECT_TRUE(FileMirrorsPage());
+    EXPECT_EQ(page_->Add(std::nullopt), PlanPage::Outcome::Cancelled);
+    EXPECT_EQ(Column(PlanColumn::Value), swapped) << "add cancelled";
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, OneLimitMessageForEachPlanBeyondThe240th) {
+  struct Case {
+    int plans;
+    int messages;
+  };
+  for (const Case c : {Case{240, 0}, Case{241, 1}, Case{250, 10}}) {
+    SCOPED_TRACE(c.plans);
+    // Latest first, one minute apart, so that the page has to sort all of them.
+    std::vector<std::string> records;
+    for (int minute = c.plans - 1; minute >= 0; --minute)
+      records.push_back(FormatPlanTime(Hms(0, minute)) + ",0,0");
+    PlanPage& page = OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, records));
+
+    EXPECT_EQ(page.LimitMessages(), c.messages);
+    ASSERT_EQ(page.rows().size(), static_cast<std::size_t>(c.plans));
+    EXPECT_EQ(Column(PlanColumn::Time).front(), " 0: 0: 0");
+    EXPECT_EQ(Column(PlanColumn::Time).back(), FormatPlanTime(Hms(0, c.plans - 1)));
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, ADamagedCountIsTakenAsItReads) {
+  struct Case {
+    const char* count;
+    std::size_t rows;  // listed when the page opens
+    const char* count_after_add;
+  };
+  const Case cases[] = {
+      {"abc", 0, "1"},
+      {"0", 0, "1"},
+      {"2000000000", 3, "2000000001"},
+      {"99999999999999", 3, "2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string file =
+        PlanFile(PlanKind::Day, {" 9: 0: 0,0,1", " 8: 0: 0,0,2", "10: 0: 0,0,3"}, c.count);
+    PlanPage& page = OpenOn(PlanKind::Day, file);
+
+    EXPECT_EQ(page.LimitMessages(), 0);
+    EXPECT_EQ(page.rows().size(), c.rows);
+    if (c.rows == 0) {
+      EXPECT_EQ(FileBytes(), file) << "an empty page rewrote the file";
+    } else {
+      EXPECT_EQ(Column(PlanColumn::Time),
+                (std::vector<std::string>{" 8: 0: 0", " 9: 0: 0", "10: 0: 0"}));
+    }
+
+    EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(11))), PlanPage::Outcome::Saved);
+    EXPECT_EQ(FileCount(PlanKind::Day), c.count_after_add);
+    EXPECT_EQ(page.rows().size(), c.rows + 1);
+    if (c.rows == 0) {
+      EXPECT_EQ(SectionText(PlanKind::Day), "Time0=11: 0: 0,0,5\n");
+    }
+  }
+}
+
+TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
+  struct Case {
+    PlanKind kind;
+    const char* record;
+    PlanRow row;
+    const char* rewritten;
+  };
+  const Case cases[] = {
+      {PlanKind::Day, " 8: 5: 0,1,3", {"Time0", " 8: 5: 0", "Fade", "DP"}, " 8: 5: 0,1,3"},
+      {PlanKind::Day, "8:05:00,2,16", {"Time0", " 8: 5: 0", "Brightness", "16"}, " 8: 5: 0,2,16"},
+      {PlanKind::Day, "23:59:59,7,9", {"Time0", "23:59:59", "", ""}, "23:59:59,-1,-1"},
+      {PlanKind::Day, "0:0:0,0,-1", {"Time0", " 0: 0: 0", "Cut", ""}, " 0: 0: 0,0,-1"},
+      {PlanKind::Week,
+       "1,8:05:00,0,5",
+       {"Time0", "1Mon", " 8: 5: 0", "Cut", "HDMI"},
+       "1, 8: 5: 0,0,5"},
+      {PlanKind::Week,
+       "6,22:15:30,2,0",
+       {"Time0", "6Sat", "22:15:30", "Brightness", "0"},
+       "6,22:15:30,2,0"},
+      {PlanKind::Week, "9,8:0:0,0,0", {"Time0", "", " 8: 0: 0", "Cut", "V1"}, "-1, 8: 0: 0,0,0"},
+      {PlanKind::Month,
+       "05,9:0:0,1,6",
+       {"Time0", "05", " 9: 0: 0", "Fade", "SDI"},
+       "05, 9: 0: 0,1,6"},
+      {PlanKind::Month, "5,9:0:0,0,4", {"Time0", "5", " 9: 0: 0", "Cut", "DVI"}, "5, 9: 0: 0,0,4"},
+      {PlanKind::Once,
+       "2015-07-03,10:0:0,0,2",
+       {"Time0", "2015-7-3", "10: 0: 0", "Cut", "VGA"},
+       "2015-7-3,10: 0: 0,0,2"},
+      {PlanKind::Once,
+       "2015-12-31,23:59:59,2,8",
+       {"Time0", "2015-12-31", "23:59:59", "Brightness", "8"},
+       "2015-12-31,23:59:59,2,8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    PlanPage& page = OpenOn(c.kind, PlanFile(c.kind, {c.record}));
+    ASSERT_EQ(page.rows().size(), 1u);
+    EXPECT_EQ(page.rows()[0], c.row);
+    EXPECT_EQ(SectionText(c.kind), "Time0=" + std::string(c.rewritten) + "\n");
+  }
+}
+
+TEST_F(PlanPages, EachOperationReplacesTheFileAtMostOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(PlanPage&)> operation;
+    int replacements;
+    const char* count;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"add", [](PlanPage& page) { page.Add(Edited(PlanKind::Day, "", Hms(11))); }, 1, "4", 4},
+      {"modify", [](PlanPage& page) { page.Modify(0, Edited(PlanKind::Day, "", Hms(8, 30))); }, 1,
+       "3", 3},
+      {"delete", [](PlanPage& page) { page.Delete(1); }, 1, "2", 2},
+      {"refused add", [](PlanPage& page) { page.Add(Edited(PlanKind::Day, "", Hms(9, 0, 5))); }, 0,
+       "3", 3},
+      {"cancelled add", [](PlanPage& page) { page.Add(std::nullopt); }, 0, "3", 3},
+
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanPage& page = OpenOn(
+        PlanKind::Day, PlanFile(PlanKind::Day, {" 8: 0: 0,0,5", " 9: 0: 0,0,5", "10: 0: 0,0,5"}));
+    FileWatch watch(path_);
+
+    c.operation(page);
+
+    const FileWatch::Seen seen = watch.Take();
+    EXPECT_EQ(seen.replaced, c.replacements);
+    EXPECT_EQ(seen.written_in_place, 0);
+    EXPECT_EQ(FileCount(PlanKind::Day), c.count);
+    EXPECT_EQ(page.rows().size(), c.rows);
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
+TEST_F(PlanPages, PagesOpenIntoTheCallersBatch) {
+  WriteFile(
+      "[PLANCOUNT]\ndaytimecount=2\nweektimecount=2\nmonthtimecount=2\noncetimecount=2\n"
+      "[DAYTIME]\nTime0=9:0:0,0,0\nTime1=8:0:0,0,1\n"
+      "[WEEKTIME]\nTime0=3,8:0:0,0,0\nTime1=2,8:0:0,0,1\n"
+      "[MONTHTIME]\nTime0=12,8:0:0,0,0\nTime1=05,8:0:0,0,1\n"
+      "[ONCETIME]\nTime0=2030-1-5,8:0:0,0,0\nTime1=2029-12-31,8:0:0,0,1\n");
+  const std::string file_before = FileBytes();
+  store_.LoadCounts();
+  store_.LoadPlans();
+  FileWatch watch(path_);
+  ProfileBatch rewrites;
+  std::vector<PlanPage> pages;
+  for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+    pages.emplace_back(kind, store_, profile_);
+    pages.back().Open(rewrites);
+  }
+  EXPECT_EQ(FileBytes(), file_before);
+  EXPECT_EQ(watch.Take().replaced, 0);
+
+  ASSERT_TRUE(profile_.Apply(rewrites));
+
+  EXPECT_EQ(watch.Take().replaced, 1);
+  EXPECT_EQ(FileBytes(),
+            "[PLANCOUNT]\ndaytimecount=2\nweektimecount=2\nmonthtimecount=2\noncetimecount=2\n"
+            "[DAYTIME]\nTime0= 8: 0: 0,0,1\nTime1= 9: 0: 0,0,0\n"
+            "[WEEKTIME]\nTime0=2, 8: 0: 0,0,1\nTime1=3, 8: 0: 0,0,0\n"
+            "[MONTHTIME]\nTime0=05, 8: 0: 0,0,1\nTime1=12, 8: 0: 0,0,0\n"
+            "[ONCETIME]\nTime0=2029-12-31, 8: 0: 0,0,1\nTime1=2030-1-5, 8: 0: 0,0,0\n");
+}
+
+TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
+  PlanPage& page = OpenOn(PlanKind::Day,
+                          "[CONNECT]\r\n"
+                          "ConnectFlag=1\r\n"
+                          "\r\n"
+                          "[PLANCOUNT]\r\n"
+                          "daytimecount=1\r\n"
+                          "weektimecount=1\r\n"
+                          "\r\n"
+                          "[DAYTIME]\r\n"
+                          "Time0=12:30: 0,2,10\r\n"
+                          "\r\n"
+                          "[WEEKTIME]\r\n"
+                          "Time0=1, 7: 0: 0,0,5\r\n"
+                          "[MODE0]\r\n"
+                          "In1=128,128,0,0\r\n");
+  EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(8, 5))), PlanPage::Outcome::Saved);
+  // The section is written afresh, so it moves to the end.
+  EXPECT_EQ(FileBytes(),
+            "[CONNECT]\r\n"
+            "ConnectFlag=1\r\n"
+            "\r\n"
+            "[PLANCOUNT]\r\n"
+            "daytimecount=2\r\n"
+            "weektimecount=1\r\n"
+            "\r\n"
+            "[WEEKTIME]\r\n"
+            "Time0=1, 7: 0: 0,0,5\r\n"
+            "[MODE0]\r\n"
+            "In1=128,128,0,0\r\n"
+            "[DAYTIME]\r\n"
+            "Time0= 8: 5: 0,0,5\r\n"
+            "Time1=12:30: 0,2,10\r\n");
+}
+
+TEST(PlanColumnWidths, OfA394PixelPage) {
+  struct Case {
+    PlanKind kind;
+    std::vector<int> widths;
+  };
+  const Case cases[] = {
+      {PlanKind::Day, {78, 78, 117, 117}},        // a = 39: 2a, 2a, 3a, 3a
+      {PlanKind::Week, {52, 52, 70, 105, 105}},   // a = 35: 1.5a, 1.5a, 2a, 3a, 3a
+      {PlanKind::Month, {52, 52, 70, 105, 105}},  // as week
+      {PlanKind::Once, {52, 70, 70, 87, 105}},    // a = 35: 1.5a, 2a, 2a, 2.5a, 3a
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlanColumnWidths(c.kind, 394), c.widths) << "kind " << KindNumber(c.kind);
+    EXPECT_EQ(PageTraitsOf(c.kind).columns.size(), c.widths.size());
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
