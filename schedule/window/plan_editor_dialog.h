@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "app/language.h"
 #include "platform/clock.h"

@@ -1,10 +1,8 @@
 #include "schedule/window/plan_page_widget.h"
 
 #include <QAbstractButton>
-#include <QHeaderView>
 #include <QList>
 #include <QStringList>
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/qt/message_box.h"
@@ -139,7 +137,7 @@ void CPlanPage::ShowRows() {
       cells << QString::fromStdString(cell);
     items << new QTreeWidgetItem(cells);
   }
-  // All rows in one insertion: one by one, 240 of them would cost a visible part of the opening.
+  // All rows in one insertion, so the list lays itself out once.
   list_->addTopLevelItems(items);
 }
 
