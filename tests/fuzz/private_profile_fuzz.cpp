@@ -1,5 +1,6 @@
-// Arbitrary bytes as a settings file: parsing must give back the same bytes, and a key
-// written and another deleted must read back so after the file is written and parsed again.
+// Arbitrary bytes as a settings file: parsing must give back the same bytes, a key written and
+// another deleted must read back so after the file is written and parsed again, and a section
+// rewritten in one pass must give what deleting it and writing each key gives.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/private_profile.h"
 
@@ -45,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tarvik::ProfileDocument document = tarvik::ProfileDocument::Parse(text);
   Require(document.Serialize() == text);
+
+  tarvik::ProfileDocument replaced = document;
+  tarvik::ProfileDocument rewritten = document;
+  const std::pair<std::string, std::string> entries[] = {
+      {key, value}, {other_key, value}, {key, other_key}};
+  if (replaced.ReplaceSection(section, entries)) {
+    Require(rewritten.DeleteSection(section));
+    for (const auto& [entry_key, entry_value] : entries)
+      Require(rewritten.Set(section, entry_key, entry_value));
+    Require(replaced.Serialize() == rewritten.Serialize());
+  } else {
+    Require(replaced.Serialize() == text);
+  }
   for (const char* name : {"CONNECT", "DAYTIME", "MODE0"}) {
     Require(document.ReadString(name, "Time0", "00", 5).size() <= 5);
     (void)document.Get(name, key);
