@@ -48,30 +48,17 @@ class CPlanPage : public QWidget {
   QTreeWidget* list_ = nullptr;
 };
 
-// The four pages by the names the Program dialog gives them.
-class CDayPlan final : public CPlanPage {
+// The page of one kind; the Program dialog knows the four by these names.
+template <PlanKind kKind>
+class PlanPageOf final : public CPlanPage {
  public:
-  CDayPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
-           QWidget* parent = nullptr)
-      : CPlanPage(PlanKind::Day, plans, profile, clock, language, parent) {}
-};
-class CWeekPlan final : public CPlanPage {
- public:
-  CWeekPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
-            QWidget* parent = nullptr)
-      : CPlanPage(PlanKind::Week, plans, profile, clock, language, parent) {}
-};
-class CMonthPlan final : public CPlanPage {
- public:
-  CMonthPlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+  PlanPageOf(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
              QWidget* parent = nullptr)
-      : CPlanPage(PlanKind::Month, plans, profile, clock, language, parent) {}
+      : CPlanPage(kKind, plans, profile, clock, language, parent) {}
 };
-class COncePlan final : public CPlanPage {
- public:
-  COncePlan(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
-            QWidget* parent = nullptr)
-      : CPlanPage(PlanKind::Once, plans, profile, clock, language, parent) {}
-};
+using CDayPlan = PlanPageOf<PlanKind::Day>;
+using CWeekPlan = PlanPageOf<PlanKind::Week>;
+using CMonthPlan = PlanPageOf<PlanKind::Month>;
+using COncePlan = PlanPageOf<PlanKind::Once>;
 
 }  // namespace tarvik
