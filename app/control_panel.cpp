@@ -173,12 +173,9 @@ void ControlPanel::OnDeviceIdListSelected(std::string_view item_text) {
 
 YesNoQuestion ControlPanel::SetIdQuestion() const {
   const Language language = language_;
-  const std::string_view caption =
-      ByLanguage(language, texts::kSystemCaptionChinese, texts::kSetIdCaptionEnglish);
+  const std::string_view caption = texts::kSetIdCaption.In(language);
   const std::string_view text =
-      SetIdCanProceed()
-          ? ByLanguage(language, texts::kSetIdQuestionChinese, texts::kSetIdQuestionEnglish)
-          : ByLanguage(language, texts::kSetIdPortClosedChinese, texts::kSetIdPortClosedEnglish);
+      SetIdCanProceed() ? texts::kSetIdQuestion.In(language) : texts::kSetIdPortClosed.In(language);
   return {std::string(text), std::string(caption)};
 }
 

@@ -11,8 +11,7 @@ namespace tarvik {
 // A text of the main window in both languages.
 struct ControlText {
   ControlId id;  // main_window::kCaption for the window's caption
-  std::string_view chinese;
-  std::string_view english;
+  Bilingual text;
 };
 
 // Every text the language radios rewrite, in the order they are written.
@@ -21,11 +20,5 @@ std::span<const ControlText> MainWindowTexts();
 // What a language radio does: writes the whole table in `language`, selects that radio, clears
 // the other, then sets the flag. It runs even when the language does not change.
 void SwitchLanguage(ControlView& view, LanguageFlag& flag, Language language);
-
-// The Chinese or English text, chosen by the flag at the moment of the call.
-constexpr std::string_view ByLanguage(Language language, std::string_view chinese,
-                                      std::string_view english) {
-  return language == Language::Chinese ? chinese : english;
-}
 
 }  // namespace tarvik

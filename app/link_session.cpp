@@ -149,8 +149,7 @@ void LinkSession::ShowLinkResult(std::string_view text, TransactResult result) {
   if (text.empty()) {
     // 255 (not written) is -1 as a signed byte: a failure like no reply.
     const bool replied = static_cast<std::int8_t>(result) > 0;
-    text = link_texts::InLanguage(
-        language_, replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed);
+    text = (replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed).In(language_);
   }
   view_.SetText(ids::kStatusLine, text);
 }
@@ -159,8 +158,8 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name) {
   return ConnectSequence(port_name, {});
 }
 
-void LinkSession::ShowStatus(const link_texts::LinkText& text) {
-  view_.SetText(ids::kStatusLine, link_texts::InLanguage(language_, text));
+void LinkSession::ShowStatus(const Bilingual& text) {
+  view_.SetText(ids::kStatusLine, text.In(language_));
 }
 
 ConnectOutcome LinkSession::ConnectSequence(std::string_view port_name, std::stop_token stop) {
@@ -321,7 +320,7 @@ void LinkSession::PollCycle(std::stop_token stop) {
       if (loss_count_ >= kLinkLostAfter) {
         link_up_ = false;
         blink_set_.clear();
-        ShowLinkResult(link_texts::InLanguage(language_, link_texts::kLinkLost), result);
+        ShowLinkResult(link_texts::kLinkLost.In(language_), result);
       }
     }
   }

@@ -96,7 +96,7 @@ class LinkSession {
   ConnectOutcome ConnectSequence(std::string_view port_name, std::stop_token stop);
   // The rest of the sequence once the identity reply is in; LinkLock is held.
   ConnectOutcome FinishConnect(const DeviceFrame& identity, std::stop_token stop);
-  void ShowStatus(const link_texts::LinkText& text);
+  void ShowStatus(const Bilingual& text);
   void HideSourceIndicators();
   // Takes LinkLock for one exchange once the workers are not paused. Owns no lock when `stop`
   // was requested first.

@@ -2,27 +2,24 @@
 
 #include <string_view>
 
+#include "app/language.h"
+
 // Texts of the main window and its small boxes that the language radios do not rewrite. Where a
-// text exists in both languages, the caller picks one with ByLanguage at the moment it shows it.
+// text exists in both languages, the caller picks one at the moment it shows it.
 namespace tarvik::texts {
 
 inline constexpr std::string_view kWindowCaption = "Solvane Tarvik Processor Controller(V2.63)";
 
-// The caption of the questions in Chinese; the English captions differ by a trailing space.
-inline constexpr std::string_view kSystemCaptionChinese = "系统提示 ";
-
-inline constexpr std::string_view kExitQuestionChinese = "确认退出? ";
-inline constexpr std::string_view kExitQuestionEnglish = "Are you sure want to Exit? ";
-inline constexpr std::string_view kExitCaptionEnglish = "System Information";
+// The questions' captions: the English ones differ by a trailing space.
+inline constexpr Bilingual kExitQuestion{"确认退出? ", "Are you sure want to Exit? "};
+inline constexpr Bilingual kExitCaption{"系统提示 ", "System Information"};
 
 // Set ID before the port was ever opened: a notice, whatever the answer.
-inline constexpr std::string_view kSetIdPortClosedChinese = "串口未打开，无法设置设备编号 ";
-inline constexpr std::string_view kSetIdPortClosedEnglish =
-    "The serial port is not open，Unable to set device id";
-inline constexpr std::string_view kSetIdQuestionChinese = "确认要修改设备的编号吗? ";
-inline constexpr std::string_view kSetIdQuestionEnglish =
-    "Are you sure want to modify the device id? ";
-inline constexpr std::string_view kSetIdCaptionEnglish = "System Information ";
+inline constexpr Bilingual kSetIdPortClosed{"串口未打开，无法设置设备编号 ",
+                                            "The serial port is not open，Unable to set device id"};
+inline constexpr Bilingual kSetIdQuestion{"确认要修改设备的编号吗? ",
+                                          "Are you sure want to modify the device id? "};
+inline constexpr Bilingual kSetIdCaption{"系统提示 ", "System Information "};
 
 // The about item of the window's menu and the about box it opens.
 inline constexpr std::string_view kAboutItem = "关于 Tarvik(&A)...";

@@ -88,11 +88,11 @@ void BM_OpenProgramDialogAgainstKeyByKey(benchmark::State& state) {
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
       std::ofstream("Planinfo.ini", std::ios::binary | std::ios::trunc) << plans_file;
-      CInfoPlan plans(profile, clock);
+      PlanStore plans(profile, clock);
       plans.LoadCounts();
       plans.LoadPlans();
       auto start = std::chrono::steady_clock::now();
-      { const CSetTime dialog(plans, profile, clock, Language::English); }
+      { const ProgramDialog dialog(plans, profile, clock, Language::English); }
       dialog_ms.push_back(MsSince(start));
 
       // The same sections and records, written as the dialog's pages would one key at a time.

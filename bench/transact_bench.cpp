@@ -32,7 +32,7 @@ struct SimulatorLink {
   SystemClock clock;
   testing::SimProcess sim;
   std::FILE* trace;
-  CSerialPort port;
+  SerialPort port;
   std::atomic<std::uint8_t> device_id{1};
 };
 

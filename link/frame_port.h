@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-// The two port operations an exchange needs. CSerialPort is the real one;
+// The two port operations an exchange needs. SerialPort is the real one;
 // tests script one in virtual time.
 class FramePort {
  public:

@@ -7,7 +7,7 @@
 namespace tarvik {
 
 // The line the connection manager opens and closes: a FramePort that can be opened by name.
-// CSerialPort is the real one; tests use a scripted one.
+// SerialPort is the real one; tests use a scripted one.
 class SerialLine : public FramePort {
  public:
   // 1 on success, 0 on failure.

@@ -13,13 +13,13 @@
 
 namespace tarvik {
 
-CSerialPort::CSerialPort(const Clock& clock, std::FILE* out) : clock_(clock), out_(out) {}
+SerialPort::SerialPort(const Clock& clock, std::FILE* out) : clock_(clock), out_(out) {}
 
-CSerialPort::~CSerialPort() {
+SerialPort::~SerialPort() {
   Close();
 }
 
-int CSerialPort::Open(std::string_view name) {
+int SerialPort::Open(std::string_view name) {
   Close();
   const std::string path = SerialDevicePath(name);
   if (path.empty()) {
@@ -40,7 +40,7 @@ int CSerialPort::Open(std::string_view name) {
   return 1;
 }
 
-int CSerialPort::Configure() {
+int SerialPort::Configure() {
   ready_ = ::tcgetattr(fd_, &settings_) == 0;
   if (!ready_) return FailAndClose("GetCommState", errno);
 
@@ -64,7 +64,7 @@ int CSerialPort::Configure() {
   return 1;
 }
 
-int CSerialPort::WriteFrame(const DeviceFrame& frame) {
+int SerialPort::WriteFrame(const DeviceFrame& frame) {
   if (!Usable()) return 0;
   std::size_t written = 0;
   while (written < frame.size()) {
@@ -80,7 +80,7 @@ int CSerialPort::WriteFrame(const DeviceFrame& frame) {
   return static_cast<int>(written);
 }
 
-int CSerialPort::ReadAvailable(DeviceFrame& buffer) {
+int SerialPort::ReadAvailable(DeviceFrame& buffer) {
   if (!Usable()) return 0;
   int waiting = 0;
   // A hung-up line (unplugged adapter, closed pseudo-terminal) fails here with EIO.
@@ -103,13 +103,13 @@ int CSerialPort::ReadAvailable(DeviceFrame& buffer) {
   return static_cast<int>(n);
 }
 
-void CSerialPort::Close() {
+void SerialPort::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ready_ = 0;
 }
 
-void CSerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> bytes) {
+void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> bytes) {
   // The transfer has already happened; a trace line that cannot be built must not undo it.
   try {
     EmitLine(out_, TraceLine(clock_.Now(), direction, bytes));
@@ -117,7 +117,7 @@ void CSerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> 
   }
 }
 
-int CSerialPort::FailAndClose(std::string_view call, int error) {
+int SerialPort::FailAndClose(std::string_view call, int error) {
   EmitCallError(out_, call, error);
   Close();
   return 0;

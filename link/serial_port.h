@@ -16,12 +16,12 @@ namespace tarvik {
 // The RS-232 line to the processor: 9600 baud, 8N1, raw bytes. Every transfer is traced as one
 // time-stamped hex line on `out`, every failed system call as an error line there. No lock of
 // its own: one exchange at a time is its callers' business.
-class CSerialPort final : public SerialLine {
+class SerialPort final : public SerialLine {
  public:
-  explicit CSerialPort(const Clock& clock, std::FILE* out = stdout);
-  ~CSerialPort() override;
-  CSerialPort(const CSerialPort&) = delete;
-  CSerialPort& operator=(const CSerialPort&) = delete;
+  explicit SerialPort(const Clock& clock, std::FILE* out = stdout);
+  ~SerialPort() override;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
   // is already open is closed first.

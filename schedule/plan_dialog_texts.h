@@ -7,16 +7,6 @@
 // Texts of the Program dialog, its plan pages and the plan editor.
 namespace tarvik::plan_dialog::texts {
 
-// A text in the two languages of the interface.
-struct Bilingual {
-  std::string_view chinese;
-  std::string_view english;
-
-  constexpr std::string_view In(Language language) const {
-    return language == Language::Chinese ? chinese : english;
-  }
-};
-
 // The Program dialog.
 inline constexpr Bilingual kProgramCaption{"任务", "Program"};
 inline constexpr Bilingual kExitButton{"退出", "Exit"};

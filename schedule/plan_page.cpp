@@ -66,7 +66,7 @@ std::vector<int> PlanColumnWidths(PlanKind kind, int page_width) {
   return widths;
 }
 
-PlanPage::PlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile)
+PlanPage::PlanPage(PlanKind kind, PlanStore& plans, const PrivateProfile& profile)
     : traits_(PageTraitsOf(kind)), plans_(plans), profile_(profile) {}
 
 int PlanPage::LimitMessages() const {

@@ -55,7 +55,7 @@ inline constexpr int kPlanPageLimit = 240;
 // disagrees with the records or a section half rewritten.
 class PlanPage {
  public:
-  PlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile);
+  PlanPage(PlanKind kind, PlanStore& plans, const PrivateProfile& profile);
 
   const PlanPageTraits& traits() const { return traits_; }
   const std::vector<PlanRow>& rows() const { return rows_; }
@@ -88,7 +88,7 @@ class PlanPage {
   const std::string& Cell(const PlanRow& row, PlanColumn column) const;
 
   const PlanPageTraits& traits_;
-  CInfoPlan& plans_;
+  PlanStore& plans_;
   const PrivateProfile& profile_;
   std::vector<PlanRow> rows_;
 };

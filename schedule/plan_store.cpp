@@ -190,10 +190,10 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
   return plan;
 }
 
-CInfoPlan::CInfoPlan(const PrivateProfile& profile, const Clock& clock)
+PlanStore::PlanStore(const PrivateProfile& profile, const Clock& clock)
     : profile_(profile), clock_(clock) {}
 
-std::int32_t& CInfoPlan::Count(PlanKind kind) {
+std::int32_t& PlanStore::Count(PlanKind kind) {
   switch (kind) {
     case PlanKind::Week:
       return WeekCount;
@@ -207,7 +207,7 @@ std::int32_t& CInfoPlan::Count(PlanKind kind) {
   return DayCount;
 }
 
-PlanMap& CInfoPlan::Plans(PlanKind kind) {
+PlanMap& PlanStore::Plans(PlanKind kind) {
   switch (kind) {
     case PlanKind::Week:
       return WeekPlans;
@@ -221,14 +221,14 @@ PlanMap& CInfoPlan::Plans(PlanKind kind) {
   return DayPlans;
 }
 
-void CInfoPlan::LoadCounts() {
+void PlanStore::LoadCounts() {
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
     Count(kind) =
         ReadPlanNumber(ReadPlanEntry(plan_file::kCountSection, plan_file::CountKeyOf(kind)));
   }
 }
 
-void CInfoPlan::LoadPlans() {
+void PlanStore::LoadPlans() {
   const ProfileDocument document = profile_.Load();
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
     const std::string_view section = plan_file::SectionOf(kind);
@@ -253,7 +253,7 @@ void CInfoPlan::LoadPlans() {
   }
 }
 
-void CInfoPlan::AddTodayPlans(PlanKind kind) {
+void PlanStore::AddTodayPlans(PlanKind kind) {
   const std::int64_t now = clock_.NowSeconds();
   const WallTime today = WallDate(WallOfInstant(now));
   const LocalDateTime today_fields = WallFields(today);
@@ -288,7 +288,7 @@ void CInfoPlan::AddTodayPlans(PlanKind kind) {
   }
 }
 
-bool CInfoPlan::TakeEarliest(PlanKind kind, PlanItem& out) {
+bool PlanStore::TakeEarliest(PlanKind kind, PlanItem& out) {
   PlanMap& plans = Plans(kind);
   if (plans.empty()) return false;
 
@@ -342,7 +342,7 @@ bool CInfoPlan::TakeEarliest(PlanKind kind, PlanItem& out) {
   return true;
 }
 
-std::int32_t CInfoPlan::EarliestToday(PlanMap& container, PlanItem& out, bool remove,
+std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool remove,
                                       bool from_midnight) const {
   if (container.empty()) return 0;
   const std::int64_t now = clock_.NowSeconds();
@@ -371,7 +371,7 @@ std::int32_t CInfoPlan::EarliestToday(PlanMap& container, PlanItem& out, bool re
   return ClampToInt32(best);
 }
 
-void CInfoPlan::ClearAll() {
+void PlanStore::ClearAll() {
   DayPlans.clear();
   WeekPlans.clear();
   MonthPlans.clear();
@@ -379,11 +379,11 @@ void CInfoPlan::ClearAll() {
   TodayList.clear();
 }
 
-std::string CInfoPlan::ReadPlanEntry(std::string_view section, std::string_view key) const {
+std::string PlanStore::ReadPlanEntry(std::string_view section, std::string_view key) const {
   return profile_.ReadString(section, key, kMissingEntry, kEntryMaxChars);
 }
 
-bool CInfoPlan::WritePlanEntry(std::string_view section, std::optional<std::string_view> key,
+bool PlanStore::WritePlanEntry(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value) const {
   if (!key) return profile_.DeleteSection(section);
   if (!value) return profile_.DeleteKey(section, *key);

@@ -49,9 +49,9 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value);
 // The plan store: the counts of the settings file, the plans of each kind by key (the row
 // numbers of the plan pages) and the plans still due today. Used by one thread at a time: the
 // interface thread while the scheduler is stopped, the scheduler while it runs.
-class CInfoPlan {
+class PlanStore {
  public:
-  CInfoPlan(const PrivateProfile& profile, const Clock& clock);
+  PlanStore(const PrivateProfile& profile, const Clock& clock);
 
   std::int32_t DayCount = 0;
   std::int32_t WeekCount = 0;

@@ -50,7 +50,7 @@ std::optional<SourceCode> DeviceSource(std::int32_t plan_source) {
 
 }  // namespace
 
-Scheduler::Scheduler(LinkSession& session, CInfoPlan& plans, Clock& clock, ControlView& view,
+Scheduler::Scheduler(LinkSession& session, PlanStore& plans, Clock& clock, ControlView& view,
                      const LanguageFlag& language)
     : session_(session), plans_(plans), clock_(clock), view_(view), language_(language) {}
 

@@ -30,7 +30,7 @@ class Scheduler {
  public:
   enum class StartResult { Started, NoKindTicked, AlreadyRunning };
 
-  Scheduler(LinkSession& session, CInfoPlan& plans, Clock& clock, ControlView& view,
+  Scheduler(LinkSession& session, PlanStore& plans, Clock& clock, ControlView& view,
             const LanguageFlag& language);
   ~Scheduler();  // Shutdown()
   Scheduler(const Scheduler&) = delete;
@@ -81,7 +81,7 @@ class Scheduler {
   void EndThread();
 
   LinkSession& session_;
-  CInfoPlan& plans_;
+  PlanStore& plans_;
   Clock& clock_;
   ControlView& view_;
   const LanguageFlag& language_;

@@ -30,18 +30,18 @@ const HalfFields& FieldsOf(TimerHalf half) {
 std::string_view PlanStatusWord(PlanStatus status, Language language) {
   switch (status) {
     case PlanStatus::NoExecute:
-      return ByLanguage(language, "未执行", "No Execute");
+      return Bilingual{"未执行", "No Execute"}.In(language);
     case PlanStatus::Executing:
-      return ByLanguage(language, "正在执行", "Executing");
+      return Bilingual{"正在执行", "Executing"}.In(language);
     case PlanStatus::ImmediateExecute:
-      return ByLanguage(language, "即将执行", "Immediate Execute");
+      return Bilingual{"即将执行", "Immediate Execute"}.In(language);
   }
   return {};
 }
 
 std::string_view PlanResultWord(PlanResult result, Language language) {
-  return result == PlanResult::Success ? ByLanguage(language, "成功", "Success")
-                                       : ByLanguage(language, "未知", "Unknown");
+  return result == PlanResult::Success ? Bilingual{"成功", "Success"}.In(language)
+                                       : Bilingual{"未知", "Unknown"}.In(language);
 }
 
 void ShowPlan(ControlView& view, Language language, TimerHalf half, const PlanItem& plan,

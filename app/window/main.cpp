@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle("Fusion");
   QApplication::setQuitOnLastWindowClosed(false);
 
-  tarvik::CTarvikControlDlg window(port_name);
+  tarvik::MainWindow window(port_name);
   window.show();
   QTimer::singleShot(0, &window, [&window] { window.StartUp(); });
   return QApplication::exec();

@@ -17,13 +17,13 @@
 #include "app/main_window_ids.h"
 #include "app/main_window_texts.h"
 #include "app/window/about_dialog.h"
+#include "app/window/main_window_table.h"
 #include "app/window/progress_dialog.h"
 #include "link/commands.h"
 #include "link/serial_port_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "resources/bitmaps.h"
-#include "resources/main_window_table.h"
 #include "schedule/window/program_dialog.h"
 
 namespace tarvik {
@@ -52,7 +52,7 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-CTarvikControlDlg::CTarvikControlDlg(std::string port_name, std::FILE* trace, QWidget* parent)
+MainWindow::MainWindow(std::string port_name, std::FILE* trace, QWidget* parent)
     : QDialog(parent), port_(clock_, trace) {
   ControlMap controls = BuildControls(*this, MainWindowSpec());
   view_ = std::make_unique<QtControlView>(*this, std::move(controls));
@@ -70,15 +70,15 @@ CTarvikControlDlg::CTarvikControlDlg(std::string port_name, std::FILE* trace, QW
   ConnectSignals();
 }
 
-CTarvikControlDlg::~CTarvikControlDlg() {
+MainWindow::~MainWindow() {
   // The workers post to this window's controls: they end before the controls do. The scheduler
   // first, as it holds LinkLock.
   scheduler_->Shutdown();
   session_->Shutdown();
 }
 
-void CTarvikControlDlg::FillControls(const std::string& port_name) {
-  auto* port_list = qobject_cast<QComboBox*>(Control(ids::kPortList));
+void MainWindow::FillControls(const std::string& port_name) {
+  auto* port_list = &ControlAs<QComboBox>(ids::kPortList);
   // Each list gets its items in one insertion: one by one they cost a visible part of the
   // start-up.
   QStringList ports;
@@ -92,12 +92,12 @@ void CTarvikControlDlg::FillControls(const std::string& port_name) {
     port_list->setEditText(QString::fromStdString(found));
   }
 
-  auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
+  auto* id_list = &ControlAs<QComboBox>(ids::kDeviceIdList);
   QStringList device_ids;
   for (int n = 1; n <= kDeviceIdItems; ++n)
     device_ids << QString::number(n);
   id_list->addItems(device_ids);
-  auto* brightness = qobject_cast<QComboBox*>(Control(ids::kBrightnessList));
+  auto* brightness = &ControlAs<QComboBox>(ids::kBrightnessList);
   QStringList levels;
   for (int level = 0; level < kBrightnessLevels; ++level)
     levels << QString::number(level);
@@ -120,12 +120,11 @@ void CTarvikControlDlg::FillControls(const std::string& port_name) {
   setFixedSize(width() - kSidePanelPixels, height());
 }
 
-void CTarvikControlDlg::OnClick(ControlId id, std::function<void()> handler) {
-  connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
-          std::move(handler));
+void MainWindow::OnClick(ControlId id, std::function<void()> handler) {
+  connect(&ControlAs<QAbstractButton>(id), &QAbstractButton::clicked, this, std::move(handler));
 }
 
-void CTarvikControlDlg::ConnectSignals() {
+void MainWindow::ConnectSignals() {
   OnClick(ids::kConnectButton, [this] { OnConnect(); });
   OnClick(ids::kDisconnectButton, [this] { OnDisconnect(); });
   OnClick(ids::kAutoConnectBox, [this] { OnAutoConnectBox(); });
@@ -139,8 +138,8 @@ void CTarvikControlDlg::ConnectSignals() {
   OnClick(ids::kProgramButton, [this] { OnProgram(); });
   // The scheduler reads the kind boxes from its own thread: it gets their state from here.
   for (int kind = 0; kind < kPlanKinds; ++kind) {
-    connect(qobject_cast<QAbstractButton*>(Control(ids::kPlanKindBoxes[kind])),
-            &QAbstractButton::toggled, this, [this, kind](bool ticked) {
+    connect(&ControlAs<QAbstractButton>(ids::kPlanKindBoxes[kind]), &QAbstractButton::toggled, this,
+            [this, kind](bool ticked) {
               scheduler_->SetKindTicked(static_cast<PlanKind>(kind), ticked);
             });
   }
@@ -164,26 +163,26 @@ void CTarvikControlDlg::ConnectSignals() {
   OnClick(ids::kEnglishRadio, [this] { SwitchLanguage(*view_, language_, Language::English); });
 
   // Only the operator's choice counts, not the texts the decoders write.
-  auto* id_list = qobject_cast<QComboBox*>(Control(ids::kDeviceIdList));
+  auto* id_list = &ControlAs<QComboBox>(ids::kDeviceIdList);
   connect(id_list, &QComboBox::activated, this, [this, id_list](int index) {
     panel_->OnDeviceIdListSelected(id_list->itemText(index).toStdString());
   });
-  connect(qobject_cast<QComboBox*>(Control(ids::kBrightnessList)), &QComboBox::activated, this,
+  connect(&ControlAs<QComboBox>(ids::kBrightnessList), &QComboBox::activated, this,
           [this](int index) { panel_->OnBrightnessSelected(index); });
 
   // X11 window managers offer no way to extend the window menu: the about box is on the
   // window's own context menu and on Alt+A.
   auto* about = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
-  connect(about, &QShortcut::activated, this, &CTarvikControlDlg::ShowAbout);
+  connect(about, &QShortcut::activated, this, &MainWindow::ShowAbout);
 }
 
-void CTarvikControlDlg::CheckDeviceIdRadio(int number) {
+void MainWindow::CheckDeviceIdRadio(int number) {
   for (int k = 1; k <= static_cast<int>(kDeviceIdRadios.size()); ++k) {
     view_->SetCheck(kDeviceIdRadios[k - 1], k == number);
   }
 }
 
-void CTarvikControlDlg::StartUp() {
+void MainWindow::StartUp() {
   settings_ = LoadConnectSettings(profile_);
   session_->device_id() = settings_.device_id;
   view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
@@ -205,22 +204,21 @@ void CTarvikControlDlg::StartUp() {
   }
 }
 
-void CTarvikControlDlg::SaveSettings() {
+void MainWindow::SaveSettings() {
   settings_.device_id = session_->device_id();
   SaveConnectSettings(profile_, settings_);
 }
 
-void CTarvikControlDlg::OnConnect() {
+void MainWindow::OnConnect() {
   SaveSettings();
   ConnectToDevice();
 }
 
-void CTarvikControlDlg::ConnectToDevice() {
-  QPointer<CProgress> box = new CProgress(this);
+void MainWindow::ConnectToDevice() {
+  QPointer<ProgressDialog> box = new ProgressDialog(this);
   progress_ = box;
   if (!session_->Connecting()) {
-    const std::string port_name =
-        qobject_cast<QComboBox*>(Control(ids::kPortList))->currentText().toStdString();
+    const std::string port_name = ControlAs<QComboBox>(ids::kPortList).currentText().toStdString();
     const int generation = ++connect_generation_;
     session_->StartConnect(port_name, [this, generation](ConnectOutcome) {
       posts_.Post([this, generation] {
@@ -243,68 +241,66 @@ void CTarvikControlDlg::ConnectToDevice() {
   delete box;
 }
 
-void CTarvikControlDlg::OnDisconnect() {
+void MainWindow::OnDisconnect() {
   RunBlocking([this] { session_->Disconnect(); });
 }
 
-void CTarvikControlDlg::OnAutoConnectBox() {
+void MainWindow::OnAutoConnectBox() {
   settings_.connect_flag = !settings_.connect_flag;
   SaveSettings();
   view_->Enable(ids::kStartTimerBox, settings_.connect_flag);
 }
 
-void CTarvikControlDlg::OnStartTimerBox() {
+void MainWindow::OnStartTimerBox() {
   settings_.start_timer_flag = !settings_.start_timer_flag;
   SaveSettings();
 }
 
-void CTarvikControlDlg::StartTimer() {
+void MainWindow::StartTimer() {
   auto result = Scheduler::StartResult::AlreadyRunning;
   RunBlocking([this, &result] { result = scheduler_->StartTimer(); });
   if (result == Scheduler::StartResult::NoKindTicked)
     ShowInformation(this, texts::kNoTimerKindTicked, texts::kApplicationName);
 }
 
-void CTarvikControlDlg::OnStopButton() {
+void MainWindow::OnStopButton() {
   RunBlocking([this] { scheduler_->StopTimer(); });
 }
 
-void CTarvikControlDlg::OnProgram() {
+void MainWindow::OnProgram() {
   // The workers keep off the link while plans are edited; the scheduler is stopped, as the
   // button is disabled while it runs.
   RunBlocking([this] { session_->PauseWorkers(); });
   scheduler_->EnsurePlansLoaded();
   {
-    CSetTime dialog(plans_, profile_, clock_, language_, this);
+    ProgramDialog dialog(plans_, profile_, clock_, language_, this);
     dialog.exec();
   }
   session_->ResumeWorkers();
 }
 
-void CTarvikControlDlg::OnWiden() {
+void MainWindow::OnWiden() {
   narrow_ = !narrow_;
   setFixedSize(width() + (narrow_ ? -kSidePanelPixels : kSidePanelPixels), height());
   view_->SetText(ids::kWidenButton, narrow_ ? ">>" : "<<");
 }
 
-void CTarvikControlDlg::OnSetId() {
+void MainWindow::OnSetId() {
   const YesNoQuestion question = panel_->SetIdQuestion();
   const bool yes = AskYesNo(this, question.text, question.caption);
   if (panel_->SetIdCanProceed() && yes) panel_->ConfirmSetId();
 }
 
-bool CTarvikControlDlg::ConfirmExit() {
+bool MainWindow::ConfirmExit() {
   const Language language = language_;
-  return AskYesNo(this,
-                  ByLanguage(language, texts::kExitQuestionChinese, texts::kExitQuestionEnglish),
-                  ByLanguage(language, texts::kSystemCaptionChinese, texts::kExitCaptionEnglish));
+  return AskYesNo(this, texts::kExitQuestion.In(language), texts::kExitCaption.In(language));
 }
 
-void CTarvikControlDlg::OnExitButton() {
+void MainWindow::OnExitButton() {
   if (ConfirmExit()) EndProgram();
 }
 
-void CTarvikControlDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (ending_ || ConfirmExit()) {
     if (!ending_) EndProgram();
     event->accept();
@@ -313,7 +309,7 @@ void CTarvikControlDlg::closeEvent(QCloseEvent* event) {
   }
 }
 
-void CTarvikControlDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
       EndProgram();
@@ -331,7 +327,7 @@ void CTarvikControlDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CTarvikControlDlg::EndProgram() {
+void MainWindow::EndProgram() {
   if (ending_) return;
   ending_ = true;
   RunBlocking([this] {
@@ -343,19 +339,19 @@ void CTarvikControlDlg::EndProgram() {
   QCoreApplication::quit();
 }
 
-void CTarvikControlDlg::ShowAbout() {
-  CAboutDlg about(this);
+void MainWindow::ShowAbout() {
+  AboutDialog about(this);
   about.exec();
 }
 
-void CTarvikControlDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   connect(menu.addAction(FromUtf8(texts::kAboutItem)), &QAction::triggered, this,
-          &CTarvikControlDlg::ShowAbout);
+          &MainWindow::ShowAbout);
   menu.exec(event->globalPos());
 }
 
-void CTarvikControlDlg::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized() && !in_tray_ &&
       QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -364,14 +360,14 @@ void CTarvikControlDlg::changeEvent(QEvent* event) {
   }
 }
 
-void CTarvikControlDlg::MinimizeToTray() {
+void MainWindow::MinimizeToTray() {
   in_tray_ = true;
   if (!tray_) {
     tray_ = new QSystemTrayIcon(windowIcon(), this);
     tray_->setToolTip(FromUtf8(texts::kTrayTooltip));
     auto* menu = new QMenu(this);
     connect(menu->addAction(FromUtf8(texts::kTrayExitItem)), &QAction::triggered, this,
-            &CTarvikControlDlg::EndProgram);
+            &MainWindow::EndProgram);
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -383,7 +379,7 @@ void CTarvikControlDlg::MinimizeToTray() {
   hide();
 }
 
-void CTarvikControlDlg::RestoreFromTray() {
+void MainWindow::RestoreFromTray() {
   if (!in_tray_) return;
   in_tray_ = false;
   tray_->hide();

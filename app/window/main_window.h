@@ -23,24 +23,32 @@
 
 namespace tarvik {
 
-class CProgress;
+class ProgressDialog;
 
 // The main window: the processor's control panel. It owns the link and everything that lives
 // longer than a dialog, and forwards every event to the core.
-class CTarvikControlDlg final : public QDialog {
+class MainWindow final : public QDialog {
   Q_OBJECT
 
  public:
   // `port_name`, when not empty, is the port list's text at start-up instead of the port the
   // system's list names. The trace of every frame goes to `trace`.
-  explicit CTarvikControlDlg(std::string port_name = {}, std::FILE* trace = stdout,
-                             QWidget* parent = nullptr);
-  ~CTarvikControlDlg() override;
+  explicit MainWindow(std::string port_name = {}, std::FILE* trace = stdout,
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The start-up connection from the CONNECT settings; the window is on screen by then.
   void StartUp();
 
   QWidget* Control(ControlId id) const { return view_->Widget(id); }
+
+  // The control as the class its table made it.
+
+  template <class Widget>
+
+  Widget& ControlAs(ControlId id) const {
+    return CheckedControl<Widget>(Control(id), id);
+  }
   LinkSession& session() { return *session_; }
   Scheduler& scheduler() { return *scheduler_; }
   Language language() const { return language_.load(); }
@@ -79,7 +87,7 @@ class CTarvikControlDlg final : public QDialog {
   void SaveSettings();
 
   SystemClock clock_;
-  CSerialPort port_;
+  SerialPort port_;
   LanguageFlag language_{Language::English};
   PrivateProfile profile_{std::string(kSettingsFilePath)};
   ConnectSettings settings_;
@@ -88,7 +96,7 @@ class CTarvikControlDlg final : public QDialog {
   std::unique_ptr<QtControlView> view_;
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;
-  CInfoPlan plans_{profile_, clock_};
+  PlanStore plans_{profile_, clock_};
   // Ends before the session: it holds LinkLock while it runs.
   std::unique_ptr<Scheduler> scheduler_;
   bool narrow_ = true;
@@ -100,7 +108,7 @@ class CTarvikControlDlg final : public QDialog {
   // The connecting box of the start-up auto-start closed early with the link up: the timer
   // starts when the sequence has ended.
   bool start_timer_after_connect_ = false;
-  QPointer<CProgress> progress_;
+  QPointer<ProgressDialog> progress_;
   QSystemTrayIcon* tray_ = nullptr;
 };
 

@@ -6,11 +6,11 @@ namespace tarvik {
 
 // The connecting box, shown while a connect sequence runs. It has no caption and no buttons;
 // the sequence closes it, or the operator with Escape while the sequence goes on.
-class CProgress final : public QDialog {
+class ProgressDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CProgress(QWidget* parent = nullptr);
+  explicit ProgressDialog(QWidget* parent = nullptr);
 
   // Shows the box modally until Finish or Escape closes it. Returns at once, without showing
   // it, when Finish came first: a sequence may end before its box is on screen.

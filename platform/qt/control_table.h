@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <QtGlobal>
 #include <map>
 #include <optional>
 #include <span>
@@ -54,6 +55,16 @@ struct DialogSpec {
 // The controls of a window by id. Radio buttons are not grouped automatically: each window
 // decides which radios exclude each other.
 using ControlMap = std::map<ControlId, QWidget*>;
+
+// `control`, the control `id` of a window, as the class its table made it. A missing control or
+// one of another class is a fault of the table: the program ends there, naming the id.
+template <class Widget>
+Widget& CheckedControl(QWidget* control, ControlId id) {
+  auto* widget = qobject_cast<Widget*>(control);
+  if (!widget)
+    qFatal("control %d is missing or not a %s", id, Widget::staticMetaObject.className());
+  return *widget;
+}
 
 // Gives `window` the table's font, caption and fixed size, and creates every control as its child
 // at its place. Group boxes are drawn the Windows way (the title on the frame line).

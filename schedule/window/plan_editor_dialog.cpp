@@ -9,10 +9,10 @@
 #include <QTimeEdit>
 #include <iterator>
 
-#include "resources/program_dialog_table.h"
 #include "schedule/plan_dialog_ids.h"
 #include "schedule/plan_dialog_texts.h"
 #include "schedule/plan_texts.h"
+#include "schedule/window/program_dialog_table.h"
 
 namespace tarvik {
 
@@ -36,8 +36,8 @@ QTime TimeOf(WallTime wall) {
 
 }  // namespace
 
-CAddPlan::CAddPlan(PlanKind kind, const std::optional<PlanItem>& given, const Clock& clock,
-                   Language language, QWidget* parent)
+PlanEditorDialog::PlanEditorDialog(PlanKind kind, const std::optional<PlanItem>& given,
+                                   const Clock& clock, Language language, QWidget* parent)
     : QDialog(parent), controls_(BuildControls(*this, PlanEditorSpec())) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -49,32 +49,32 @@ CAddPlan::CAddPlan(PlanKind kind, const std::optional<PlanItem>& given, const Cl
   date_ = time_ = WallOfInstant(clock.NowSeconds());
   ShowDateAndTime();
   const LocalDateTime today = WallFields(date_);
-  qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))->setCurrentIndex(today.weekday);
-  qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))->setCurrentIndex(today.day - 1);
+  ControlAs<QComboBox>(ids::kWeekdayBox).setCurrentIndex(today.weekday);
+  ControlAs<QComboBox>(ids::kMonthDayBox).setCurrentIndex(today.day - 1);
   if (given) TakeOver(kind, *given);
   SetTexts(language);
 
   for (int effect = 0; effect < static_cast<int>(std::size(ids::kEffectRadios)); ++effect) {
-    connect(qobject_cast<QAbstractButton*>(Control(ids::kEffectRadios[effect])),
-            &QAbstractButton::clicked, this, [this, effect] { OnEffect(effect); });
+    connect(&ControlAs<QAbstractButton>(ids::kEffectRadios[effect]), &QAbstractButton::clicked,
+            this, [this, effect] { OnEffect(effect); });
   }
   for (int source = 0; source < static_cast<int>(std::size(ids::kSourceRadios)); ++source) {
-    connect(qobject_cast<QAbstractButton*>(Control(ids::kSourceRadios[source])),
-            &QAbstractButton::clicked, this, [this, source] { OnSource(source); });
+    connect(&ControlAs<QAbstractButton>(ids::kSourceRadios[source]), &QAbstractButton::clicked,
+            this, [this, source] { OnSource(source); });
   }
-  connect(qobject_cast<QComboBox*>(Control(ids::kBrightnessList)), &QComboBox::activated, this,
+  connect(&ControlAs<QComboBox>(ids::kBrightnessList), &QComboBox::activated, this,
           [this](int index) { value_ = static_cast<std::int8_t>(index); });
-  auto* ok = qobject_cast<QPushButton*>(Control(ids::kOkButton));
+  auto* ok = &ControlAs<QPushButton>(ids::kOkButton);
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &CAddPlan::OnOk);
+  connect(ok, &QPushButton::clicked, this, &PlanEditorDialog::OnOk);
 }
 
-QWidget* CAddPlan::Control(ControlId id) const {
+QWidget* PlanEditorDialog::Control(ControlId id) const {
   const auto found = controls_.find(id);
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void CAddPlan::FillLists() {
+void PlanEditorDialog::FillLists() {
   QStringList weekdays;
   for (int day = 0; !WeekdayText(day).empty(); ++day)
     weekdays << QString::fromUtf8(WeekdayText(day));
@@ -84,29 +84,27 @@ void CAddPlan::FillLists() {
   QStringList levels;
   for (int level = 0; level < kBrightnessLevels; ++level)
     levels << QString::number(level);
-  qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))->addItems(weekdays);
-  qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))->addItems(month_days);
-  auto* brightness = qobject_cast<QComboBox*>(Control(ids::kBrightnessList));
+  ControlAs<QComboBox>(ids::kWeekdayBox).addItems(weekdays);
+  ControlAs<QComboBox>(ids::kMonthDayBox).addItems(month_days);
+  auto* brightness = &ControlAs<QComboBox>(ids::kBrightnessList);
   brightness->addItems(levels);
   brightness->setCurrentIndex(-1);
 }
 
-void CAddPlan::EnableByKind(PlanKind kind) {
+void PlanEditorDialog::EnableByKind(PlanKind kind) {
   Control(ids::kDatePicker)->setEnabled(kind == PlanKind::Once);
   Control(ids::kWeekdayBox)->setEnabled(kind == PlanKind::Week);
   Control(ids::kMonthDayBox)->setEnabled(kind == PlanKind::Month);
 }
 
-void CAddPlan::ShowDateAndTime() {
-  qobject_cast<QDateEdit*>(Control(ids::kDatePicker))->setDate(DateOf(date_));
-  qobject_cast<QTimeEdit*>(Control(ids::kTimePicker))->setTime(TimeOf(time_));
-  qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))
-      ->setEditText(QString::fromUtf8(weekday_text_));
-  qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))
-      ->setEditText(QString::fromUtf8(month_day_text_));
+void PlanEditorDialog::ShowDateAndTime() {
+  ControlAs<QDateEdit>(ids::kDatePicker).setDate(DateOf(date_));
+  ControlAs<QTimeEdit>(ids::kTimePicker).setTime(TimeOf(time_));
+  ControlAs<QComboBox>(ids::kWeekdayBox).setEditText(QString::fromUtf8(weekday_text_));
+  ControlAs<QComboBox>(ids::kMonthDayBox).setEditText(QString::fromUtf8(month_day_text_));
 }
 
-void CAddPlan::TakeOver(PlanKind kind, const PlanItem& given) {
+void PlanEditorDialog::TakeOver(PlanKind kind, const PlanItem& given) {
   time_ = given.time;
   if (kind == PlanKind::Week) weekday_text_ = given.weekdayText;
   if (kind == PlanKind::Month) month_day_text_ = given.monthDayText;
@@ -117,7 +115,7 @@ void CAddPlan::TakeOver(PlanKind kind, const PlanItem& given) {
   effect_ = static_cast<std::int8_t>(given.effect);
   value_ = static_cast<std::int8_t>(given.value);
   if (effect_ == static_cast<std::int8_t>(PlanEffect::Brightness)) {
-    qobject_cast<QComboBox*>(Control(ids::kBrightnessList))->setEditText(QString::number(value_));
+    ControlAs<QComboBox>(ids::kBrightnessList).setEditText(QString::number(value_));
   } else {
     TickOnly(ids::kSourceRadios, value_);
   }
@@ -125,32 +123,32 @@ void CAddPlan::TakeOver(PlanKind kind, const PlanItem& given) {
   ApplyEffectRule();
 }
 
-void CAddPlan::SetTexts(Language language) {
+void PlanEditorDialog::SetTexts(Language language) {
   setWindowTitle(QString::fromUtf8(texts::kEditorCaption.In(language)));
-  qobject_cast<QLabel*>(Control(ids::kQuestionText))
-      ->setText(QString::fromUtf8(texts::kEditorQuestion.In(language)));
-  qobject_cast<QLabel*>(Control(ids::kWeekdayLabel))
-      ->setText(QString::fromUtf8(texts::kWeekdayLabel.In(language)));
-  qobject_cast<QLabel*>(Control(ids::kMonthDayLabel))
-      ->setText(QString::fromUtf8(texts::kMonthDayLabel.In(language)));
-  qobject_cast<QGroupBox*>(Control(ids::kEffectGroup))
-      ->setTitle(QString::fromUtf8(texts::kEffectGroup.In(language)));
-  qobject_cast<QGroupBox*>(Control(ids::kSourceGroup))
-      ->setTitle(QString::fromUtf8(texts::kSourceGroup.In(language)));
+  ControlAs<QLabel>(ids::kQuestionText)
+      .setText(QString::fromUtf8(texts::kEditorQuestion.In(language)));
+  ControlAs<QLabel>(ids::kWeekdayLabel)
+      .setText(QString::fromUtf8(texts::kWeekdayLabel.In(language)));
+  ControlAs<QLabel>(ids::kMonthDayLabel)
+      .setText(QString::fromUtf8(texts::kMonthDayLabel.In(language)));
+  ControlAs<QGroupBox>(ids::kEffectGroup)
+      .setTitle(QString::fromUtf8(texts::kEffectGroup.In(language)));
+  ControlAs<QGroupBox>(ids::kSourceGroup)
+      .setTitle(QString::fromUtf8(texts::kSourceGroup.In(language)));
 }
 
-void CAddPlan::OnEffect(int effect) {
+void PlanEditorDialog::OnEffect(int effect) {
   effect_ = static_cast<std::int8_t>(effect);
   TickOnly(ids::kEffectRadios, effect);
   ApplyEffectRule();
 }
 
-void CAddPlan::OnSource(int source) {
+void PlanEditorDialog::OnSource(int source) {
   value_ = static_cast<std::int8_t>(source);
   TickOnly(ids::kSourceRadios, source);
 }
 
-void CAddPlan::ApplyEffectRule() {
+void PlanEditorDialog::ApplyEffectRule() {
   const bool source = effect_ == static_cast<std::int8_t>(PlanEffect::Cut) ||
                       effect_ == static_cast<std::int8_t>(PlanEffect::Fade);
   for (const ControlId id : ids::kSourceRadios)
@@ -158,24 +156,23 @@ void CAddPlan::ApplyEffectRule() {
   Control(ids::kBrightnessList)->setEnabled(!source);
 }
 
-void CAddPlan::TickOnly(std::span<const ControlId> group, int position) {
+void PlanEditorDialog::TickOnly(std::span<const ControlId> group, int position) {
   for (int k = 0; k < static_cast<int>(group.size()); ++k) {
-    qobject_cast<QAbstractButton*>(Control(group[static_cast<std::size_t>(k)]))
-        ->setChecked(k == position);
+    ControlAs<QAbstractButton>(group[static_cast<std::size_t>(k)]).setChecked(k == position);
   }
 }
 
-std::int8_t CAddPlan::ShownValue() const {
+std::int8_t PlanEditorDialog::ShownValue() const {
   switch (static_cast<PlanEffect>(effect_)) {
     case PlanEffect::Cut:
     case PlanEffect::Fade:
       for (int k = 0; k < static_cast<int>(std::size(ids::kSourceRadios)); ++k) {
-        if (qobject_cast<QAbstractButton*>(Control(ids::kSourceRadios[k]))->isChecked())
+        if (ControlAs<QAbstractButton>(ids::kSourceRadios[k]).isChecked())
           return static_cast<std::int8_t>(k);
       }
       break;
     case PlanEffect::Brightness: {
-      auto* list = qobject_cast<QComboBox*>(Control(ids::kBrightnessList));
+      auto* list = &ControlAs<QComboBox>(ids::kBrightnessList);
       // The level the box shows, chosen or typed; a text that names no level changes nothing.
       const int level = list->findText(list->currentText(), Qt::MatchExactly);
       if (level >= 0) return static_cast<std::int8_t>(level);
@@ -185,18 +182,16 @@ std::int8_t CAddPlan::ShownValue() const {
   return value_;
 }
 
-void CAddPlan::OnOk() {
-  const QDate date = qobject_cast<QDateEdit*>(Control(ids::kDatePicker))->date();
-  const QTime time = qobject_cast<QTimeEdit*>(Control(ids::kTimePicker))->time();
+void PlanEditorDialog::OnOk() {
+  const QDate date = ControlAs<QDateEdit>(ids::kDatePicker).date();
+  const QTime time = ControlAs<QTimeEdit>(ids::kTimePicker).time();
   result_.effect = effect_;
   result_.value = ShownValue();
   result_.date = MakeWallTime(date.year(), date.month(), date.day()).value_or(WallDate(date_)) +
                  WallTimeOfDay(date_);
   result_.time = WallDate(time_) + time.hour() * 3600 + time.minute() * 60 + time.second();
-  result_.weekdayText =
-      qobject_cast<QComboBox*>(Control(ids::kWeekdayBox))->currentText().toStdString();
-  result_.monthDayText =
-      qobject_cast<QComboBox*>(Control(ids::kMonthDayBox))->currentText().toStdString();
+  result_.weekdayText = ControlAs<QComboBox>(ids::kWeekdayBox).currentText().toStdString();
+  result_.monthDayText = ControlAs<QComboBox>(ids::kMonthDayBox).currentText().toStdString();
   accept();
 }
 

@@ -17,19 +17,27 @@ namespace tarvik {
 // The plan editor: one plan's time, its weekday, day of month or date as its kind needs, the
 // effect and the source or brightness level. It checks nothing and writes nothing: the page that
 // opened it validates and stores what it gives at OK.
-class CAddPlan final : public QDialog {
+class PlanEditorDialog final : public QDialog {
   Q_OBJECT
 
  public:
   // A new plan of `kind`, or with `given` the plan to modify. The clock gives today, the language
   // the texts; both are read once, now.
-  CAddPlan(PlanKind kind, const std::optional<PlanItem>& given, const Clock& clock,
-           Language language, QWidget* parent = nullptr);
+  PlanEditorDialog(PlanKind kind, const std::optional<PlanItem>& given, const Clock& clock,
+                   Language language, QWidget* parent = nullptr);
 
   // What stood in the dialog when OK was pressed.
   const EditedPlan& Result() const { return result_; }
 
   QWidget* Control(ControlId id) const;
+
+  // The control as the class its table made it.
+
+  template <class Widget>
+
+  Widget& ControlAs(ControlId id) const {
+    return CheckedControl<Widget>(Control(id), id);
+  }
 
  private:
   void FillLists();

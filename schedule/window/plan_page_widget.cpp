@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "platform/qt/message_box.h"
-#include "resources/program_dialog_table.h"
 #include "schedule/plan_dialog_texts.h"
 #include "schedule/window/plan_editor_dialog.h"
+#include "schedule/window/program_dialog_table.h"
 
 namespace tarvik {
 
@@ -16,7 +16,7 @@ namespace texts = plan_dialog::texts;
 
 namespace {
 
-texts::Bilingual TitleOf(PlanColumn column) {
+Bilingual TitleOf(PlanColumn column) {
   switch (column) {
     case PlanColumn::Weekday:
       return texts::kWeekdayColumn;
@@ -38,36 +38,36 @@ texts::Bilingual TitleOf(PlanColumn column) {
 
 }  // namespace
 
-CPlanPage::CPlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile,
-                     const Clock& clock, Language language, QWidget* parent)
+PlanPageWidget::PlanPageWidget(PlanKind kind, PlanStore& plans, const PrivateProfile& profile,
+                               const Clock& clock, Language language, QWidget* parent)
     : QWidget(parent),
       page_(kind, plans, profile),
       clock_(clock),
       language_(language),
       controls_(BuildControls(*this, PlanPageSpec(kind))) {
   const PlanPageTraits& traits = page_.traits();
-  list_ = qobject_cast<QTreeWidget*>(Control(traits.list));
-  const auto on_click = [this](ControlId id, void (CPlanPage::*handler)()) {
-    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
+  list_ = &ControlAs<QTreeWidget>(traits.list);
+  const auto on_click = [this](ControlId id, void (PlanPageWidget::*handler)()) {
+    connect(&ControlAs<QAbstractButton>(id), &QAbstractButton::clicked, this, handler);
   };
-  on_click(traits.add_button, &CPlanPage::OnAdd);
-  on_click(traits.modify_button, &CPlanPage::OnModify);
-  on_click(traits.delete_button, &CPlanPage::OnDelete);
+  on_click(traits.add_button, &PlanPageWidget::OnAdd);
+  on_click(traits.modify_button, &PlanPageWidget::OnModify);
+  on_click(traits.delete_button, &PlanPageWidget::OnDelete);
 }
 
-QWidget* CPlanPage::Control(ControlId id) const {
+QWidget* PlanPageWidget::Control(ControlId id) const {
   const auto found = controls_.find(id);
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void CPlanPage::Open(ProfileBatch& batch) {
+void PlanPageWidget::Open(ProfileBatch& batch) {
   const PlanPageTraits& traits = page_.traits();
-  qobject_cast<QAbstractButton*>(Control(traits.add_button))
-      ->setText(QString::fromUtf8(texts::kAddButton.In(language_)));
-  qobject_cast<QAbstractButton*>(Control(traits.modify_button))
-      ->setText(QString::fromUtf8(texts::kModifyButton.In(language_)));
-  qobject_cast<QAbstractButton*>(Control(traits.delete_button))
-      ->setText(QString::fromUtf8(texts::kDeleteButton.In(language_)));
+  ControlAs<QAbstractButton>(traits.add_button)
+      .setText(QString::fromUtf8(texts::kAddButton.In(language_)));
+  ControlAs<QAbstractButton>(traits.modify_button)
+      .setText(QString::fromUtf8(texts::kModifyButton.In(language_)));
+  ControlAs<QAbstractButton>(traits.delete_button)
+      .setText(QString::fromUtf8(texts::kDeleteButton.In(language_)));
   QStringList titles;
   for (const PlanColumn column : traits.columns)
     titles << QString::fromUtf8(TitleOf(column).In(language_));
@@ -84,13 +84,13 @@ void CPlanPage::Open(ProfileBatch& batch) {
   ShowRows();
 }
 
-void CPlanPage::OnAdd() {
+void PlanPageWidget::OnAdd() {
   const PlanPage::Outcome outcome = page_.Add(RunEditor(std::nullopt));
   ShowRows();
   ShowConflictIf(outcome);
 }
 
-void CPlanPage::OnModify() {
+void PlanPageWidget::OnModify() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
   const PlanPage::Outcome outcome = page_.Modify(*row, RunEditor(page_.GivenPlan(*row)));
@@ -98,7 +98,7 @@ void CPlanPage::OnModify() {
   ShowConflictIf(outcome);
 }
 
-void CPlanPage::OnDelete() {
+void PlanPageWidget::OnDelete() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
   if (!AskYesNo(this, page_.traits().delete_question, texts::kDeleteCaption)) return;
@@ -106,13 +106,13 @@ void CPlanPage::OnDelete() {
   ShowRows();
 }
 
-std::optional<EditedPlan> CPlanPage::RunEditor(const std::optional<PlanItem>& given) {
-  CAddPlan editor(page_.traits().kind, given, clock_, language_, this);
+std::optional<EditedPlan> PlanPageWidget::RunEditor(const std::optional<PlanItem>& given) {
+  PlanEditorDialog editor(page_.traits().kind, given, clock_, language_, this);
   if (editor.exec() != QDialog::Accepted) return std::nullopt;
   return editor.Result();
 }
 
-std::optional<int> CPlanPage::SelectedRow() {
+std::optional<int> PlanPageWidget::SelectedRow() {
   std::optional<int> first;
   for (QTreeWidgetItem* item : list_->selectedItems()) {
     const int row = list_->indexOfTopLevelItem(item);
@@ -122,12 +122,12 @@ std::optional<int> CPlanPage::SelectedRow() {
   return first;
 }
 
-void CPlanPage::ShowConflictIf(PlanPage::Outcome outcome) {
+void PlanPageWidget::ShowConflictIf(PlanPage::Outcome outcome) {
   if (outcome != PlanPage::Outcome::Refused) return;
   ShowInformation(this, texts::kConflict.In(language_), texts::kConflictCaption.In(language_));
 }
 
-void CPlanPage::ShowRows() {
+void PlanPageWidget::ShowRows() {
   list_->clear();
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(page_.rows().size()));

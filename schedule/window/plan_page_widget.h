@@ -15,13 +15,13 @@ namespace tarvik {
 
 // One page of the Program dialog: the plans of one kind, with Add, Modify and Delete. Every
 // change is in the store and the settings file the moment it is made.
-class CPlanPage : public QWidget {
+class PlanPageWidget : public QWidget {
   Q_OBJECT
 
  public:
   // Reads the language once, now.
-  CPlanPage(PlanKind kind, CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock,
-            Language language, QWidget* parent = nullptr);
+  PlanPageWidget(PlanKind kind, PlanStore& plans, const PrivateProfile& profile, const Clock& clock,
+                 Language language, QWidget* parent = nullptr);
 
   // Sets the texts and column widths, complains of each plan beyond the limit, then lists the
   // kind's plans in order and adds the rewrite of its section to `batch`.
@@ -29,6 +29,11 @@ class CPlanPage : public QWidget {
 
   QTreeWidget& list() const { return *list_; }
   QWidget* Control(ControlId id) const;
+  // The control as the class its table made it.
+  template <class Widget>
+  Widget& ControlAs(ControlId id) const {
+    return CheckedControl<Widget>(Control(id), id);
+  }
 
  private:
   void OnAdd();
@@ -50,15 +55,15 @@ class CPlanPage : public QWidget {
 
 // The page of one kind; the Program dialog knows the four by these names.
 template <PlanKind kKind>
-class PlanPageOf final : public CPlanPage {
+class PlanPageOf final : public PlanPageWidget {
  public:
-  PlanPageOf(CInfoPlan& plans, const PrivateProfile& profile, const Clock& clock, Language language,
+  PlanPageOf(PlanStore& plans, const PrivateProfile& profile, const Clock& clock, Language language,
              QWidget* parent = nullptr)
-      : CPlanPage(kKind, plans, profile, clock, language, parent) {}
+      : PlanPageWidget(kKind, plans, profile, clock, language, parent) {}
 };
-using CDayPlan = PlanPageOf<PlanKind::Day>;
-using CWeekPlan = PlanPageOf<PlanKind::Week>;
-using CMonthPlan = PlanPageOf<PlanKind::Month>;
-using COncePlan = PlanPageOf<PlanKind::Once>;
+using DayPlanPage = PlanPageOf<PlanKind::Day>;
+using WeekPlanPage = PlanPageOf<PlanKind::Week>;
+using MonthPlanPage = PlanPageOf<PlanKind::Month>;
+using OncePlanPage = PlanPageOf<PlanKind::Once>;
 
 }  // namespace tarvik

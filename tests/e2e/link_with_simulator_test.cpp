@@ -77,7 +77,7 @@ class LinkWithSimulatorTest : public ::testing::Test {
   SystemClock clock_;
   std::optional<SimProcess> sim_;
   std::FILE* trace_ = nullptr;
-  std::optional<CSerialPort> port_;
+  std::optional<SerialPort> port_;
   std::atomic<std::uint8_t> device_id_{1};
   DeviceFrame reply_{};
 };

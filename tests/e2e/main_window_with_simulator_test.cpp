@@ -50,7 +50,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     ASSERT_FALSE(path.empty()) << sim_->Stderr();
     trace_ = std::fopen("trace.txt", "w");
     ASSERT_NE(trace_, nullptr);
-    window_ = std::make_unique<CTarvikControlDlg>(path, trace_);
+    window_ = std::make_unique<MainWindow>(path, trace_);
     window_->show();
     window_->StartUp();
   }
@@ -76,7 +76,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
   testing::CurrentFolder current_{folder_.path()};
   std::optional<SimProcess> sim_;
   std::FILE* trace_ = nullptr;
-  std::unique_ptr<CTarvikControlDlg> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 constexpr const char* kDevice1Settings = "[CONNECT]\nConnectFlag=0\nStartTimerFlag=0\nDeviceID=1\n";
@@ -192,13 +192,13 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   std::optional<SoonPlan> plan;
   bool paused_while_open = false;
   std::string listed;
-  testing::WhenModal<CSetTime>([&](CSetTime& dialog) {
+  testing::WhenModal<ProgramDialog>([&](ProgramDialog& dialog) {
     // Nothing goes over the link while the dialog is open.
     const std::size_t traced = Trace().size();
     QTest::qWait(1500);
     paused_while_open = Trace().size() == traced;
-    CPlanPage& day = dialog.page(PlanKind::Day);
-    testing::WhenModal<CAddPlan>([&](CAddPlan& editor) {
+    PlanPageWidget& day = dialog.page(PlanKind::Day);
+    testing::WhenModal<PlanEditorDialog>([&](PlanEditorDialog& editor) {
       plan = PlanSecondsAhead(4);
       if (plan) {
         const int due = plan->seconds_of_day;

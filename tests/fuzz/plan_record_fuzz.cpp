@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const FixedClock clock;
   // Never read or written: the store is filled by hand.
   static const tarvik::PrivateProfile profile("/nonexistent/Planinfo.ini");
-  tarvik::CInfoPlan store(profile, clock);
+  tarvik::PlanStore store(profile, clock);
 
   // Each line is a record for every kind; a few lines make a store to re-sort.
   std::size_t start = 0;

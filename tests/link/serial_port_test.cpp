@@ -164,7 +164,7 @@ class SerialPortTest : public ::testing::Test {
   VirtualClock clock_ = VirtualClock::AtLocal(2024, 5, 6, 14, 3, 27, 45);
   Capture capture_;
   Pty pty_;
-  CSerialPort port_{clock_, capture_.stream()};
+  SerialPort port_{clock_, capture_.stream()};
 };
 
 constexpr DeviceFrame kStatusQuery = {0x7a, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7b};
@@ -309,7 +309,7 @@ TEST(SerialPortOpen, FailurePrintsTheSystemError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Capture capture;
-    CSerialPort port(clock, capture.stream());
+    SerialPort port(clock, capture.stream());
     EXPECT_EQ(port.Open(c.name), 0);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(capture.Text(), c.printed);

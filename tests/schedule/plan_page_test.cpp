@@ -205,7 +205,7 @@ class PlanPages : public ::testing::Test {
              << "rows, store keys and file keys differ: " << ::testing::PrintToString(names) << " "
              << ::testing::PrintToString(store_keys) << " " << ::testing::PrintToString(file_keys);
     }
-    CInfoPlan reread(profile_, clock_);
+    PlanStore reread(profile_, clock_);
     reread.LoadCounts();
     reread.LoadPlans();
     if (reread.Count(kind) != store_.Count(kind)) {
@@ -225,7 +225,7 @@ class PlanPages : public ::testing::Test {
   const std::filesystem::path path_ = folder_.path() / "Planinfo.ini";
   PrivateProfile profile_{path_};
   testing::VirtualClock clock_ = testing::VirtualClock::AtLocal(2026, 7, 10, 9, 0, 0);
-  CInfoPlan store_{profile_, clock_};
+  PlanStore store_{profile_, clock_};
   std::optional<PlanPage> page_;
 };
 

@@ -63,9 +63,9 @@ std::string Describe(const PlanMap& plans) {
   return text;
 }
 
-class PlanStore : public ::testing::Test {
+class PlanStoreTest : public ::testing::Test {
  protected:
-  PlanStore() { SetNow(2026, 7, 10, 9, 0, 0); }  // a Friday
+  PlanStoreTest() { SetNow(2026, 7, 10, 9, 0, 0); }  // a Friday
 
   void SetNow(int year, int month, int day, int hour, int minute, int second) {
     const auto target = testing::VirtualClock::AtLocal(year, month, day, hour, minute, second);
@@ -101,7 +101,7 @@ class PlanStore : public ::testing::Test {
   const std::filesystem::path path_ = folder_.path() / "Planinfo.ini";
   PrivateProfile profile_{path_};
   testing::VirtualClock clock_;
-  CInfoPlan store_{profile_, clock_};
+  PlanStore store_{profile_, clock_};
 };
 
 // As the Windows program leaves it: CRLF lines, padded times, other sections around the plans.
@@ -132,7 +132,7 @@ const std::string kWindowsFile =
     "[MODE0]\r\n"
     "In1=128,128,0,0\r\n";
 
-TEST_F(PlanStore, WindowsFileLoadsUnchangedAndIsNotRewritten) {
+TEST_F(PlanStoreTest, WindowsFileLoadsUnchangedAndIsNotRewritten) {
   WriteFile(kWindowsFile);
   struct stat before {};
   ASSERT_EQ(::stat(path_.c_str(), &before), 0);
@@ -163,7 +163,7 @@ TEST_F(PlanStore, WindowsFileLoadsUnchangedAndIsNotRewritten) {
 }
 
 // What a plan page writes after a change: the whole section, then the count.
-void WriteKind(const CInfoPlan& store, PlanKind kind, const std::vector<std::string>& records) {
+void WriteKind(const PlanStore& store, PlanKind kind, const std::vector<std::string>& records) {
   const std::string_view section = plan_file::SectionOf(kind);
   ASSERT_TRUE(store.WritePlanEntry(section));
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -174,7 +174,7 @@ void WriteKind(const CInfoPlan& store, PlanKind kind, const std::vector<std::str
                                    std::to_string(records.size())));
 }
 
-TEST_F(PlanStore, EachKindRoundTripsThroughTheFile) {
+TEST_F(PlanStoreTest, EachKindRoundTripsThroughTheFile) {
   WriteFile("[CONNECT]\nConnectFlag=1\n[DAYTIME]\nTime0=1: 0: 0,0,0\nTime1=2: 0: 0,0,0\n");
   const PlanItem day = Plan(At(8, 5), 1, 3);
   const PlanItem week = Plan(At(23, 0, 9), 2, 16, "0");
@@ -192,7 +192,7 @@ TEST_F(PlanStore, EachKindRoundTripsThroughTheFile) {
   EXPECT_EQ(profile_.ReadString("DAYTIME", "Time1", "(gone)", 259), "(gone)");
   EXPECT_EQ(profile_.ReadString("CONNECT", "ConnectFlag", "", 259), "1");
 
-  CInfoPlan reread(profile_, clock_);
+  PlanStore reread(profile_, clock_);
   reread.LoadCounts();
   reread.LoadPlans();
   PlanItem day_today = day;
@@ -205,7 +205,7 @@ TEST_F(PlanStore, EachKindRoundTripsThroughTheFile) {
   EXPECT_EQ(Describe(reread.OncePlans), Describe(PlanMap{{0, once}}));
 }
 
-TEST_F(PlanStore, WritePlanEntryDeletesAKeyOrASection) {
+TEST_F(PlanStoreTest, WritePlanEntryDeletesAKeyOrASection) {
   WriteFile("[DAYTIME]\r\nTime0=a\r\nTime1=b\r\n[WEEKTIME]\r\nTime0=c\r\n");
   EXPECT_TRUE(store_.WritePlanEntry("DAYTIME", "Time0"));
   EXPECT_EQ(FileBytes(), "[DAYTIME]\r\nTime1=b\r\n[WEEKTIME]\r\nTime0=c\r\n");
@@ -214,14 +214,14 @@ TEST_F(PlanStore, WritePlanEntryDeletesAKeyOrASection) {
   EXPECT_EQ(store_.ReadPlanEntry("DAYTIME", "Time1"), "00");
 }
 
-TEST_F(PlanStore, ReadPlanEntryDefaultsAndCutsAt259) {
+TEST_F(PlanStoreTest, ReadPlanEntryDefaultsAndCutsAt259) {
   EXPECT_EQ(store_.ReadPlanEntry("PLANCOUNT", "daytimecount"), "00") << "no file";
   WriteFile("[ONCETIME]\nTime0=" + std::string(300, '7') + "\n");
   EXPECT_EQ(store_.ReadPlanEntry("ONCETIME", "Time0"), std::string(259, '7'));
   EXPECT_EQ(store_.ReadPlanEntry("ONCETIME", "Time1"), "00");
 }
 
-TEST_F(PlanStore, CountsReadTheLeadingNumber) {
+TEST_F(PlanStoreTest, CountsReadTheLeadingNumber) {
   struct Case {
     const char* file;
     std::int32_t expected;
@@ -305,7 +305,7 @@ TEST(SplitFields, TrimsTheTextButNotTheFields) {
     EXPECT_EQ(SplitFields(c.text), c.expected) << c.text;
 }
 
-TEST_F(PlanStore, DamagedRecordsAndAHugeCountLoadTheRest) {
+TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
   WriteFile(
       "[PLANCOUNT]\r\ndaytimecount=2000000000\r\nweektimecount=3\r\n"
       "monthtimecount=99999999999999\r\noncetimecount=2\r\n"
@@ -331,7 +331,7 @@ TEST_F(PlanStore, DamagedRecordsAndAHugeCountLoadTheRest) {
             Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "", Wall(2015, 12, 1))}}));
 }
 
-TEST_F(PlanStore, LoadPlansUsesTheCountsInMemory) {
+TEST_F(PlanStoreTest, LoadPlansUsesTheCountsInMemory) {
   WriteFile(
       "[PLANCOUNT]\r\ndaytimecount=3\r\n[DAYTIME]\r\nTime0=10:0:0,0,1\r\n"
       "Time1=9:0:0,0,2\r\n");
@@ -340,7 +340,7 @@ TEST_F(PlanStore, LoadPlansUsesTheCountsInMemory) {
   EXPECT_EQ(Describe(store_.DayPlans), Describe(PlanMap{{0, Plan(TodayAt(10), 0, 1)}}));
 }
 
-TEST_F(PlanStore, TakeEarliestOrdersEachKindAndAlwaysEnds) {
+TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
   struct Case {
     PlanKind kind;
     PlanMap plans;  // each plan's value is its key, to follow it
@@ -396,7 +396,7 @@ TEST_F(PlanStore, TakeEarliestOrdersEachKindAndAlwaysEnds) {
   }
 }
 
-TEST_F(PlanStore, TakeEarliestGivesOnlyTheFieldsOfItsKind) {
+TEST_F(PlanStoreTest, TakeEarliestGivesOnlyTheFieldsOfItsKind) {
   const PlanItem full = Plan(Wall(2026, 1, 1, 8), 1, 2, "3", "04", Wall(2030, 1, 5));
   struct Case {
     PlanKind kind;
@@ -419,7 +419,7 @@ TEST_F(PlanStore, TakeEarliestGivesOnlyTheFieldsOfItsKind) {
   }
 }
 
-TEST_F(PlanStore, EarliestTodayFindsTheFirstEntryOfToday) {
+TEST_F(PlanStoreTest, EarliestTodayFindsTheFirstEntryOfToday) {
   struct Case {
     const char* what;
     PlanMap entries;  // each entry's value is its key
@@ -455,7 +455,7 @@ TEST_F(PlanStore, EarliestTodayFindsTheFirstEntryOfToday) {
   }
 }
 
-TEST_F(PlanStore, EarliestTodayOnAnEmptyContainerChangesNothing) {
+TEST_F(PlanStoreTest, EarliestTodayOnAnEmptyContainerChangesNothing) {
   PlanItem out = Plan(At(5), 1, 2, "3", "04", Wall(2030, 1, 5));
   const PlanItem before = out;
   EXPECT_EQ(store_.EarliestToday(store_.TodayList, out, true, false), 0);
@@ -464,7 +464,7 @@ TEST_F(PlanStore, EarliestTodayOnAnEmptyContainerChangesNothing) {
   EXPECT_TRUE(store_.TodayList.empty());
 }
 
-TEST_F(PlanStore, AddTodayPlansTakesWhatIsDueTodayAndStillAhead) {
+TEST_F(PlanStoreTest, AddTodayPlansTakesWhatIsDueTodayAndStillAhead) {
   struct Case {
     const char* what;
     int day;  // of July 2026; the 10th is a Friday (5), the 5th a Sunday
@@ -509,7 +509,7 @@ TEST_F(PlanStore, AddTodayPlansTakesWhatIsDueTodayAndStillAhead) {
   }
 }
 
-TEST_F(PlanStore, AddTodayPlansNumbersOnFromAnEmptyList) {
+TEST_F(PlanStoreTest, AddTodayPlansNumbersOnFromAnEmptyList) {
   store_.DayPlans = {{0, Plan(At(10), 0, 0)}, {1, Plan(At(8), 0, 1)}, {2, Plan(At(11), 0, 2)}};
   store_.AddTodayPlans(PlanKind::Day);
   store_.AddTodayPlans(PlanKind::Day);
@@ -520,7 +520,7 @@ TEST_F(PlanStore, AddTodayPlansNumbersOnFromAnEmptyList) {
 }
 
 // Plan times are what the clock on the wall shows, in summer as in winter.
-class PlanStoreInBerlin : public PlanStore {
+class PlanStoreInBerlinTest : public PlanStoreTest {
  protected:
   // Seconds from now to the one day plan at the given time, when it is still due today.
   std::optional<std::int32_t> SecondsToDayPlan(int hour, int minute) {
@@ -537,14 +537,14 @@ class PlanStoreInBerlin : public PlanStore {
   testing::ScopedTimeZone berlin_{"Europe/Berlin"};
 };
 
-TEST_F(PlanStoreInBerlin, TenOClockIsTenOClockInWinterAndSummer) {
+TEST_F(PlanStoreInBerlinTest, TenOClockIsTenOClockInWinterAndSummer) {
   for (const int month : {1, 7}) {
     SetNow(2026, month, 15, 9, 59, 50);
     EXPECT_EQ(SecondsToDayPlan(10, 0), 10) << "month " << month;
   }
 }
 
-TEST_F(PlanStoreInBerlin, ATimeTheClocksSkipRunsWhenTheGapEnds) {
+TEST_F(PlanStoreInBerlinTest, ATimeTheClocksSkipRunsWhenTheGapEnds) {
   SetNow(2026, 3, 29, 1, 59, 0);  // CET; at 02:00 the clocks go to 03:00 CEST
   EXPECT_EQ(SecondsToDayPlan(2, 30), 60);
   clock_.Advance(60'000);  // 03:00 CEST
@@ -555,7 +555,7 @@ TEST_F(PlanStoreInBerlin, ATimeTheClocksSkipRunsWhenTheGapEnds) {
   EXPECT_EQ(store_.EarliestToday(store_.DayPlans, out, false, true), 2 * 3600 + 30 * 60);
 }
 
-TEST_F(PlanStoreInBerlin, ATimeShownTwiceRunsOnce) {
+TEST_F(PlanStoreInBerlinTest, ATimeShownTwiceRunsOnce) {
   SetNowUtc(2026, 10, 25, 0, 10, 0);  // the first 02:10, CEST
   EXPECT_EQ(SecondsToDayPlan(2, 30), 1200);
   clock_.Advance(21 * 60'000);  // 02:31 CEST
@@ -565,7 +565,7 @@ TEST_F(PlanStoreInBerlin, ATimeShownTwiceRunsOnce) {
   EXPECT_EQ(SecondsToDayPlan(2, 30), std::nullopt);
 }
 
-TEST_F(PlanStoreInBerlin, TheLastPlansOfADayWithAnExtraHourAreFound) {
+TEST_F(PlanStoreInBerlinTest, TheLastPlansOfADayWithAnExtraHourAreFound) {
   SetNow(2026, 10, 25, 0, 10, 0);
   // 23:30 CET is 24 h 20 min away: more than 86400 seconds.
   EXPECT_EQ(SecondsToDayPlan(23, 30), 24 * 3600 + 20 * 60);

@@ -118,7 +118,7 @@ class SchedulerTest : public ::testing::Test {
   LanguageFlag language{Language::English};
   testing::Gate gate;
   LinkSession session{line, clock, view, language};
-  CInfoPlan plans{profile, clock};
+  PlanStore plans{profile, clock};
   Scheduler scheduler{session, plans, clock, view, language};
 };
 

@@ -18,7 +18,7 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
-#include "resources/main_window_table.h"
+#include "app/window/main_window_table.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
 
@@ -39,7 +39,7 @@ class MainWindowTest : public ::testing::Test {
   // Opens the window on a port that does not exist, after writing `settings` when given.
   void Open(const std::string& settings = {}) {
     if (!settings.empty()) std::ofstream("Planinfo.ini") << settings;
-    window_ = std::make_unique<CTarvikControlDlg>("/dev/tarvik-no-such-port", trace_);
+    window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", trace_);
     window_->show();
     window_->StartUp();
     QCoreApplication::processEvents();  // apply the posted control changes
@@ -60,7 +60,7 @@ class MainWindowTest : public ::testing::Test {
   testing::TempFolder folder_{"tarvik-ui"};
   testing::CurrentFolder current_{folder_.path()};
   std::FILE* trace_ = nullptr;
-  std::unique_ptr<CTarvikControlDlg> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, OpensNarrowFromItsDialogUnits) {

@@ -34,34 +34,34 @@ class PlanEditorTest : public ::testing::Test {
   // Tuesday 22 December 2026, 06:30:15.
   testing::VirtualClock clock_ = testing::VirtualClock::AtLocal(2026, 12, 22, 6, 30, 15);
 
-  std::unique_ptr<CAddPlan> Open(PlanKind kind, const std::optional<PlanItem>& given = {},
-                                 Language language = Language::English) {
-    return std::make_unique<CAddPlan>(kind, given, clock_, language);
+  std::unique_ptr<PlanEditorDialog> Open(PlanKind kind, const std::optional<PlanItem>& given = {},
+                                         Language language = Language::English) {
+    return std::make_unique<PlanEditorDialog>(kind, given, clock_, language);
   }
 };
 
-QAbstractButton* Button(const CAddPlan& editor, ControlId id) {
+QAbstractButton* Button(const PlanEditorDialog& editor, ControlId id) {
   return qobject_cast<QAbstractButton*>(editor.Control(id));
 }
-QComboBox* Box(const CAddPlan& editor, ControlId id) {
+QComboBox* Box(const PlanEditorDialog& editor, ControlId id) {
   return qobject_cast<QComboBox*>(editor.Control(id));
 }
 // The ticked radios of a group, by position.
-std::vector<int> Ticked(const CAddPlan& editor, std::span<const ControlId> group) {
+std::vector<int> Ticked(const PlanEditorDialog& editor, std::span<const ControlId> group) {
   std::vector<int> ticked;
   for (int k = 0; k < static_cast<int>(group.size()); ++k) {
     if (Button(editor, group[static_cast<std::size_t>(k)])->isChecked()) ticked.push_back(k);
   }
   return ticked;
 }
-bool SourcesEnabled(const CAddPlan& editor) {
+bool SourcesEnabled(const PlanEditorDialog& editor) {
   for (const ControlId id : ids::kSourceRadios) {
     if (!editor.Control(id)->isEnabled()) return false;
   }
   return true;
 }
 // A level picked from the brightness list, as the operator's choice reports it.
-void ChooseLevel(CAddPlan& editor, int level) {
+void ChooseLevel(PlanEditorDialog& editor, int level) {
   QComboBox* list = Box(editor, ids::kBrightnessList);
   list->setCurrentIndex(level);
   emit list->activated(level);
@@ -102,15 +102,16 @@ TEST_F(PlanEditorTest, AddOpensWithCutOnV1AtNowAndTheKindsFieldsEnabled) {
 }
 
 TEST_F(PlanEditorTest, OkGivesTheValueTheWindowShowsForTheChosenEffect) {
-  using Step = std::function<void(CAddPlan&)>;
+  using Step = std::function<void(PlanEditorDialog&)>;
   const auto click = [](ControlId id) -> Step {
-    return [id](CAddPlan& editor) { Button(editor, id)->click(); };
+    return [id](PlanEditorDialog& editor) { Button(editor, id)->click(); };
   };
   const auto level = [](int n) -> Step {
-    return [n](CAddPlan& editor) { ChooseLevel(editor, n); };
+    return [n](PlanEditorDialog& editor) { ChooseLevel(editor, n); };
   };
   const auto type_level = [](const char* text) -> Step {
-    return [text](CAddPlan& editor) { Box(editor, ids::kBrightnessList)->setEditText(text); };
+    return
+        [text](PlanEditorDialog& editor) { Box(editor, ids::kBrightnessList)->setEditText(text); };
   };
   struct Case {
     const char* name;

@@ -32,7 +32,10 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
+#include "app/window/about_box_table.h"
 #include "app/window/about_dialog.h"
+#include "app/window/main_window_table.h"
+#include "app/window/progress_box_table.h"
 #include "app/window/progress_dialog.h"
 #include "platform/qt/control_table.h"
 #include "platform/qt/dialog_units.h"
@@ -40,10 +43,7 @@
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/qt/run_blocking.h"
-#include "resources/about_box_table.h"
 #include "resources/bitmaps.h"
-#include "resources/main_window_table.h"
-#include "resources/progress_box_table.h"
 
 namespace tarvik {
 namespace {
@@ -454,7 +454,7 @@ void GuardAgainstHanging(QDialog& box, bool& guard_fired) {
 }
 
 TEST(ProgressBoxTest, FinishBeforeRunReturnsAtOnceWithoutShowing) {
-  CProgress box;
+  ProgressDialog box;
   bool guard_fired = false;
   bool shown = false;
   QTimer::singleShot(0, &box, [&box, &shown] { shown = box.isVisible(); });
@@ -469,15 +469,16 @@ TEST(ProgressBoxTest, FinishBeforeRunReturnsAtOnceWithoutShowing) {
 TEST(ProgressBoxTest, ClosesWhenFinishedOrOnEscape) {
   struct Case {
     const char* name;
-    std::function<void(CProgress&)> close;
+    std::function<void(ProgressDialog&)> close;
     int result;
   };
   const Case cases[] = {
-      {"finish", [](CProgress& box) { box.Finish(); }, QDialog::Accepted},
-      {"escape", [](CProgress& box) { QTest::keyClick(&box, Qt::Key_Escape); }, QDialog::Rejected},
+      {"finish", [](ProgressDialog& box) { box.Finish(); }, QDialog::Accepted},
+      {"escape", [](ProgressDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+       QDialog::Rejected},
   };
   for (const Case& c : cases) {
-    CProgress box;
+    ProgressDialog box;
     bool guard_fired = false;
     bool shown = false;
     QTimer::singleShot(0, &box, [&] {
@@ -494,7 +495,7 @@ TEST(ProgressBoxTest, ClosesWhenFinishedOrOnEscape) {
 }
 
 TEST(ProgressBoxTest, FinishAfterAnEarlyEscapeLeavesTheBoxClosed) {
-  CProgress box;
+  ProgressDialog box;
   bool guard_fired = false;
   QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
   GuardAgainstHanging(box, guard_fired);
@@ -640,7 +641,7 @@ bool InkIn(const QImage& image, const QRect& area, QRgb ground) {
 }
 
 TEST(ScreenshotTest, RendersTheAboutAndTheConnectingBox) {
-  CAboutDlg about;
+  AboutDialog about;
   const QImage about_image = QImage(QString::fromStdString(Screenshot(about, "about-box")));
   const QRgb ground = about.palette().color(QPalette::Window).rgb();
   EXPECT_EQ(about.windowTitle(), "关于 TarvikControl");
@@ -650,7 +651,7 @@ TEST(ScreenshotTest, RendersTheAboutAndTheConnectingBox) {
     EXPECT_TRUE(InkIn(about_image, text->geometry(), ground)) << text->text().toStdString();
   }
 
-  CProgress progress;
+  ProgressDialog progress;
   const QImage progress_image =
       QImage(QString::fromStdString(Screenshot(progress, "progress-box")));
   EXPECT_EQ(progress_image.size(), progress.size());

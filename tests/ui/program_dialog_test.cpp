@@ -37,12 +37,12 @@ class ProgramDialogTest : public ::testing::Test {
     std::ofstream("Planinfo.ini", std::ios::binary) << settings;
     plans_.LoadCounts();
     plans_.LoadPlans();
-    dialog_ = std::make_unique<CSetTime>(plans_, profile_, clock_, language);
+    dialog_ = std::make_unique<ProgramDialog>(plans_, profile_, clock_, language);
   }
 
   std::string File() const { return testing::ReadFileBytes("Planinfo.ini"); }
 
-  CPlanPage& Page(PlanKind kind) const { return dialog_->page(kind); }
+  PlanPageWidget& Page(PlanKind kind) const { return dialog_->page(kind); }
   QAbstractButton* Button(PlanKind kind, ControlId PlanPageTraits::*button) const {
     return qobject_cast<QAbstractButton*>(Page(kind).Control(PageTraitsOf(kind).*button));
   }
@@ -77,8 +77,8 @@ class ProgramDialogTest : public ::testing::Test {
   // Tuesday 22 December 2026, 06:30:15.
   testing::VirtualClock clock_ = testing::VirtualClock::AtLocal(2026, 12, 22, 6, 30, 15);
   PrivateProfile profile_{std::string(kSettingsFilePath)};
-  CInfoPlan plans_{profile_, clock_};
-  std::unique_ptr<CSetTime> dialog_;
+  PlanStore plans_{profile_, clock_};
+  std::unique_ptr<ProgramDialog> dialog_;
 };
 
 constexpr auto kAdd = &PlanPageTraits::add_button;
@@ -87,7 +87,7 @@ constexpr auto kDelete = &PlanPageTraits::delete_button;
 
 // Sets the editor's time and effect, ticks a source and presses OK.
 void AnswerEditor(QTime time, ControlId effect, ControlId source) {
-  testing::WhenModal<CAddPlan>([=](CAddPlan& editor) {
+  testing::WhenModal<PlanEditorDialog>([=](PlanEditorDialog& editor) {
     qobject_cast<QTimeEdit*>(editor.Control(ids::kTimePicker))->setTime(time);
     qobject_cast<QAbstractButton*>(editor.Control(effect))->click();
     qobject_cast<QAbstractButton*>(editor.Control(source))->click();
@@ -202,7 +202,7 @@ TEST_F(ProgramDialogTest, ModifyAndDeleteWorkOnTheFirstSelectedRow) {
   Select(PlanKind::Day, 2);
   Select(PlanKind::Day, 0);
   QTime opened_with;
-  testing::WhenModal<CAddPlan>([&](CAddPlan& editor) {
+  testing::WhenModal<PlanEditorDialog>([&](PlanEditorDialog& editor) {
     auto* time = qobject_cast<QTimeEdit*>(editor.Control(ids::kTimePicker));
     opened_with = time->time();
     time->setTime(QTime(9, 30, 0));

@@ -1,4 +1,4 @@
-#include "resources/progress_box_table.h"
+#include "app/window/progress_box_table.h"
 
 #include "resources/bitmaps.h"
 

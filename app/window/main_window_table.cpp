@@ -1,4 +1,4 @@
-#include "resources/main_window_table.h"
+#include "app/window/main_window_table.h"
 
 #include "app/main_window_ids.h"
 #include "resources/bitmaps.h"

@@ -1,4 +1,4 @@
-#include "resources/about_box_table.h"
+#include "app/window/about_box_table.h"
 
 #include "resources/bitmaps.h"
 

@@ -1,4 +1,4 @@
-#include "resources/program_dialog_table.h"
+#include "schedule/window/program_dialog_table.h"
 
 #include <array>
 
