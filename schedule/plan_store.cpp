@@ -112,32 +112,28 @@ std::optional<WallTime> ReadPlanDate(std::string_view text) {
 
 namespace plan_file {
 
+namespace {
+
+struct KindNames {
+  std::string_view section;
+  std::string_view count_key;
+};
+// Indexed by PlanKind.
+constexpr std::array<KindNames, kPlanKinds> kKindNames{{
+    {kDaySection, kDayCountKey},
+    {kWeekSection, kWeekCountKey},
+    {kMonthSection, kMonthCountKey},
+    {kOnceSection, kOnceCountKey},
+}};
+
+}  // namespace
+
 std::string_view SectionOf(PlanKind kind) {
-  switch (kind) {
-    case PlanKind::Week:
-      return kWeekSection;
-    case PlanKind::Month:
-      return kMonthSection;
-    case PlanKind::Once:
-      return kOnceSection;
-    case PlanKind::Day:
-      break;
-  }
-  return kDaySection;
+  return kKindNames[static_cast<std::size_t>(kind)].section;
 }
 
 std::string_view CountKeyOf(PlanKind kind) {
-  switch (kind) {
-    case PlanKind::Week:
-      return kWeekCountKey;
-    case PlanKind::Month:
-      return kMonthCountKey;
-    case PlanKind::Once:
-      return kOnceCountKey;
-    case PlanKind::Day:
-      break;
-  }
-  return kDayCountKey;
+  return kKindNames[static_cast<std::size_t>(kind)].count_key;
 }
 
 std::string RecordKey(int number) {
@@ -193,34 +189,6 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
 PlanStore::PlanStore(const PrivateProfile& profile, const Clock& clock)
     : profile_(profile), clock_(clock) {}
 
-std::int32_t& PlanStore::Count(PlanKind kind) {
-  switch (kind) {
-    case PlanKind::Week:
-      return WeekCount;
-    case PlanKind::Month:
-      return MonthCount;
-    case PlanKind::Once:
-      return OnceCount;
-    case PlanKind::Day:
-      break;
-  }
-  return DayCount;
-}
-
-PlanMap& PlanStore::Plans(PlanKind kind) {
-  switch (kind) {
-    case PlanKind::Week:
-      return WeekPlans;
-    case PlanKind::Month:
-      return MonthPlans;
-    case PlanKind::Once:
-      return OncePlans;
-    case PlanKind::Day:
-      break;
-  }
-  return DayPlans;
-}
-
 void PlanStore::LoadCounts() {
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
     Count(kind) =
@@ -244,12 +212,13 @@ void PlanStore::LoadPlans() {
   }
 
   // The day page lists its plans by time of day, and its rows are the keys.
-  PlanMap by_record = std::move(DayPlans);
-  DayPlans.clear();
+  PlanMap& day_plans = Plans(PlanKind::Day);
+  PlanMap by_record = std::move(day_plans);
+  day_plans.clear();
   for (int key = 0; !by_record.empty(); ++key) {
     PlanItem earliest;
     EarliestToday(by_record, earliest, /*remove=*/true, /*from_midnight=*/true);
-    DayPlans.emplace(key, std::move(earliest));
+    day_plans.emplace(key, std::move(earliest));
   }
 }
 
@@ -372,10 +341,8 @@ std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool re
 }
 
 void PlanStore::ClearAll() {
-  DayPlans.clear();
-  WeekPlans.clear();
-  MonthPlans.clear();
-  OncePlans.clear();
+  for (KindPlans& kind : kinds)
+    kind.plans.clear();
   TodayList.clear();
 }
 

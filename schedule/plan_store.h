@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,21 +54,19 @@ class PlanStore {
  public:
   PlanStore(const PrivateProfile& profile, const Clock& clock);
 
-  std::int32_t DayCount = 0;
-  std::int32_t WeekCount = 0;
-  std::int32_t MonthCount = 0;
-  std::int32_t OnceCount = 0;
-
-  PlanMap DayPlans;
-  PlanMap WeekPlans;
-  PlanMap MonthPlans;
-  PlanMap OncePlans;
+  // The count of the settings file and the plans in memory of one kind.
+  struct KindPlans {
+    std::int32_t count = 0;
+    PlanMap plans;
+  };
+  // Indexed by PlanKind.
+  std::array<KindPlans, kPlanKinds> kinds;
   // Copies of the plans still due today, `time` set to their moment today; the keys only name
   // the entries.
   PlanMap TodayList;
 
-  std::int32_t& Count(PlanKind kind);
-  PlanMap& Plans(PlanKind kind);
+  std::int32_t& Count(PlanKind kind) { return kinds[static_cast<std::size_t>(kind)].count; }
+  PlanMap& Plans(PlanKind kind) { return kinds[static_cast<std::size_t>(kind)].plans; }
 
   // The four counts from PLANCOUNT; a missing key or a text without leading digits is 0.
   void LoadCounts();

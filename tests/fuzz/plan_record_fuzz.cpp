@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
 
-  store.TodayList = store.DayPlans;
+  store.TodayList = store.Plans(PlanKind::Day);
   for (const tarvik::PlanKind kind : kKinds)
     store.AddTodayPlans(kind);
   tarvik::PlanItem taken;

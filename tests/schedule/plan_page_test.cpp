@@ -392,7 +392,7 @@ TEST_F(PlanPages, ModifyLeavesItsOwnRowOutOfTheConflictTest) {
 
     EXPECT_EQ(Column(PlanColumn::Time), c.times);
     EXPECT_EQ(Column(PlanColumn::Effect), c.effects);
-    EXPECT_EQ(store_.DayCount, 2);
+    EXPECT_EQ(store_.Count(PlanKind::Day), 2);
     EXPECT_EQ(FileCount(PlanKind::Day), "2");
     if (c.expected != PlanPage::Outcome::Saved) {
       EXPECT_EQ(FileBytes(), file_before);
@@ -456,7 +456,7 @@ TEST_F(PlanPages, DeleteRenumbersTheRowsAndTheKeys) {
   EXPECT_EQ(Column(PlanColumn::Value), (std::vector<std::string>{"V2", "VGA", "DVI", "HDMI"}));
   EXPECT_EQ(SectionText(PlanKind::Day),
             "Time0= 1: 0: 0,0,1\nTime1= 2: 0: 0,0,2\nTime2= 4: 0: 0,0,4\nTime3= 5: 0: 0,0,5\n");
-  EXPECT_EQ(store_.DayCount, 4);
+  EXPECT_EQ(store_.Count(PlanKind::Day), 4);
   EXPECT_EQ(FileCount(PlanKind::Day), "4");
   EXPECT_TRUE(FileMirrorsPage());
 }

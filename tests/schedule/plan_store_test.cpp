@@ -139,20 +139,21 @@ TEST_F(PlanStoreTest, WindowsFileLoadsUnchangedAndIsNotRewritten) {
 
   Load();
 
-  EXPECT_EQ(store_.DayCount, 3);
-  EXPECT_EQ(store_.WeekCount, 2);
-  EXPECT_EQ(store_.MonthCount, 2);
-  EXPECT_EQ(store_.OnceCount, 1);
+  EXPECT_EQ(store_.Count(PlanKind::Day), 3);
+  EXPECT_EQ(store_.Count(PlanKind::Week), 2);
+  EXPECT_EQ(store_.Count(PlanKind::Month), 2);
+  EXPECT_EQ(store_.Count(PlanKind::Once), 1);
   // Day plans by time of day, equal times in file order, today's date on each.
-  EXPECT_EQ(Describe(store_.DayPlans), Describe(PlanMap{{0, Plan(TodayAt(8, 5), 1, 3)},
-                                                        {1, Plan(TodayAt(12, 30), 2, 10)},
-                                                        {2, Plan(TodayAt(12, 30), 0, 5)}}));
-  EXPECT_EQ(Describe(store_.WeekPlans),
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)),
+            Describe(PlanMap{{0, Plan(TodayAt(8, 5), 1, 3)},
+                             {1, Plan(TodayAt(12, 30), 2, 10)},
+                             {2, Plan(TodayAt(12, 30), 0, 5)}}));
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Week)),
             Describe(PlanMap{{0, Plan(At(7), 0, 5, "1")}, {1, Plan(At(22, 15, 30), 2, 16, "6")}}));
-  EXPECT_EQ(Describe(store_.MonthPlans),
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Month)),
             Describe(PlanMap{{0, Plan(At(9), 1, 6, "", "05")},
                              {1, Plan(At(23, 59, 59), 0, 0, "", "31")}}));
-  EXPECT_EQ(Describe(store_.OncePlans),
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Once)),
             Describe(PlanMap{{0, Plan(At(10), 0, -1, "", "", Wall(2015, 7, 23))}}));
   EXPECT_TRUE(store_.TodayList.empty());
 
@@ -199,10 +200,10 @@ TEST_F(PlanStoreTest, EachKindRoundTripsThroughTheFile) {
   day_today.time = TodayAt(8, 5);
   PlanItem month_read = month;
   month_read.value = -1;  // an unknown code is written as -1
-  EXPECT_EQ(Describe(reread.DayPlans), Describe(PlanMap{{0, day_today}}));
-  EXPECT_EQ(Describe(reread.WeekPlans), Describe(PlanMap{{0, week}}));
-  EXPECT_EQ(Describe(reread.MonthPlans), Describe(PlanMap{{0, month_read}}));
-  EXPECT_EQ(Describe(reread.OncePlans), Describe(PlanMap{{0, once}}));
+  EXPECT_EQ(Describe(reread.Plans(PlanKind::Day)), Describe(PlanMap{{0, day_today}}));
+  EXPECT_EQ(Describe(reread.Plans(PlanKind::Week)), Describe(PlanMap{{0, week}}));
+  EXPECT_EQ(Describe(reread.Plans(PlanKind::Month)), Describe(PlanMap{{0, month_read}}));
+  EXPECT_EQ(Describe(reread.Plans(PlanKind::Once)), Describe(PlanMap{{0, once}}));
 }
 
 TEST_F(PlanStoreTest, WritePlanEntryDeletesAKeyOrASection) {
@@ -239,7 +240,7 @@ TEST_F(PlanStoreTest, CountsReadTheLeadingNumber) {
   for (const Case& c : cases) {
     WriteFile(c.file);
     store_.LoadCounts();
-    EXPECT_EQ(store_.DayCount, c.expected) << c.file;
+    EXPECT_EQ(store_.Count(PlanKind::Day), c.expected) << c.file;
   }
 }
 
@@ -319,15 +320,16 @@ TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
       "[ONCETIME]\r\nTime0=2015-13-1,8:0:0,0,1\r\nTime1=2015-12-1,8:0:0,0,2\r\n"
       "Time2=2015-12-1,8:0:0,0,3\r\n");
   Load();
-  EXPECT_EQ(store_.DayCount, 2000000000);
-  EXPECT_EQ(store_.MonthCount, kInt32Max);
-  EXPECT_EQ(Describe(store_.DayPlans), Describe(PlanMap{{0, Plan(TodayAt(9), 0, 3)},
-                                                        {1, Plan(TodayAt(10), 0, 1)},
-                                                        {2, Plan(TodayAt(11), 0, 7)}}));
-  EXPECT_EQ(Describe(store_.WeekPlans),
+  EXPECT_EQ(store_.Count(PlanKind::Day), 2000000000);
+  EXPECT_EQ(store_.Count(PlanKind::Month), kInt32Max);
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)), Describe(PlanMap{{0, Plan(TodayAt(9), 0, 3)},
+                                                                    {1, Plan(TodayAt(10), 0, 1)},
+                                                                    {2, Plan(TodayAt(11), 0, 7)}}));
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Week)),
             Describe(PlanMap{{0, Plan(At(8), 0, 1, "9")}, {2, Plan(At(8), 0, 3, "1")}}));
-  EXPECT_EQ(Describe(store_.MonthPlans), Describe(PlanMap{{5, Plan(At(8), 0, 2, "", "05")}}));
-  EXPECT_EQ(Describe(store_.OncePlans),
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Month)),
+            Describe(PlanMap{{5, Plan(At(8), 0, 2, "", "05")}}));
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Once)),
             Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "", Wall(2015, 12, 1))}}));
 }
 
@@ -335,9 +337,9 @@ TEST_F(PlanStoreTest, LoadPlansUsesTheCountsInMemory) {
   WriteFile(
       "[PLANCOUNT]\r\ndaytimecount=3\r\n[DAYTIME]\r\nTime0=10:0:0,0,1\r\n"
       "Time1=9:0:0,0,2\r\n");
-  store_.DayCount = 1;
+  store_.Count(PlanKind::Day) = 1;
   store_.LoadPlans();
-  EXPECT_EQ(Describe(store_.DayPlans), Describe(PlanMap{{0, Plan(TodayAt(10), 0, 1)}}));
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)), Describe(PlanMap{{0, Plan(TodayAt(10), 0, 1)}}));
 }
 
 TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
@@ -510,7 +512,8 @@ TEST_F(PlanStoreTest, AddTodayPlansTakesWhatIsDueTodayAndStillAhead) {
 }
 
 TEST_F(PlanStoreTest, AddTodayPlansNumbersOnFromAnEmptyList) {
-  store_.DayPlans = {{0, Plan(At(10), 0, 0)}, {1, Plan(At(8), 0, 1)}, {2, Plan(At(11), 0, 2)}};
+  store_.Plans(PlanKind::Day) = {
+      {0, Plan(At(10), 0, 0)}, {1, Plan(At(8), 0, 1)}, {2, Plan(At(11), 0, 2)}};
   store_.AddTodayPlans(PlanKind::Day);
   store_.AddTodayPlans(PlanKind::Day);
   EXPECT_EQ(Describe(store_.TodayList), Describe(PlanMap{{0, Plan(TodayAt(10), 0, 0)},
@@ -525,7 +528,7 @@ class PlanStoreInBerlinTest : public PlanStoreTest {
   // Seconds from now to the one day plan at the given time, when it is still due today.
   std::optional<std::int32_t> SecondsToDayPlan(int hour, int minute) {
     store_.ClearAll();
-    store_.DayPlans.emplace(0, Plan(At(hour, minute), 1, 5));
+    store_.Plans(PlanKind::Day).emplace(0, Plan(At(hour, minute), 1, 5));
     store_.AddTodayPlans(PlanKind::Day);
     if (store_.TodayList.empty()) return std::nullopt;
     PlanItem out;
@@ -551,8 +554,9 @@ TEST_F(PlanStoreInBerlinTest, ATimeTheClocksSkipRunsWhenTheGapEnds) {
   EXPECT_EQ(SecondsToDayPlan(2, 30), std::nullopt);
 
   PlanItem out;
-  store_.DayPlans = {{0, Plan(At(2, 30), 0, 0)}};
-  EXPECT_EQ(store_.EarliestToday(store_.DayPlans, out, false, true), 2 * 3600 + 30 * 60);
+  store_.Plans(PlanKind::Day) = {{0, Plan(At(2, 30), 0, 0)}};
+  EXPECT_EQ(store_.EarliestToday(store_.Plans(PlanKind::Day), out, false, true),
+            2 * 3600 + 30 * 60);
 }
 
 TEST_F(PlanStoreInBerlinTest, ATimeShownTwiceRunsOnce) {

@@ -165,7 +165,7 @@ TEST_F(ProgramDialogTest, AddThroughTheEditorListsThePlanAndWritesIt) {
             "System information|Sorry, opertion is invalid due to that the minimal time interval "
             "between a new plan and a exsisted one is 10 seconds");
   EXPECT_EQ(Rows(PlanKind::Week).size(), 1u);
-  EXPECT_EQ(plans_.WeekCount, 1);
+  EXPECT_EQ(plans_.Count(PlanKind::Week), 1);
 
   AnswerEditor(QTime(8, 5, 11), ids::kCutRadio, ids::kV1Radio);
   Click(PlanKind::Week, kAdd);
@@ -213,7 +213,7 @@ TEST_F(ProgramDialogTest, ModifyAndDeleteWorkOnTheFirstSelectedRow) {
   EXPECT_EQ(Rows(PlanKind::Day),
             (std::vector<std::string>{"Time0| 9: 0: 0|Cut|V2", "Time1| 9:30: 0|Cut|V1",
                                       "Time2|10: 0: 0|Cut|VGA"}));
-  EXPECT_EQ(plans_.DayCount, 3);
+  EXPECT_EQ(plans_.Count(PlanKind::Day), 3);
 
   Select(PlanKind::Day, 1);
   testing::AnswerNextMessageBox(QMessageBox::No, &shown);
