@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/language.h"
+#include "app/panel_state.h"
 #include "app/pending_command.h"
-#include "link/panel_state.h"
 #include "platform/control_view.h"
 
 namespace tarvik {

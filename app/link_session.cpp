@@ -1,33 +1,23 @@
 #include "app/link_session.h"
 
-#include <array>
 #include <utility>
 
 #include "app/link_texts.h"
-#include "app/main_window_ids.h"
 #include "link/commands.h"
-#include "link/reply_decoders.h"
+#include "link/device_reports.h"
 
 namespace tarvik {
 namespace {
 
-namespace ids = main_window;
-
 constexpr std::int64_t kIdleSenderSleepMs = 1000;
 constexpr std::int64_t kPollSleepMs = 1000;
-constexpr std::int64_t kBlinkStepMs = 10;
-constexpr std::int64_t kBlinkPhaseMs = 500;
+constexpr std::int64_t kBlinkOffMs = 500;
 
 constexpr std::uint8_t kLinkLostAfter = 8;
 constexpr std::uint8_t kLossCountLimit = 255;
 
 constexpr std::uint8_t kIdentityKind = command::kIdentityQuery;
 constexpr std::uint8_t kStatusKind = command::kStatusQuery;
-
-// 1001 to 1007, ascending.
-constexpr std::array kSourceIndicatorIds{ids::kV1Indicator, ids::kV2Indicator,  ids::kVgaIndicator,
-                                         ids::kDpIndicator, ids::kDviIndicator, ids::kHdmiIndicator,
-                                         ids::kSdiIndicator};
 
 // The connect sequence insists on the reply kind; the workers take any valid reply.
 bool IsReplyOfKind(TransactResult result, const DeviceFrame& reply, std::uint8_t kind) {
@@ -38,7 +28,7 @@ bool IsReplyOfKind(TransactResult result, const DeviceFrame& reply, std::uint8_t
 
 LinkSession::LinkSession(SerialLine& port, Clock& clock, ControlView& view,
                          const LanguageFlag& language)
-    : port_(port), clock_(clock), view_(view), language_(language) {}
+    : clock_(clock), owner_(port, clock, device_id_), presenter_(view, language) {}
 
 LinkSession::~LinkSession() {
   Shutdown();
@@ -71,13 +61,9 @@ void LinkSession::WaitForConnect() {
 
 void LinkSession::Disconnect() {
   StopWorkers();
-  EnablePanelControls(false);
-  {
-    std::lock_guard held(link_lock_);
-    port_.Close();
-  }
-  view_.Enable(ids::kConnectButton, true);
-  view_.Enable(ids::kDisconnectButton, false);
+  presenter_.EnablePanelControls(false);
+  owner_.Hold().line().Close();
+  presenter_.ShowConnected(false);
 }
 
 void LinkSession::Shutdown() {
@@ -91,8 +77,7 @@ void LinkSession::Shutdown() {
     connect_worker.join();
   }
   StopWorkers();
-  std::lock_guard held(link_lock_);
-  port_.Close();
+  owner_.Hold().line().Close();
 }
 
 void LinkSession::StartWorkers() {
@@ -111,28 +96,8 @@ void LinkSession::StopWorkers() {
   std::lock_guard lock(workers_mutex_);
   for (auto& worker : workers_)
     worker.request_stop();
-  // A paused worker waits on pause_changed_ with its stop token, which wakes it.
+  // A worker waiting for its turn or for a hold to end waits with its stop token, which wakes it.
   workers_.clear();  // joins
-}
-
-void LinkSession::PauseWorkers() {
-  {
-    std::lock_guard lock(pause_mutex_);
-    ++pause_count_;
-  }
-  // Without workers nobody needs to be waited for; and while the scheduler owns LinkLock (no
-  // workers then) taking it here would block until the scheduler stops.
-  if (!WorkersRunning()) return;
-  // A worker inside an exchange holds LinkLock; one that takes it after this sees the count.
-  std::lock_guard held(link_lock_);
-}
-
-void LinkSession::ResumeWorkers() {
-  {
-    std::lock_guard lock(pause_mutex_);
-    if (pause_count_ > 0) --pause_count_;
-  }
-  pause_changed_.notify_all();
 }
 
 bool LinkSession::WorkersRunning() const {
@@ -140,119 +105,73 @@ bool LinkSession::WorkersRunning() const {
   return !workers_.empty();
 }
 
-void LinkSession::EnablePanelControls(bool on) {
-  for (ControlId id : ids::kPanelControls)
-    view_.Enable(id, on);
-}
-
-void LinkSession::ShowLinkResult(std::string_view text, TransactResult result) {
-  if (text.empty()) {
-    // 255 (not written) is -1 as a signed byte: a failure like no reply.
-    const bool replied = static_cast<std::int8_t>(result) > 0;
-    text = (replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed).In(language_);
-  }
-  view_.SetText(ids::kStatusLine, text);
-}
-
 ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name) {
   return ConnectSequence(port_name, {});
 }
 
-void LinkSession::ShowStatus(const Bilingual& text) {
-  view_.SetText(ids::kStatusLine, text.In(language_));
-}
-
 ConnectOutcome LinkSession::ConnectSequence(std::string_view port_name, std::stop_token stop) {
   using namespace link_texts;
-  std::unique_lock held(link_lock_);
-  if (port_.Open(port_name) != 1) {
-    ShowStatus(kOpenPortFailed);
+  LineLease held = owner_.Hold();
+  if (held.line().Open(port_name) != 1) {
+    presenter_.ShowLinkText(kOpenPortFailed);
     return ConnectOutcome::OpenFailed;
   }
-  ShowStatus(kOpenPortSucceeded);
-  if (port_.Configure() != 1) return ConnectOutcome::ConfigureFailed;
+  presenter_.ShowLinkText(kOpenPortSucceeded);
+  if (held.line().Configure() != 1) return ConnectOutcome::ConfigureFailed;
 
-  const Link line = link();
   DeviceFrame reply{};
   // The device may not know the handshake; whatever it answers, the identity query decides.
-  Transact(line, HandshakeCommand(device_id_), reply, timeout::kHandshake);
+  Transact(held.link(), HandshakeCommand(device_id_), reply, timeout::kHandshake);
   if (stop.stop_requested()) {
-    port_.Close();
+    held.line().Close();
     return ConnectOutcome::Stopped;
   }
 
   const TransactResult identity =
-      Transact(line, IdentityQuery(device_id_), reply, timeout::kConnectIdentity);
+      Transact(held.link(), IdentityQuery(device_id_), reply, timeout::kConnectIdentity);
   if (!IsReplyOfKind(identity, reply, kIdentityKind)) {
-    port_.Close();
-    ShowStatus(kEquipmentFailed);
+    held.line().Close();
+    presenter_.ShowLinkText(kEquipmentFailed);
     return ConnectOutcome::NoIdentity;
   }
-  const ConnectOutcome outcome = FinishConnect(reply, stop);
-  held.unlock();
+  const ConnectOutcome outcome = FinishConnect(held, reply, stop);
+  held.Release();
   if (outcome != ConnectOutcome::Connected) return outcome;
-  // Started outside LinkLock: StopWorkers may be joining workers that wait for it.
+  // Started without the hold: StopWorkers may be joining workers that wait for it to end.
   if (stop.stop_requested()) return ConnectOutcome::Stopped;
   StartWorkers();
   return outcome;
 }
 
-ConnectOutcome LinkSession::FinishConnect(const DeviceFrame& identity, std::stop_token stop) {
+ConnectOutcome LinkSession::FinishConnect(const LineLease& line, const DeviceFrame& identity,
+                                          std::stop_token stop) {
   using namespace link_texts;
-  ShowStatus(kEquipmentNormal);
-  // The status decoder only ever shows source indicators; a new link starts from none.
-  HideSourceIndicators();
-  DecodeIdentityReply(identity, panel_state_, view_, language_);
+  presenter_.ShowLinkText(kEquipmentNormal);
+  presenter_.HideSourceIndicators();
+  presenter_.ShowIdentity(ParseIdentityReply(identity));
   link_up_ = true;
   // A count left from a link lost before would declare this one lost at its first failure.
   loss_count_ = 0;
   if (stop.stop_requested()) {
-    port_.Close();
+    line.line().Close();
     return ConnectOutcome::Stopped;
   }
 
   DeviceFrame reply{};
   const TransactResult status =
-      Transact(link(), StatusQuery(device_id_), reply, timeout::kConnectStatus);
+      Transact(line.link(), StatusQuery(device_id_), reply, timeout::kConnectStatus);
   if (!IsReplyOfKind(status, reply, kStatusKind)) {
-    ShowStatus(kConnectStatusFailed);
+    presenter_.ShowLinkText(kConnectStatusFailed);
     // Connect stays enabled, and a second Connect has to be able to open the port again.
-    port_.Close();
+    line.line().Close();
     return ConnectOutcome::NoStatus;
   }
-  DecodeStatusReply(reply, panel_state_, blink_set_, view_, timer_running_);
-  EnablePanelControls(true);
+  presenter_.ShowStatus(ParseStatusReply(reply), timer_running_);
+  presenter_.EnablePanelControls(true);
   port_opened_ = true;
   pending_.Clear();
-  view_.Enable(ids::kDisconnectButton, true);
-  view_.Enable(ids::kConnectButton, false);
+  presenter_.ShowConnected(true);
   return ConnectOutcome::Connected;
-}
-
-void LinkSession::HideSourceIndicators() {
-  for (ControlId id : kSourceIndicatorIds)
-    view_.Show(id, false);
-}
-
-bool LinkSession::WaitUntilResumed(std::stop_token stop) {
-  std::unique_lock lock(pause_mutex_);
-  pause_changed_.wait(lock, stop, [this] { return pause_count_ == 0; });
-  return !stop.stop_requested();
-}
-
-bool LinkSession::Paused() {
-  std::lock_guard lock(pause_mutex_);
-  return pause_count_ > 0;
-}
-
-std::unique_lock<std::mutex> LinkSession::EnterExchange(std::stop_token stop) {
-  while (WaitUntilResumed(stop)) {
-    std::unique_lock held(link_lock_);
-    if (stop.stop_requested()) break;
-    // PauseWorkers may have counted up while this worker waited for the lock.
-    if (!Paused()) return held;
-  }
-  return {};
 }
 
 void LinkSession::CountFailure() {
@@ -261,88 +180,95 @@ void LinkSession::CountFailure() {
 
 void LinkSession::SenderCycle(std::stop_token stop) {
   if (!pending_.Peek()) {
-    clock_.SleepFor(kIdleSenderSleepMs, stop);
+    pending_.WaitForCommand(clock_, kIdleSenderSleepMs, stop);
     return;
   }
-  const auto held = EnterExchange(stop);
-  if (!held) return;
+  // The operator waits for this one: it goes before a poll that waits too.
+  const LineLease turn = owner_.TakeTurn(stop, /*urgent=*/true);
+  if (!turn) return;
   // Taken now, so that a command stored during the exchange is the next one sent.
   const std::optional<PanelCommand> command = pending_.Take();
   if (!command) return;
-  EnablePanelControls(false);
-  SendCommand(*command);
-  EnablePanelControls(true);
+  presenter_.EnablePanelControls(false);
+  SendCommand(turn, *command);
+  presenter_.EnablePanelControls(true);
 }
 
-void LinkSession::SendCommand(const PanelCommand& command) {
-  const Link line = link();
+// The command and the status query that shows its effect, in one turn.
+void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command) {
   DeviceFrame reply{};
   const TransactResult result =
-      Transact(line, CommandFrame(device_id_, command.command_byte, command.parameter), reply,
-               timeout::kCommand);
+      Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
+               reply, timeout::kCommand);
   if (result != TransactResult::Replied) {
     CountFailure();
-    ShowLinkResult("", result);
+    presenter_.ShowLinkResult("", result);
     return;
   }
   loss_count_ = 0;
   if (!HasValidCheck(reply)) return;
-  ShowLinkResult("", result);
+  presenter_.ShowLinkResult("", result);
   DeviceFrame status{};
-  if (IsValidReply(Transact(line, StatusQuery(device_id_), status, timeout::kPoll), status)) {
-    HideSourceIndicators();
-    DecodeStatusReply(status, panel_state_, blink_set_, view_, timer_running_);
+  if (IsValidReply(Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll),
+                   status)) {
+    presenter_.HideSourceIndicators();
+    presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
   }
 }
 
+// The identity and the status query each take a turn of their own, so that a command the
+// operator is waiting for goes out between them.
 void LinkSession::PollCycle(std::stop_token stop) {
+  bool status_next = false;
   {
-    const auto held = EnterExchange(stop);
-    if (!held) return;
-    const Link line = link();
-    DeviceFrame reply{};
-    const TransactResult result = Transact(line, IdentityQuery(device_id_), reply, timeout::kPoll);
-    if (result == TransactResult::Replied) {
-      if (loss_count_ >= kLinkLostAfter) {
-        ShowLinkResult(link_texts::kLinkBack, result);
-        link_up_ = true;
-      }
-      loss_count_ = 0;
-      if (HasValidCheck(reply)) {
-        DecodeIdentityReply(reply, panel_state_, view_, language_);
-        DeviceFrame status{};
-        if (IsValidReply(Transact(line, StatusQuery(device_id_), status, timeout::kPoll), status)) {
-          DecodeStatusReply(status, panel_state_, blink_set_, view_, timer_running_);
-        }
-      }
-    } else {
-      CountFailure();
-      if (loss_count_ >= kLinkLostAfter) {
-        link_up_ = false;
-        blink_set_.clear();
-        ShowLinkResult(link_texts::kLinkLost.In(language_), result);
-      }
-    }
+    const LineLease turn = owner_.TakeTurn(stop);
+    if (!turn) return;
+    status_next = PollIdentity(turn);
+  }
+  if (status_next) {
+    const LineLease turn = owner_.TakeTurn(stop);
+    if (!turn) return;
+    PollStatus(turn);
   }
   clock_.SleepFor(kPollSleepMs, stop);
 }
 
-void LinkSession::BlinkCycle(std::stop_token stop) {
-  {
-    const auto held = EnterExchange(stop);
-    if (!held) return;
-    // A stop request cuts the sleeps short, but the indicators still go dark before the end.
-    for (ControlId id : blink_set_) {
-      view_.Show(id, true);
-      clock_.SleepFor(kBlinkStepMs, stop);
+bool LinkSession::PollIdentity(const LineLease& turn) {
+  DeviceFrame reply{};
+  const TransactResult result =
+      Transact(turn.link(), IdentityQuery(device_id_), reply, timeout::kPoll);
+  if (result != TransactResult::Replied) {
+    CountFailure();
+    if (loss_count_ >= kLinkLostAfter) {
+      link_up_ = false;
+      presenter_.StopBlinking();
+      presenter_.ShowLinkText(link_texts::kLinkLost);
     }
-    clock_.SleepFor(kBlinkPhaseMs, stop);
-    for (ControlId id : blink_set_) {
-      view_.Show(id, false);
-      clock_.SleepFor(kBlinkStepMs, stop);
-    }
+    return false;
   }
-  clock_.SleepFor(kBlinkPhaseMs, stop);
+  if (loss_count_ >= kLinkLostAfter) {
+    presenter_.ShowLinkResult(link_texts::kLinkBack, result);
+    link_up_ = true;
+  }
+  loss_count_ = 0;
+  if (!HasValidCheck(reply)) return false;
+  presenter_.ShowIdentity(ParseIdentityReply(reply));
+  return true;
+}
+
+void LinkSession::PollStatus(const LineLease& turn) {
+  DeviceFrame status{};
+  if (IsValidReply(Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll),
+                   status)) {
+    presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
+  }
+}
+
+// The blinker keeps off while the line is held, as the other workers do, but never uses it.
+void LinkSession::BlinkCycle(std::stop_token stop) {
+  if (!owner_.WaitWhileHeld(stop)) return;
+  presenter_.Blink(clock_, stop);
+  clock_.SleepFor(kBlinkOffMs, stop);
 }
 
 }  // namespace tarvik

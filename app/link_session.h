@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/language.h"
-#include "app/link_texts.h"
+#include "app/line_owner.h"
+#include "app/panel_presenter.h"
+#include "app/panel_state.h"
 #include "app/pending_command.h"
-#include "link/panel_state.h"
 #include "link/serial_line.h"
 #include "link/transact.h"
 #include "platform/clock.h"
@@ -33,12 +34,12 @@ enum class ConnectOutcome {
 };
 
 // The device link of the main window and the three workers that keep it busy while connected:
-// the command sender, the status poller and the indicator blinker. It owns LinkLock, LinkUp,
-// LossCount, PendingCommand, PanelState and BlinkSet. Every change to a control goes through
-// `view`, which may be called from any worker thread.
+// the command sender, the status poller and the indicator blinker. It owns the line and who may
+// use it, LinkUp, LossCount and PendingCommand; what the replies do to the window is the
+// presenter's, which may be called from any worker thread.
 //
-// The blocking calls (StopWorkers, PauseWorkers, Disconnect, Shutdown, WaitForConnect) wait at
-// most the length of one exchange; the window calls them through RunBlocking.
+// The blocking calls (TakeLine, StopWorkers, Disconnect, Shutdown, WaitForConnect) wait at most
+// the length of one exchange; the window calls them through RunBlocking.
 class LinkSession {
  public:
   LinkSession(SerialLine& port, Clock& clock, ControlView& view, const LanguageFlag& language);
@@ -49,15 +50,18 @@ class LinkSession {
   // Frames are addressed to this id; a '#' reply changes it.
   std::atomic<std::uint8_t>& device_id() { return device_id_; }
   PendingCommand& pending() { return pending_; }
-  PanelState& panel_state() { return panel_state_; }
+  PanelPresenter& presenter() { return presenter_; }
+  PanelState& panel_state() { return presenter_.state(); }
   const std::atomic<bool>& link_up() const { return link_up_; }
   // Set by the first successful connect, never cleared.
   const std::atomic<bool>& port_opened() const { return port_opened_; }
   // True while the scheduler owns the link; the status decoder then leaves the mode buttons alone.
   std::atomic<bool>& timer_running() { return timer_running_; }
-  // Whoever holds it may call Transact on link().
-  std::mutex& link_lock() { return link_lock_; }
-  Link link() { return Link{port_, clock_, device_id_}; }
+
+  // The line for as long as the caller needs it: the scheduler, a modal dialog, the window in the
+  // notification area. Returns once no worker is inside an exchange; from then until the lease
+  // ends the workers keep off the line (they wait, they do not end).
+  LineLease TakeLine() { return owner_.Hold(); }
 
   // Starts ConnectWorker for `port_name`. `finished` runs on that worker once the sequence has
   // ended (the window closes its connecting box there). False, and nothing started, while an
@@ -74,19 +78,10 @@ class LinkSession {
 
   void StartWorkers();  // no effect while they run
   void StopWorkers();   // returns once all three have ended, each between two exchanges
-  // Pauses nest; PauseWorkers returns once no worker is inside an exchange, and from then on the
-  // caller may use link() alone until the matching ResumeWorkers.
-  void PauseWorkers();
-  void ResumeWorkers();
   bool WorkersRunning() const;
 
-  // The 21 panel controls together.
-  void EnablePanelControls(bool on);
-  // The status line: `text` as given, or the success or failure text for `result`.
-  void ShowLinkResult(std::string_view text, TransactResult result);
-
   // The bodies of the threads, one cycle each, for the thread loops and for tests. Each takes
-  // LinkLock itself and returns after the cycle's closing sleep.
+  // its turns on the line itself and returns after the cycle's closing sleep.
   ConnectOutcome RunConnectSequence(std::string_view port_name);
   void SenderCycle(std::stop_token stop);
   void PollCycle(std::stop_token stop);
@@ -94,39 +89,26 @@ class LinkSession {
 
  private:
   ConnectOutcome ConnectSequence(std::string_view port_name, std::stop_token stop);
-  // The rest of the sequence once the identity reply is in; LinkLock is held.
-  ConnectOutcome FinishConnect(const DeviceFrame& identity, std::stop_token stop);
-  void ShowStatus(const Bilingual& text);
-  void HideSourceIndicators();
-  // Takes LinkLock for one exchange once the workers are not paused. Owns no lock when `stop`
-  // was requested first.
-  std::unique_lock<std::mutex> EnterExchange(std::stop_token stop);
-  // False when `stop` was requested before the pause count came back to 0.
-  bool WaitUntilResumed(std::stop_token stop);
-  bool Paused();
-  void SendCommand(const PanelCommand& command);
+  // The rest of the sequence once the identity reply is in, on the sequence's hold of the line.
+  ConnectOutcome FinishConnect(const LineLease& line, const DeviceFrame& identity,
+                               std::stop_token stop);
+  void SendCommand(const LineLease& turn, const PanelCommand& command);
+  // The identity query of a poll; true when its reply was valid and the status query may follow.
+  bool PollIdentity(const LineLease& turn);
+  void PollStatus(const LineLease& turn);
   void CountFailure();
 
-  SerialLine& port_;
   Clock& clock_;
-  ControlView& view_;
-  const LanguageFlag& language_;
 
   std::atomic<std::uint8_t> device_id_{0};
+  LineOwner owner_;
+  PanelPresenter presenter_;
   PendingCommand pending_;
   std::atomic<bool> link_up_{false};
   std::atomic<bool> port_opened_{false};
   std::atomic<bool> timer_running_{false};
-
-  std::mutex link_lock_;
-  // Guarded by link_lock_ (the flags of PanelState are atomic for the interface thread).
-  PanelState panel_state_;
-  BlinkSet blink_set_;
+  // Changed only by whoever has the line.
   std::uint8_t loss_count_ = 0;
-
-  std::mutex pause_mutex_;
-  std::condition_variable_any pause_changed_;
-  int pause_count_ = 0;  // guarded by pause_mutex_
 
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+
+#include "platform/clock.h"
 
 namespace tarvik {
 
@@ -20,6 +23,23 @@ class PendingCommand {
   void Set(PanelCommand command) {
     std::lock_guard lock(mutex_);
     slot_ = command;
+    if (waiting_) waiting_->request_stop();
+  }
+  // Sleeps `ms` on `clock` while the slot is empty; a command stored meanwhile, or `stop`, ends
+  // the sleep at once. For one waiting thread, the command sender.
+  void WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop) {
+    std::stop_source wake;
+    {
+      std::lock_guard lock(mutex_);
+      if (slot_) return;
+      waiting_ = &wake;
+    }
+    {
+      const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
+      clock.SleepFor(ms, wake.get_token());
+    }
+    std::lock_guard lock(mutex_);
+    waiting_ = nullptr;
   }
   std::optional<PanelCommand> Take() {
     std::lock_guard lock(mutex_);
@@ -36,6 +56,7 @@ class PendingCommand {
  private:
   mutable std::mutex mutex_;
   std::optional<PanelCommand> slot_;
+  std::stop_source* waiting_ = nullptr;  // the sender's sleep while it lasts
 };
 
 }  // namespace tarvik

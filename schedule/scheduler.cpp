@@ -95,7 +95,7 @@ Scheduler::StartResult Scheduler::StartTimer() {
 
   session_.timer_running() = true;
   ClearTimerPanel(view_, true);
-  session_.EnablePanelControls(false);
+  session_.presenter().EnablePanelControls(false);
   view_.Enable(ids::kStopButton, true);
   view_.Enable(ids::kStartButton, false);
   view_.Enable(ids::kDisconnectButton, false);
@@ -121,7 +121,7 @@ void Scheduler::StopTimer() {
   view_.Enable(ids::kStopButton, false);
   view_.Enable(ids::kDisconnectButton, true);
   plans_.TodayList.clear();
-  session_.EnablePanelControls(true);
+  session_.presenter().EnablePanelControls(true);
   ClearTimerPanel(view_, true);
   session_.StartWorkers();
 }
@@ -132,12 +132,12 @@ void Scheduler::Shutdown() {
 }
 
 void Scheduler::RunScheduler(std::stop_token stop) {
-  std::lock_guard held(session_.link_lock());
+  const LineLease line = session_.TakeLine();
   // The command sender may have enabled the panel again as it finished its last command.
-  session_.EnablePanelControls(false);
+  session_.presenter().EnablePanelControls(false);
   BuildTodayList();
   while (!stop.stop_requested())
-    RunCycle(stop);
+    RunCycle(line, stop);
 }
 
 void Scheduler::BuildTodayList() {
@@ -150,7 +150,7 @@ void Scheduler::BuildTodayList() {
   today_list_date_ = WallNow();
 }
 
-void Scheduler::RunCycle(std::stop_token stop) {
+void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
   const WallTime now = WallNow();
   if (WallDate(now) != WallDate(today_list_date_)) {
     BuildTodayList();
@@ -171,7 +171,7 @@ void Scheduler::RunCycle(std::stop_token stop) {
   } else {
     Show(TimerHalf::Next, next, PlanStatus::NoExecute, PlanResult::Unknown);
   }
-  if (to_current > 0 && WaitForWindow(current, stop)) CarryOut(current, stop);
+  if (to_current > 0 && WaitForWindow(current, stop)) CarryOut(line, current, stop);
   clock_.SleepFor(kRestMs, stop);
 }
 
@@ -197,11 +197,11 @@ bool Scheduler::InWindow(const PlanItem& plan) const {
   return late >= 0 && late <= kWindowSeconds;
 }
 
-void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
+void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::stop_token stop) {
   for (;;) {
     Show(TimerHalf::Current, plan, PlanStatus::Executing, PlanResult::Unknown);
     DeviceFrame reply{};
-    const TransactResult result = SendPlan(plan, reply, stop);
+    const TransactResult result = SendPlan(line, plan, reply, stop);
     if (stop.stop_requested()) return;
     if (result != TransactResult::Replied) {
       // Given up; "Executing" stays until the next cycle.
@@ -218,18 +218,19 @@ void Scheduler::CarryOut(const PlanItem& plan, std::stop_token stop) {
   }
 }
 
-TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply, std::stop_token stop) {
+TransactResult Scheduler::SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
+                                   std::stop_token stop) {
   const std::uint8_t id = session_.device_id();
   if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
     // Doubled in unsigned arithmetic: a damaged file's level must not overflow.
     const auto parameter = static_cast<std::uint8_t>(static_cast<std::uint32_t>(plan.value) * 2u);
-    return Exchange(CommandFrame(id, command::kSetBrightness, parameter), reply);
+    return Exchange(line, CommandFrame(id, command::kSetBrightness, parameter), reply);
   }
   if (plan.effect != session_.panel_state().display_mode_code) {
     DeviceFrame mode_reply{};
-    const TransactResult mode =
-        Exchange(CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
-                 mode_reply);
+    const TransactResult mode = Exchange(
+        line, CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
+        mode_reply);
     // The device is in the plan's mode now: the next plan compares with that, not with the mode
     // the status poller saw before the timer started.
     if (mode == TransactResult::Replied && !IsBusy(mode_reply)) {
@@ -240,11 +241,12 @@ TransactResult Scheduler::SendPlan(const PlanItem& plan, DeviceFrame& reply, std
     if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;
   }
   const std::optional<SourceCode> source = DeviceSource(plan.value);
-  return Exchange(source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply);
+  return Exchange(line, source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply);
 }
 
-TransactResult Scheduler::Exchange(const DeviceFrame& request, DeviceFrame& reply) {
-  return Transact(session_.link(), request, reply, timeout::kScheduler);
+TransactResult Scheduler::Exchange(const LineLease& line, const DeviceFrame& request,
+                                   DeviceFrame& reply) {
+  return Transact(line.link(), request, reply, timeout::kScheduler);
 }
 
 void Scheduler::Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result) {

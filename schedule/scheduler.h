@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/language.h"
+#include "app/line_owner.h"
 #include "app/link_session.h"
 #include "link/device_frame.h"
 #include "link/transact.h"
@@ -57,25 +58,26 @@ class Scheduler {
   // Ends the scheduler thread for the end of the program; the workers stay stopped.
   void Shutdown();
 
-  // The body of the scheduler thread, for the thread and for tests: takes LinkLock, builds
+  // The body of the scheduler thread, for the thread and for tests: takes the line, builds
   // today's list and runs cycles until `stop`.
   void RunScheduler(std::stop_token stop);
   // Today's plans of the ticked kinds into a fresh TodayList; the list's date becomes today.
   void BuildTodayList();
-  // One cycle: the change of day, or the next plan shown, waited for and carried out, then 1 s of
-  // rest. The caller holds LinkLock.
-  void RunCycle(std::stop_token stop);
+  // One cycle: the change of day, or the next plan shown, waited for and carried out on `line`,
+  // then 1 s of rest.
+  void RunCycle(const LineLease& line, std::stop_token stop);
 
  private:
   // Sleeps until the plan's 0 to 5 s window opens. False when the window has passed (the thread
   // was held up, the computer slept, the clock jumped), the day changed, or `stop`.
   bool WaitForWindow(const PlanItem& plan, std::stop_token stop);
   bool InWindow(const PlanItem& plan) const;
-  void CarryOut(const PlanItem& plan, std::stop_token stop);
+  void CarryOut(const LineLease& line, const PlanItem& plan, std::stop_token stop);
   // The plan's command, preceded by a display mode change when the plan's effect differs from
   // the device's mode. The result and reply are those of the last exchange.
-  TransactResult SendPlan(const PlanItem& plan, DeviceFrame& reply, std::stop_token stop);
-  TransactResult Exchange(const DeviceFrame& request, DeviceFrame& reply);
+  TransactResult SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
+                          std::stop_token stop);
+  TransactResult Exchange(const LineLease& line, const DeviceFrame& request, DeviceFrame& reply);
   void Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result);
   WallTime WallNow() const;
   void EndThread();

@@ -270,13 +270,16 @@ void MainWindow::OnStopButton() {
 void MainWindow::OnProgram() {
   // The workers keep off the link while plans are edited; the scheduler is stopped, as the
   // button is disabled while it runs.
-  RunBlocking([this] { session_->PauseWorkers(); });
+  const LineLease line = TakeLineFromWorkers();
   scheduler_->EnsurePlansLoaded();
-  {
-    ProgramDialog dialog(plans_, profile_, clock_, language_, this);
-    dialog.exec();
-  }
-  session_->ResumeWorkers();
+  ProgramDialog dialog(plans_, profile_, clock_, language_, this);
+  dialog.exec();
+}
+
+LineLease MainWindow::TakeLineFromWorkers() {
+  LineLease line;
+  RunBlocking([this, &line] { line = session_->TakeLine(); });
+  return line;
 }
 
 void MainWindow::OnWiden() {
@@ -375,7 +378,7 @@ void MainWindow::MinimizeToTray() {
             });
   }
   tray_->show();
-  RunBlocking([this] { session_->PauseWorkers(); });
+  tray_hold_ = TakeLineFromWorkers();
   hide();
 }
 
@@ -386,7 +389,7 @@ void MainWindow::RestoreFromTray() {
   showNormal();
   raise();
   activateWindow();
-  session_->ResumeWorkers();
+  tray_hold_.Release();
 }
 
 }  // namespace tarvik

@@ -72,8 +72,11 @@ class MainWindow final : public QDialog {
   // The Start button and the start-up auto-start: the notice when no plan kind is ticked.
   void StartTimer();
   void OnStopButton();
-  // The Program dialog, with the workers paused while it is open.
+  // The Program dialog, with the workers off the line while it is open.
   void OnProgram();
+  // The line for a dialog or the notification area; the window stays painted while a worker
+  // finishes its exchange.
+  LineLease TakeLineFromWorkers();
   void OnWiden();
   void OnSetId();
   void OnExitButton();
@@ -97,7 +100,7 @@ class MainWindow final : public QDialog {
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;
   PlanStore plans_{profile_, clock_};
-  // Ends before the session: it holds LinkLock while it runs.
+  // Ends before the session: it holds the line while it runs.
   std::unique_ptr<Scheduler> scheduler_;
   bool narrow_ = true;
   bool ending_ = false;
@@ -110,6 +113,8 @@ class MainWindow final : public QDialog {
   bool start_timer_after_connect_ = false;
   QPointer<ProgressDialog> progress_;
   QSystemTrayIcon* tray_ = nullptr;
+  // Keeps the workers off the line while the window is in the notification area.
+  LineLease tray_hold_;
 };
 
 }  // namespace tarvik

@@ -303,7 +303,7 @@ TEST_F(LinkSessionTest, ShowLinkResultWritesTheGivenTextOrTheResultsText) {
   };
   for (const auto& c : cases) {
     language = c.language;
-    session.ShowLinkResult(c.text, c.result);
+    session.presenter().ShowLinkResult(c.text, c.result);
     EXPECT_EQ(view.Text(ids::kStatusLine), c.shown)
         << "text '" << c.text << "' result " << static_cast<int>(c.result);
   }

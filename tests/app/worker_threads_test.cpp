@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "app/link_session.h"
 #include "link/commands.h"
@@ -77,24 +78,43 @@ class WorkerThreadsTest : public ::testing::Test {
   LinkSession session{line, clock, view, language};
 };
 
-TEST_F(WorkerThreadsTest, PausesNestAndAQueuedCommandWaitsForTheLastResume) {
+TEST_F(WorkerThreadsTest, HoldsNestAndAQueuedCommandWaitsForTheLastRelease) {
   StartWorkers();
-  session.PauseWorkers();
-  session.PauseWorkers();
+  LineLease dialog = session.TakeLine();
+  LineLease tray = session.TakeLine();
   const std::size_t written = port.Writes().size();
   session.pending().Set({command::kSetDisplayMode, 1});
 
-  session.ResumeWorkers();
+  dialog.Release();
   std::this_thread::sleep_for(kQuietPeriod);
   EXPECT_EQ(port.Writes().size(), written);
 
-  session.ResumeWorkers();
+  tray.Release();
   EXPECT_TRUE(Eventually([this] { return Written(command::kSetDisplayMode) == 1; }));
+}
+
+TEST_F(WorkerThreadsTest, AStoredCommandGoesOutBetweenThePollsTwoQueries) {
+  HoldNext(command::kIdentityQuery);
+  StartWorkers();
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  session.pending().Set({command::kSetDisplayMode, 1});
+  gate.Open();
+
+  ASSERT_TRUE(Eventually([this] { return Written(command::kStatusQuery) >= 2; }));
+  std::vector<std::uint8_t> kinds;
+  for (const auto& written : port.Writes())
+    kinds.push_back(written.frame[2]);
+  // The held identity query, the command with the status that shows it, then the poll's status.
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(kinds.begin(), kinds.begin() + 4),
+            (std::vector<std::uint8_t>{command::kIdentityQuery, command::kSetDisplayMode,
+                                       command::kStatusQuery, command::kStatusQuery}));
 }
 
 struct TakeOver {
   const char* name;
-  void (LinkSession::*call)();
+  // What the caller keeps of the line while the test looks on.
+  LineLease (*call)(LinkSession& session);
 };
 
 void PrintTo(const TakeOver& take_over, std::ostream* os) {
@@ -108,35 +128,35 @@ TEST_P(TakeOverTest, ReturnsOnlyOnceTheExchangeHasEnded) {
   StartWorkers();
   ASSERT_TRUE(gate.WaitUntilEntered());
 
-  std::atomic<bool> returned{false};
-  std::jthread caller([&] {
-    (session.*GetParam().call)();
-    returned = true;
-  });
-  std::this_thread::sleep_for(kQuietPeriod);
-  EXPECT_FALSE(returned);
+  auto caller = std::async(std::launch::async, [&] { return GetParam().call(session); });
+  EXPECT_EQ(caller.wait_for(kQuietPeriod), std::future_status::timeout);
 
   gate.Open();
-  caller.join();
-  // The held identity query was answered and its poll went on to the status query.
+  const LineLease kept = caller.get();
+  // The held identity query was answered, and nothing went out after it.
   const auto writes = port.Writes();
   ASSERT_FALSE(writes.empty());
-  EXPECT_EQ(writes.back().frame[2], command::kStatusQuery);
+  EXPECT_EQ(writes.back().frame[2], command::kIdentityQuery);
   std::this_thread::sleep_for(kQuietPeriod);
   EXPECT_EQ(port.Writes().size(), writes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, TakeOverTest,
-                         ::testing::Values(TakeOver{"PauseWorkers", &LinkSession::PauseWorkers},
-                                           TakeOver{"StopWorkers", &LinkSession::StopWorkers}),
+                         ::testing::Values(TakeOver{"TakeLine",
+                                                    [](LinkSession& s) { return s.TakeLine(); }},
+                                           TakeOver{"StopWorkers",
+                                                    [](LinkSession& s) {
+                                                      s.StopWorkers();
+                                                      return LineLease();
+                                                    }}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(WorkerThreadsTest, StopWorkersEndsPausedWorkers) {
+TEST_F(WorkerThreadsTest, StopWorkersEndsWorkersThatWaitForTheLine) {
   StartWorkers();
-  session.PauseWorkers();
+  LineLease held = session.TakeLine();
   auto stopped = std::async(std::launch::async, [this] { session.StopWorkers(); });
   const bool in_time = stopped.wait_for(2s) == std::future_status::ready;
-  if (!in_time) session.ResumeWorkers();  // lets the workers end, so that the test can
+  if (!in_time) held.Release();  // lets the workers end, so that the test can
   EXPECT_TRUE(in_time);
   stopped.wait();
   EXPECT_FALSE(session.WorkersRunning());

@@ -132,7 +132,7 @@ TEST_F(SchedulerTest, APlanIsShownWaitedForCarriedOutAndJudged) {
     request_ms = time.NowMilliseconds();
   });
 
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
 
   EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
   EXPECT_EQ(request_ms, LocalMs(2026, 12, 22, 10, 0, 0));
@@ -153,7 +153,7 @@ TEST_F(SchedulerTest, APlanIsShownWaitedForCarriedOutAndJudged) {
 TEST_F(SchedulerTest, PanelWordsFollowTheLanguage) {
   language = Language::Chinese;
   StartWith(PlanFile({"10: 0: 0,2,12", "10: 0:30,0,0"}));
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
   EXPECT_EQ(view.Text(ids::kCurrentStatusValue), "即将执行");
   EXPECT_EQ(view.Text(ids::kCurrentResultValue), "成功");
   EXPECT_EQ(view.Text(ids::kCurrentModeValue), "Brightness");
@@ -175,7 +175,7 @@ class PlanCommandsTest : public SchedulerTest,
 TEST_P(PlanCommandsTest, SendsTheCommandsOfThePlan) {
   StartWith(PlanFile({std::string("10: 0: 0,") + GetParam().effect_and_value}));
   session.panel_state().display_mode_code = GetParam().device_mode;
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
   EXPECT_EQ(Commands(), GetParam().sent);
   EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
 }
@@ -199,7 +199,7 @@ TEST_F(SchedulerTest, AModeChangeCountsForTheNextPlan) {
   // the Fade plan after that switches again.
   StartWith(PlanFile({"10: 0: 0,1,5", "10: 1: 0,0,5", "10: 2: 0,1,5"}));
   for (int plan = 0; plan < 3; ++plan)
-    scheduler.RunCycle({});
+    scheduler.RunCycle(session.TakeLine(), {});
   EXPECT_THAT(Commands(), ElementsAre(Pair(command::kSetDisplayMode, 1), Pair(23, 0),
                                       Pair(command::kSetDisplayMode, 0), Pair(23, 0),
                                       Pair(command::kSetDisplayMode, 1), Pair(23, 0)));
@@ -208,7 +208,7 @@ TEST_F(SchedulerTest, AModeChangeCountsForTheNextPlan) {
 TEST_F(SchedulerTest, BusyRepliesAreSentAgainOnlyWhileTheWindowLasts) {
   StartWith(PlanFile({"10: 0: 0,0,5"}));
   device.AnswerCommands(ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0xFF}));
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
 
   const auto writes = port.Writes();
   ASSERT_GE(writes.size(), 2u);
@@ -227,7 +227,7 @@ TEST_F(SchedulerTest, ABusyReplyThenAnAnswerSucceeds) {
   device.AnswerCommands(
       ReplyBytes(kDeviceId, SelectSourceByte(SourceCode::HDMI), {0, 0, 0, 0, 0, 0, 0, 0, 0xFF}));
   device.OnRequest([this](const DeviceFrame&) { device.EchoCommands(); });
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
   EXPECT_EQ(Commands().size(), 2u);
   EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
 }
@@ -235,7 +235,7 @@ TEST_F(SchedulerTest, ABusyReplyThenAnAnswerSucceeds) {
 TEST_F(SchedulerTest, NoReplyGivesThePlanUp) {
   StartWith(PlanFile({"10: 0: 0,1,5"}));
   device.Silence();
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
   // The failed mode change does not keep the source from being sent; then the plan is given up.
   EXPECT_THAT(Commands(), ElementsAre(Pair(command::kSetDisplayMode, 1), Pair(23, 0)));
   EXPECT_EQ(view.Text(ids::kCurrentStatusValue), "Executing");
@@ -245,8 +245,8 @@ TEST_F(SchedulerTest, NoReplyGivesThePlanUp) {
 TEST_F(SchedulerTest, OfTwoPlansInTheSameSecondTheFirstRunsAndTheOtherIsDropped) {
   // A day plan and a week plan for this Tuesday, both at 10:00:00.
   StartWith(PlanFile({"10: 0: 0,0,5"}, {"2,10: 0: 0,0,0"}));
-  scheduler.RunCycle({});
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
+  scheduler.RunCycle(session.TakeLine(), {});
   EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
   EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "");
   EXPECT_EQ(view.Text(ids::kNextTimeValue), "");
@@ -257,7 +257,7 @@ TEST_F(SchedulerTest, TheChangeOfDayBuildsTheNewDaysList) {
   SetLocal(2026, 12, 22, 23, 59, 50);
   StartWith(PlanFile({" 0: 0:30,0,5"}, {"3, 0: 0:10,0,0", "2, 0: 0:20,0,1"}));
   for (int cycle = 0; cycle < 100 && port.Writes().size() < 2; ++cycle)
-    scheduler.RunCycle({});
+    scheduler.RunCycle(session.TakeLine(), {});
 
   const auto writes = port.Writes();
   ASSERT_EQ(writes.size(), 2u);
@@ -288,9 +288,9 @@ TEST_F(SchedulerTest, APassedWindowIsGivenUpAndTheNextPlanRuns) {
   JumpingClock jumping(time);
   Scheduler late(session, plans, jumping, view, language);
   StartWith(PlanFile({"10: 0: 0,0,0", "11: 0: 0,0,5"}), late);
-  late.RunCycle({});  // wakes at 10:30:55, long after the 10:00 plan's window
+  late.RunCycle(session.TakeLine(), {});  // wakes at 10:30:55, long after the 10:00 plan's window
   EXPECT_TRUE(port.Writes().empty());
-  late.RunCycle({});
+  late.RunCycle(session.TakeLine(), {});
   EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
   EXPECT_EQ(port.Writes().front().at_ms, LocalMs(2026, 12, 22, 11, 0, 0));
 }
@@ -302,7 +302,7 @@ TEST_P(SummerTimeTest, APlanRunsAtItsWallClockTime) {
   const int month = GetParam();
   SetLocal(2026, month, 15, 9, 59, 0);
   StartWith(PlanFile({"10: 0: 0,0,5"}));
-  scheduler.RunCycle({});
+  scheduler.RunCycle(session.TakeLine(), {});
   ASSERT_EQ(port.Writes().size(), 1u);
   const LocalDateTime sent = ToLocalCalendar(port.Writes().front().at_ms / 1000);
   EXPECT_EQ(sent.month, month);

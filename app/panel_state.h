@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "app/main_window_ids.h"
@@ -12,11 +11,12 @@
 
 namespace tarvik {
 
-// The processor's state as the last identity and status replies gave it.
-// Written by the worker that holds LinkLock; the plain fields are guarded by it.
+// The processor's state as the last identity and status replies gave it. Written by the worker
+// whose turn on the line it is; the interface thread reads the plain fields only while it holds
+// the line itself.
 struct PanelState {
   // The PIP, POP and Text buttons' handlers read these on the interface thread
-  // without LinkLock, so they must be safe against a worker writing them.
+  // at any time, so they must be safe against a worker writing them.
   std::atomic<bool> cut_active{false};
   std::atomic<bool> fade_active{false};
   std::atomic<bool> pip_active{false};
@@ -37,9 +37,6 @@ struct PanelState {
   // The model and version text is written once per run, never again.
   bool identity_shown = false;
 };
-
-// Indicator bitmaps the indicator blinker flashes, guarded by LinkLock.
-using BlinkSet = std::set<ControlId>;
 
 inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
 

@@ -1,4 +1,4 @@
-// Feeds arbitrary identity and status replies to both decoders, one panel state
+// Feeds arbitrary identity and status replies to the panel presenter, one panel state
 // across the whole input, and checks what the window and the blinker are left with.
 
 #include <cstddef>
@@ -7,16 +7,18 @@
 #include <set>
 
 #include "app/main_window_ids.h"
-#include "link/reply_decoders.h"
+#include "app/panel_presenter.h"
+#include "link/device_reports.h"
 
 namespace {
 
-using tarvik::BlinkSet;
 using tarvik::ControlId;
 using tarvik::ControlView;
 using tarvik::DeviceFrame;
 using tarvik::kSourceCodes;
 using tarvik::Language;
+using tarvik::LanguageFlag;
+using tarvik::PanelPresenter;
 using tarvik::PanelState;
 using tarvik::SourceIndicator;
 namespace ids = tarvik::main_window;
@@ -73,7 +75,8 @@ bool KnownSize(const PanelState& state) {
          (w == 1600 && h == 1200) || (w == 1920 && h == 1080);
 }
 
-void CheckState(const PanelState& state, const BlinkSet& blink, const CheckingView& view) {
+void CheckState(const PanelState& state, const std::set<ControlId>& blink,
+                const CheckingView& view) {
   Require(state.main_source >= -1 && state.main_source < kSourceCodes);
   Require(state.second_source >= -1 && state.second_source < kSourceCodes);
   Require(!state.brightness_level || *state.brightness_level >= 0);
@@ -92,9 +95,9 @@ void CheckState(const PanelState& state, const BlinkSet& blink, const CheckingVi
 // Each 13-byte slice is one reply (its check byte made right, as the link layer
 // only passes such replies on); byte 12 of the slice picks language and timer state.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  PanelState state;
-  BlinkSet blink;
   CheckingView view;
+  LanguageFlag language{Language::English};
+  PanelPresenter presenter(view, language);
   std::size_t offset = 0;
   do {
     DeviceFrame reply{};
@@ -102,11 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reply[i] = data[offset + i];
     const std::uint8_t options = reply[tarvik::kCheckByte];
     reply = tarvik::WithCheck(reply);
-    const Language language = (options & 1) != 0 ? Language::Chinese : Language::English;
+    language = (options & 1) != 0 ? Language::Chinese : Language::English;
     const bool timer_running = (options & 2) != 0;
-    tarvik::DecodeIdentityReply(reply, state, view, language);
-    tarvik::DecodeStatusReply(reply, state, blink, view, timer_running);
-    CheckState(state, blink, view);
+    presenter.ShowIdentity(tarvik::ParseIdentityReply(reply));
+    presenter.ShowStatus(tarvik::ParseStatusReply(reply), timer_running);
+    CheckState(presenter.state(), presenter.Blinking(), view);
     offset += tarvik::kFrameSize;
   } while (offset < size);
   return 0;

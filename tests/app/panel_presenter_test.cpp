@@ -1,15 +1,20 @@
-#include "link/reply_decoders.h"
+#include "app/panel_presenter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window_ids.h"
 #include "tests/support/fake_view.h"
+#include "tests/support/virtual_clock.h"
 
 namespace tarvik {
 namespace {
@@ -62,22 +67,32 @@ bool Logged(const testing::FakeView& view, const std::string& call) {
   return std::find(log.begin(), log.end(), call) != log.end();
 }
 
-class ReplyDecoderTest : public ::testing::Test {
+using Indicators = std::set<ControlId>;
+
+class PanelPresenterTest : public ::testing::Test {
  protected:
   void DecodeIdentity(const IdentityBytes& bytes, Language language = Language::English) {
-    DecodeIdentityReply(Identity(bytes), state_, view_, language);
+    language_ = language;
+    presenter_.ShowIdentity(ParseIdentityReply(Identity(bytes)));
   }
   void DecodeStatus(const StatusBytes& bytes, bool timer_running = false) {
-    DecodeStatusReply(Status(bytes), state_, blink_, view_, timer_running);
+    presenter_.ShowStatus(ParseStatusReply(Status(bytes)), timer_running);
+  }
+  // An earlier status that left these indicators blinking, and a view that forgot it.
+  void BlinkingBefore(const StatusBytes& bytes, const Indicators& blinking) {
+    DecodeStatus(bytes);
+    ASSERT_EQ(presenter_.Blinking(), blinking);
+    view_.Clear();
   }
   bool Steady(ControlId id) const { return view_.Visible(id) == true; }
-  bool Blinking(ControlId id) const { return blink_.contains(id); }
+  bool Blinking(ControlId id) const { return presenter_.Blinking().contains(id); }
   // Neither made visible nor blinking.
   bool Unmarked(ControlId id) const { return !Blinking(id) && view_.Visible(id) != true; }
 
-  PanelState state_;
-  BlinkSet blink_;
   testing::FakeView view_;
+  LanguageFlag language_{Language::English};
+  PanelPresenter presenter_{view_, language_};
+  PanelState& state_ = presenter_.state();
 };
 
 TEST(SourceHelpers, NamesAndIndicatorsOfEveryCode) {
@@ -101,7 +116,7 @@ TEST(SourceHelpers, NamesAndIndicatorsOfEveryCode) {
   }
 }
 
-TEST_F(ReplyDecoderTest, ResolutionCodes) {
+TEST_F(PanelPresenterTest, ResolutionCodes) {
   struct Case {
     std::uint8_t code;
     std::int32_t width, height;
@@ -124,7 +139,7 @@ TEST_F(ReplyDecoderTest, ResolutionCodes) {
   }
 }
 
-TEST_F(ReplyDecoderTest, BrightnessTextWrittenOnlyWhenTheLevelChanges) {
+TEST_F(PanelPresenterTest, BrightnessTextWrittenOnlyWhenTheLevelChanges) {
   const std::string write_eight = "SetText " + std::to_string(ids::kBrightnessList) + " 8";
   DecodeIdentity({.brightness_x2 = 17});
   EXPECT_EQ(state_.brightness_level, 8);
@@ -141,13 +156,13 @@ TEST_F(ReplyDecoderTest, BrightnessTextWrittenOnlyWhenTheLevelChanges) {
   EXPECT_EQ(view_.Text(ids::kBrightnessList), "16");
 }
 
-TEST_F(ReplyDecoderTest, FirstBrightnessIsWrittenEvenWhenZero) {
+TEST_F(PanelPresenterTest, FirstBrightnessIsWrittenEvenWhenZero) {
   DecodeIdentity({.brightness_x2 = 1});
   EXPECT_EQ(state_.brightness_level, 0);
   EXPECT_EQ(view_.Text(ids::kBrightnessList), "0");
 }
 
-TEST_F(ReplyDecoderTest, MosaicIndicators) {
+TEST_F(PanelPresenterTest, MosaicIndicators) {
   struct Case {
     std::uint8_t mode;
     std::optional<bool> mode0, mode1, mode2;
@@ -192,17 +207,18 @@ TEST(IdentityText, ModelAndVersionLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    PanelState state;
     testing::FakeView view;
-    DecodeIdentityReply(Identity({.model = c.model, .version_x100 = c.version_x100}), state, view,
-                        c.language);
+    const LanguageFlag language{c.language};
+    PanelPresenter presenter(view, language);
+    presenter.ShowIdentity(
+        ParseIdentityReply(Identity({.model = c.model, .version_x100 = c.version_x100})));
     EXPECT_EQ(view.Text(ids::kModelText), c.text);
-    EXPECT_EQ(state.model_code, c.model);
-    EXPECT_TRUE(state.identity_shown);
+    EXPECT_EQ(presenter.state().model_code, c.model);
+    EXPECT_TRUE(presenter.state().identity_shown);
   }
 }
 
-TEST_F(ReplyDecoderTest, IdentityTextWrittenOnceInTheLanguageOfThatMoment) {
+TEST_F(PanelPresenterTest, IdentityTextWrittenOnceInTheLanguageOfThatMoment) {
   DecodeIdentity({.model = 1, .version_x100 = 200}, Language::English);
   const auto first = view_.Text(ids::kModelText);
   ASSERT_TRUE(first.has_value());
@@ -215,7 +231,7 @@ TEST_F(ReplyDecoderTest, IdentityTextWrittenOnceInTheLanguageOfThatMoment) {
   EXPECT_EQ(state_.output_width, 1600);  // the rest of the reply is still decoded
 }
 
-TEST_F(ReplyDecoderTest, ModeInterlock) {
+TEST_F(PanelPresenterTest, ModeInterlock) {
   struct Case {
     std::uint8_t mode;
     std::uint8_t pip_open;
@@ -251,7 +267,7 @@ TEST_F(ReplyDecoderTest, ModeInterlock) {
   }
 }
 
-TEST_F(ReplyDecoderTest, InterlockLeftAloneWhileTheTimerRuns) {
+TEST_F(PanelPresenterTest, InterlockLeftAloneWhileTheTimerRuns) {
   state_.cut_active = true;
   DecodeStatus({.mode = 2, .main = 0, .second = 1}, /*timer_running=*/true);
   EXPECT_TRUE(state_.cut_active.load());
@@ -265,17 +281,17 @@ TEST_F(ReplyDecoderTest, InterlockLeftAloneWhileTheTimerRuns) {
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Background = V1\t     PIP = V2");
 }
 
-TEST_F(ReplyDecoderTest, PipExampleFrame) {
+TEST_F(PanelPresenterTest, PipExampleFrame) {
   const DeviceFrame reply =
       WithCheck({0x7a, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0});
-  blink_.insert(ids::kHdmiIndicator);  // left from an earlier status
-  DecodeStatusReply(reply, state_, blink_, view_, false);
+  BlinkingBefore({.mode = 0, .main = 6, .main_signal = 0}, {ids::kHdmiIndicator});
+  presenter_.ShowStatus(ParseStatusReply(reply), false);
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Background = V1\t     PIP = V2");
   EXPECT_TRUE(Steady(ids::kPipIndicator));
   EXPECT_TRUE(Steady(ids::kV1Indicator));
   EXPECT_TRUE(Blinking(ids::kV2Indicator));
   EXPECT_EQ(view_.Visible(ids::kV2Indicator), std::nullopt);
-  EXPECT_EQ(blink_, (BlinkSet{ids::kV2Indicator}));
+  EXPECT_EQ(presenter_.Blinking(), (Indicators{ids::kV2Indicator}));
   for (ControlId hidden :
        {ids::kCutIndicator, ids::kFadeIndicator, ids::kPopIndicator, ids::kTextIndicator}) {
     EXPECT_EQ(view_.Visible(hidden), false) << hidden;
@@ -286,7 +302,7 @@ TEST_F(ReplyDecoderTest, PipExampleFrame) {
   EXPECT_EQ(state_.second_source.load(), 1);
 }
 
-TEST_F(ReplyDecoderTest, PipWindowWithoutSourceBlinksPipAndSkipsTheSecondSource) {
+TEST_F(PanelPresenterTest, PipWindowWithoutSourceBlinksPipAndSkipsTheSecondSource) {
   DecodeStatus({.mode = 2, .main = 6, .second = 7, .pip_open = 1, .second_signal = 0});
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Background = HDMI\t     PIP = ?");
   EXPECT_TRUE(Blinking(ids::kPipIndicator));
@@ -295,7 +311,7 @@ TEST_F(ReplyDecoderTest, PipWindowWithoutSourceBlinksPipAndSkipsTheSecondSource)
   EXPECT_TRUE(Unmarked(ids::kSdiIndicator));
 }
 
-TEST_F(ReplyDecoderTest, TextMode) {
+TEST_F(PanelPresenterTest, TextMode) {
   struct Case {
     std::uint8_t text_open;
     std::string info;
@@ -308,7 +324,6 @@ TEST_F(ReplyDecoderTest, TextMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int{c.text_open});
-    blink_.clear();
     view_.Clear();
     DecodeStatus({.mode = 4, .main = 5, .second = 2, .text_open = c.text_open, .second_signal = 0});
     EXPECT_EQ(view_.Text(ids::kInfoLine), c.info);
@@ -324,8 +339,8 @@ TEST_F(ReplyDecoderTest, TextMode) {
   }
 }
 
-TEST_F(ReplyDecoderTest, PopKeepsTheCutAndFadeIndicators) {
-  blink_.insert(ids::kTextIndicator);
+TEST_F(PanelPresenterTest, PopKeepsTheCutAndFadeIndicators) {
+  BlinkingBefore({.mode = 4, .main = 3, .text_open = 1}, {ids::kTextIndicator});
   DecodeStatus({.mode = 3, .main = 5, .second = 7, .main_signal = 0, .second_signal = 1});
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Left = DVI\t     Right = SDI");
   EXPECT_TRUE(Steady(ids::kPopIndicator));
@@ -333,11 +348,11 @@ TEST_F(ReplyDecoderTest, PopKeepsTheCutAndFadeIndicators) {
   EXPECT_EQ(view_.Visible(ids::kTextIndicator), false);
   EXPECT_EQ(view_.Visible(ids::kCutIndicator), std::nullopt);
   EXPECT_EQ(view_.Visible(ids::kFadeIndicator), std::nullopt);
-  EXPECT_EQ(blink_, (BlinkSet{ids::kDviIndicator}));
+  EXPECT_EQ(presenter_.Blinking(), (Indicators{ids::kDviIndicator}));
   EXPECT_TRUE(Steady(ids::kSdiIndicator));
 }
 
-TEST_F(ReplyDecoderTest, CutAndFadeMainSignal) {
+TEST_F(PanelPresenterTest, CutAndFadeMainSignal) {
   struct Case {
     const char* name;
     std::uint8_t mode;
@@ -356,15 +371,14 @@ TEST_F(ReplyDecoderTest, CutAndFadeMainSignal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    blink_ = {ids::kPipIndicator};
-    view_.Clear();
+    BlinkingBefore({.mode = 2, .main = 3, .pip_open = 1}, {ids::kPipIndicator});
     DecodeStatus({.mode = c.mode,
                   .main = c.main,
                   .main_signal = c.main_signal,
                   .second_signal = c.second_signal});
     const ControlId indicator = *SourceIndicator(c.main);
     EXPECT_EQ(Steady(indicator), c.steady);
-    EXPECT_EQ(blink_, c.steady ? BlinkSet{} : BlinkSet{indicator});
+    EXPECT_EQ(presenter_.Blinking(), c.steady ? Indicators{} : Indicators{indicator});
     EXPECT_EQ(view_.Text(ids::kInfoLine), "Input = " + std::string(SourceName(c.main)));
     const bool cut = c.mode == 0;
     EXPECT_EQ(view_.Visible(ids::kCutIndicator), cut);
@@ -375,16 +389,16 @@ TEST_F(ReplyDecoderTest, CutAndFadeMainSignal) {
   }
 }
 
-TEST_F(ReplyDecoderTest, MainSourceWithoutNameOrIndicator) {
+TEST_F(PanelPresenterTest, MainSourceWithoutNameOrIndicator) {
   DecodeStatus({.mode = 0, .main = 3, .main_signal = 0, .second_signal = 0});
   EXPECT_EQ(state_.main_source.load(), 3);
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Input = ");
-  EXPECT_TRUE(blink_.empty());
+  EXPECT_TRUE(presenter_.Blinking().empty());
   for (ControlId indicator : kSourceIndicatorIds)
     EXPECT_TRUE(Unmarked(indicator)) << indicator;
 }
 
-TEST_F(ReplyDecoderTest, SourceCodesAboveSevenKeepTheStoredSources) {
+TEST_F(PanelPresenterTest, SourceCodesAboveSevenKeepTheStoredSources) {
   DecodeStatus({.mode = 0, .main = 1, .second = 6});
   view_.Clear();
   DecodeStatus({.mode = 0, .main = 8, .second = 255, .main_signal = 0});
@@ -392,23 +406,23 @@ TEST_F(ReplyDecoderTest, SourceCodesAboveSevenKeepTheStoredSources) {
   EXPECT_EQ(state_.second_source.load(), 6);
   // The stored source names the picture, but byte 4 names no indicator.
   EXPECT_EQ(view_.Text(ids::kInfoLine), "Input = V2");
-  EXPECT_TRUE(blink_.empty());
+  EXPECT_TRUE(presenter_.Blinking().empty());
   EXPECT_EQ(view_.Visible(ids::kV2Indicator), std::nullopt);
 }
 
-TEST_F(ReplyDecoderTest, UnknownModeOnlyStoresTheSources) {
+TEST_F(PanelPresenterTest, UnknownModeOnlyStoresTheSources) {
+  BlinkingBefore({.mode = 0, .main = 7, .main_signal = 0}, {ids::kSdiIndicator});
   state_.text_active = true;
-  blink_ = {ids::kSdiIndicator};
   DecodeStatus({.mode = 7, .main = 4, .second = 2, .main_signal = 0});
   EXPECT_EQ(state_.display_mode_code, 7);
   EXPECT_EQ(state_.main_source.load(), 4);
   EXPECT_EQ(state_.second_source.load(), 2);
   EXPECT_TRUE(state_.text_active.load());
-  EXPECT_EQ(blink_, (BlinkSet{ids::kSdiIndicator}));
+  EXPECT_EQ(presenter_.Blinking(), (Indicators{ids::kSdiIndicator}));
   EXPECT_TRUE(view_.Log().empty());
 }
 
-TEST_F(ReplyDecoderTest, StatusNeverHidesASourceIndicator) {
+TEST_F(PanelPresenterTest, StatusNeverHidesASourceIndicator) {
   const StatusBytes replies[] = {
       {.mode = 0, .main = 4, .second = 0}, {.mode = 1, .main = 2, .main_signal = 0},
       {.mode = 2, .main = 0, .second = 1}, {.mode = 2, .main = 5, .pip_open = 1},
@@ -419,6 +433,57 @@ TEST_F(ReplyDecoderTest, StatusNeverHidesASourceIndicator) {
     DecodeStatus(reply);
   for (ControlId indicator : kSourceIndicatorIds) {
     EXPECT_FALSE(Logged(view_, "Show " + std::to_string(indicator) + " 0")) << indicator;
+  }
+}
+
+// A report can come while the indicators are lit: what it shows steady stays, what it stops
+// blinking otherwise goes dark with the others, and what it starts blinking goes dark too.
+class ReportDuringFlash final : public Clock {
+ public:
+  explicit ReportDuringFlash(std::function<void()> report) : report_(std::move(report)) {}
+  LocalDateTime Now() const override { return time_.Now(); }
+  std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop) override {
+    if (ms == 500 && report_) std::exchange(report_, nullptr)();
+    return time_.SleepFor(ms, stop);
+  }
+
+ private:
+  testing::VirtualClock time_;
+  std::function<void()> report_;
+};
+
+TEST_F(PanelPresenterTest, AReportDuringAFlashDecidesTheIndicatorsItChanged) {
+  struct Case {
+    const char* name;
+    StatusBytes during;
+    std::map<ControlId, bool> after;  // what the flash leaves each indicator at
+  };
+  // Before: PIP with no window source over V1 without signal: PIP and V1 blink.
+  const StatusBytes before{.mode = 2, .main = 0, .second = 1, .pip_open = 1, .main_signal = 0};
+  const Case cases[] = {
+      {"both still blink", before, {{ids::kPipIndicator, false}, {ids::kV1Indicator, false}}},
+      {"V1 has its signal back",
+       {.mode = 2, .main = 0, .second = 1, .pip_open = 1, .main_signal = 1},
+       {{ids::kPipIndicator, false}, {ids::kV1Indicator, true}}},
+      {"Cut on V2 without signal",
+       {.mode = 0, .main = 1, .main_signal = 0},
+       {{ids::kPipIndicator, false}, {ids::kV1Indicator, false}, {ids::kV2Indicator, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeView view;
+    const LanguageFlag language{Language::English};
+    PanelPresenter presenter(view, language);
+    presenter.ShowStatus(ParseStatusReply(Status(before)), false);
+    ReportDuringFlash clock([&] {
+      EXPECT_EQ(view.Visible(ids::kPipIndicator), true);
+      EXPECT_EQ(view.Visible(ids::kV1Indicator), true);
+      presenter.ShowStatus(ParseStatusReply(Status(c.during)), false);
+    });
+    presenter.Blink(clock, {});
+    for (const auto& [id, visible] : c.after)
+      EXPECT_EQ(view.Visible(id), visible) << id;
   }
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+
+#include "link/serial_line.h"
+#include "link/transact.h"
+#include "platform/clock.h"
+
+namespace tarvik {
+
+class LineOwner;
+
+// The right to use the line, given back when the lease ends. Whoever holds one may run exchanges
+// on link() and open or close line(); nobody else touches the port meanwhile.
+class LineLease {
+ public:
+  LineLease() = default;  // holds nothing
+  LineLease(LineLease&& other) noexcept;
+  LineLease& operator=(LineLease&& other) noexcept;
+  ~LineLease() { Release(); }
+
+  explicit operator bool() const { return owner_ != nullptr; }
+  // Only while the lease holds the line.
+  Link link() const;
+  SerialLine& line() const;
+  // Gives the line back before the end of the scope; nothing when it holds nothing.
+  void Release();
+
+ private:
+  friend class LineOwner;
+  enum class Kind : std::uint8_t { Turn, Hold };
+  LineLease(LineOwner* owner, Kind kind) : owner_(owner), kind_(kind) {}
+
+  LineOwner* owner_ = nullptr;
+  Kind kind_ = Kind::Turn;
+};
+
+// Who is on the line. The workers take it turn by turn, one exchange at a time; the connect
+// sequence, the scheduler, a modal dialog and the window in the notification area hold it for as
+// long as they need it, and while any of them holds it no worker takes a turn.
+//
+// Holds may overlap where at most one of them exchanges: the window goes to the notification
+// area while the timer runs, and together they keep the workers off until both have ended.
+class LineOwner {
+ public:
+  LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id);
+  LineOwner(const LineOwner&) = delete;
+  LineOwner& operator=(const LineOwner&) = delete;
+
+  // Returns once no worker is inside its turn; the workers wait from this call on.
+  LineLease Hold();
+  // A worker's turn: waits while the line is held or another turn is on. A turn asked for
+  // `urgent` (a command the operator is waiting for) goes before the others that wait. Holds
+  // nothing when `stop` was requested first.
+  LineLease TakeTurn(std::stop_token stop, bool urgent = false);
+  // Returns once no hold lasts, or false on `stop`. For the blinker, which keeps pace with the
+  // workers but never uses the line.
+  bool WaitWhileHeld(std::stop_token stop);
+  bool Held() const;
+
+ private:
+  friend class LineLease;
+  void GiveBack(LineLease::Kind kind);
+
+  SerialLine& line_;
+  Clock& clock_;
+  std::atomic<std::uint8_t>& device_id_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  int holds_ = 0;           // guarded by mutex_
+  bool turn_on_ = false;    // guarded by mutex_
+  int urgent_waiting_ = 0;  // guarded by mutex_
+};
+
+}  // namespace tarvik

@@ -1,0 +1,313 @@
+#include "app/panel_presenter.h"
+
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "app/link_texts.h"
+#include "app/main_window_ids.h"
+#include "link/commands.h"
+
+namespace tarvik {
+
+namespace {
+
+namespace ids = main_window;
+
+constexpr std::int64_t kBlinkStepMs = 10;
+constexpr std::int64_t kBlinkOnMs = 500;
+
+// 1001 to 1007, ascending.
+constexpr std::array kSourceIndicatorIds{ids::kV1Indicator, ids::kV2Indicator,  ids::kVgaIndicator,
+                                         ids::kDpIndicator, ids::kDviIndicator, ids::kHdmiIndicator,
+                                         ids::kSdiIndicator};
+
+constexpr std::uint8_t ModeCode(DisplayMode mode) {
+  return static_cast<std::uint8_t>(mode);
+}
+
+std::string ModelLine(std::uint8_t model, Language language) {
+  constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
+  if (model < 1 || model > kModels.size()) return {};
+  return std::string(Bilingual{"设备型号：", "Device Model："}.In(language))
+      .append(kModels[model - 1]);
+}
+
+std::string VersionLine(std::uint8_t version, Language language) {
+  char number[16];
+  std::snprintf(number, sizeof number, "V%.2f", version / 100.0);
+  return std::string(Bilingual{"\n软件版本：", "\nSoftware Version："}.In(language)).append(number);
+}
+
+std::string Name(std::int8_t source) {
+  return std::string(SourceName(source));
+}
+
+// PIP and Text both lay a second picture over the background.
+struct OverlayMode {
+  ControlId indicator;
+  std::array<ControlId, 4> hidden;   // the other mode indicators
+  std::uint8_t StatusReport::*open;  // 1: the overlay has no source yet
+  std::string_view open_text;        // after the tab, when it has none
+  std::string_view label;            // after the tab, before the second source's name
+};
+
+constexpr OverlayMode kPipOverlay{
+    ids::kPipIndicator,
+    {ids::kCutIndicator, ids::kFadeIndicator, ids::kPopIndicator, ids::kTextIndicator},
+    &StatusReport::pip_open,
+    "     PIP = ?",
+    "     PIP = "};
+constexpr OverlayMode kTextOverlay{
+    ids::kTextIndicator,
+    {ids::kCutIndicator, ids::kFadeIndicator, ids::kPipIndicator, ids::kPopIndicator},
+    &StatusReport::text_open,
+    "      Text = ?",
+    "     Text = "};
+
+}  // namespace
+
+// One status report's changes to the indicators, made while the blinker keeps off them. The
+// report decides the whole blinking set anew.
+class PanelPresenter::StatusDecode {
+ public:
+  explicit StatusDecode(PanelPresenter& presenter)
+      : presenter_(presenter), lock_(presenter.blink_mutex_) {}
+
+  void Show(ControlId id, bool visible) {
+    presenter_.view_.Show(id, visible);
+    if (visible) presenter_.made_steady_.insert(id);
+  }
+  void Hide(std::initializer_list<ControlId> indicators) {
+    for (ControlId id : indicators)
+      Show(id, false);
+  }
+  // Blinking points the operator at the part of the picture that is missing something.
+  void Mark(ControlId indicator, bool steady) {
+    if (steady) {
+      Show(indicator, true);
+    } else {
+      blinking_.insert(indicator);
+    }
+  }
+  void MarkSource(std::uint8_t source, std::uint8_t signal_flag) {
+    if (const auto indicator = SourceIndicator(source)) Mark(*indicator, signal_flag == 1);
+  }
+  void SetInfoLine(const std::string& text) { presenter_.view_.SetText(ids::kInfoLine, text); }
+
+  // The blinking set becomes what this report marked.
+  void Commit() { presenter_.blinking_ = std::move(blinking_); }
+
+ private:
+  PanelPresenter& presenter_;
+  std::lock_guard<std::mutex> lock_;
+  std::set<ControlId> blinking_;
+};
+
+namespace {
+
+void ShowOverlay(const OverlayMode& overlay, const StatusReport& report, const PanelState& state,
+                 auto& decode) {
+  for (ControlId id : overlay.hidden)
+    decode.Show(id, false);
+  const bool open = report.*overlay.open == 1;
+  decode.Mark(overlay.indicator, !open);
+  const std::string second =
+      open ? std::string(overlay.open_text)
+           : std::string(overlay.label) + std::string(SourceName(state.second_source));
+  decode.SetInfoLine("Background = " + Name(state.main_source) + "\t" + second);
+  decode.MarkSource(report.main_source, report.main_signal);
+  if (report.*overlay.open == 0) decode.MarkSource(report.second_source, report.second_signal);
+  decode.Commit();
+}
+
+// The Cut and Fade indicators keep showing how the picture is switched underneath.
+void ShowPop(const StatusReport& report, const PanelState& state, auto& decode) {
+  decode.Show(ids::kPopIndicator, true);
+  decode.Show(ids::kPipIndicator, true);
+  decode.Hide({ids::kTextIndicator});
+  decode.MarkSource(report.main_source, report.main_signal);
+  decode.MarkSource(report.second_source, report.second_signal);
+  decode.SetInfoLine("Left = " + Name(state.main_source) + "\t" +
+                     "     Right = " + Name(state.second_source));
+  decode.Commit();
+}
+
+void ShowCutOrFade(const StatusReport& report, const PanelState& state, auto& decode) {
+  decode.Hide({ids::kPipIndicator, ids::kPopIndicator, ids::kTextIndicator});
+  // The device reports a VGA input's signal in the second picture's flag.
+  const bool main_is_vga = state.main_source == static_cast<std::int8_t>(SourceCode::VGA);
+  decode.MarkSource(report.main_source, main_is_vga ? report.second_signal : report.main_signal);
+  const bool cut = report.display_mode == ModeCode(DisplayMode::Cut);
+  decode.Show(cut ? ids::kCutIndicator : ids::kFadeIndicator, true);
+  decode.Show(cut ? ids::kFadeIndicator : ids::kCutIndicator, false);
+  decode.SetInfoLine("Input = " + Name(state.main_source));
+  decode.Commit();
+}
+
+void ApplyModeInterlock(const StatusReport& report, PanelState& state, ControlView& view) {
+  struct Row {
+    bool cut, fade, pip, pop, text;
+    bool pip_button, pop_button, text_button;
+  };
+  // Indexed by DisplayMode.
+  constexpr std::array<Row, 5> kRows{{
+      {true, false, false, false, false, true, false, true},
+      {false, true, false, false, false, true, false, true},
+      {false, false, true, false, false, true, true, false},
+      {false, false, true, true, false, true, true, false},
+      {false, false, false, false, true, false, false, true},
+  }};
+  const std::uint8_t mode = report.display_mode;
+  const Row& row = kRows[mode];
+  state.cut_active = row.cut;
+  state.fade_active = row.fade;
+  state.pip_active = row.pip;
+  state.pop_active = row.pop;
+  state.text_active = row.text;
+  // From PIP, POP is offered only once the PIP window has a source.
+  const bool pop_button =
+      mode == ModeCode(DisplayMode::PIP) ? report.pip_open == 0 : row.pop_button;
+  view.Enable(ids::kPipButton, row.pip_button);
+  view.Enable(ids::kPopButton, pop_button);
+  view.Enable(ids::kTextButton, row.text_button);
+}
+
+}  // namespace
+
+PanelPresenter::PanelPresenter(ControlView& view, const LanguageFlag& language)
+    : view_(view), language_(language) {}
+
+std::set<ControlId> PanelPresenter::Blinking() const {
+  std::lock_guard lock(blink_mutex_);
+  return blinking_;
+}
+
+void PanelPresenter::ShowIdentity(const IdentityReport& report) {
+  state_.resolution_index = report.resolution_code;
+  if (const std::optional<Resolution> resolution = ResolutionOfCode(report.resolution_code)) {
+    state_.resolution_index = resolution->index;
+    state_.output_width = resolution->width;
+    state_.output_height = resolution->height;
+  }
+  state_.mosaic_mode = report.mosaic_mode;
+  // Rewriting the list's text on every poll would fight the operator's editing of it.
+  if (state_.brightness_level != report.brightness_level) {
+    view_.SetText(ids::kBrightnessList, std::to_string(report.brightness_level));
+    state_.brightness_level = static_cast<std::int8_t>(report.brightness_level);
+  }
+  constexpr std::array kMosaicIndicators{ids::kMode0Indicator, ids::kMode1Indicator,
+                                         ids::kMode2Indicator};
+  if (report.mosaic_mode < kMosaicIndicators.size()) {
+    view_.Show(kMosaicIndicators[report.mosaic_mode], true);
+    for (std::size_t other = 0; other < kMosaicIndicators.size(); ++other) {
+      if (other != report.mosaic_mode) view_.Show(kMosaicIndicators[other], false);
+    }
+  }
+  if (state_.identity_shown) return;
+  const Language language = language_;
+  state_.model_code = report.model_code;
+  view_.SetText(ids::kModelText,
+                ModelLine(report.model_code, language) + VersionLine(report.version, language));
+  state_.identity_shown = true;
+}
+
+void PanelPresenter::ShowStatus(const StatusReport& report, bool timer_running) {
+  const std::uint8_t mode = report.display_mode;
+  state_.display_mode_code = mode;
+  if (!timer_running && mode <= ModeCode(DisplayMode::Text)) {
+    ApplyModeInterlock(report, state_, view_);
+  }
+  if (report.main_source < kSourceCodes) {
+    state_.main_source = static_cast<std::int8_t>(report.main_source);
+  }
+  if (report.second_source < kSourceCodes) {
+    state_.second_source = static_cast<std::int8_t>(report.second_source);
+  }
+  // Any other mode code changes nothing further.
+  if (mode > ModeCode(DisplayMode::Text)) return;
+  StatusDecode decode(*this);
+  switch (static_cast<DisplayMode>(mode)) {
+    case DisplayMode::PIP:
+      ShowOverlay(kPipOverlay, report, state_, decode);
+      break;
+    case DisplayMode::POP:
+      ShowPop(report, state_, decode);
+      break;
+    case DisplayMode::Text:
+      ShowOverlay(kTextOverlay, report, state_, decode);
+      break;
+    case DisplayMode::Cut:
+    case DisplayMode::Fade:
+      ShowCutOrFade(report, state_, decode);
+      break;
+  }
+}
+
+void PanelPresenter::HideSourceIndicators() {
+  for (ControlId id : kSourceIndicatorIds)
+    view_.Show(id, false);
+}
+
+void PanelPresenter::StopBlinking() {
+  StatusDecode(*this).Commit();
+}
+
+// A report may come at any moment of a flash. What it shows steady stays shown; an indicator
+// that stopped blinking otherwise goes dark with the others, as if the report had come after
+// the flash.
+void PanelPresenter::Blink(Clock& clock, std::stop_token stop) {
+  std::set<ControlId> lit;
+  {
+    std::lock_guard lock(blink_mutex_);
+    made_steady_.clear();
+  }
+  for (ControlId id : Blinking()) {
+    {
+      std::lock_guard lock(blink_mutex_);
+      if (blinking_.contains(id)) {
+        view_.Show(id, true);
+        lit.insert(id);
+      }
+    }
+    clock.SleepFor(kBlinkStepMs, stop);
+  }
+  clock.SleepFor(kBlinkOnMs, stop);
+  std::set<ControlId> dark = Blinking();
+  dark.insert(lit.begin(), lit.end());
+  for (ControlId id : dark) {
+    {
+      std::lock_guard lock(blink_mutex_);
+      if (blinking_.contains(id) || (lit.contains(id) && !made_steady_.contains(id))) {
+        view_.Show(id, false);
+      }
+    }
+    clock.SleepFor(kBlinkStepMs, stop);
+  }
+}
+
+void PanelPresenter::ShowLinkText(const Bilingual& text) {
+  view_.SetText(ids::kStatusLine, text.In(language_));
+}
+
+void PanelPresenter::ShowLinkResult(std::string_view text, TransactResult result) {
+  if (text.empty()) {
+    // 255 (not written) is -1 as a signed byte: a failure like no reply.
+    const bool replied = static_cast<std::int8_t>(result) > 0;
+    text = (replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed).In(language_);
+  }
+  view_.SetText(ids::kStatusLine, text);
+}
+
+void PanelPresenter::EnablePanelControls(bool on) {
+  for (ControlId id : ids::kPanelControls)
+    view_.Enable(id, on);
+}
+
+void PanelPresenter::ShowConnected(bool connected) {
+  view_.Enable(ids::kDisconnectButton, connected);
+  view_.Enable(ids::kConnectButton, !connected);
+}
+
+}  // namespace tarvik

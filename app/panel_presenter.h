@@ -1,0 +1,71 @@
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <string_view>
+
+#include "app/language.h"
+#include "app/panel_state.h"
+#include "link/device_reports.h"
+#include "link/transact.h"
+#include "platform/clock.h"
+#include "platform/control_view.h"
+
+namespace tarvik {
+
+// What the processor's reports do to the main window: the panel state, the indicators and which
+// of them blink, the brightness list, the model text, the info and status lines, the mode
+// interlock, and the controls that follow the link. Everything is written through the view.
+//
+// The reports come from whichever worker has its turn on the line, one at a time; the blinker
+// runs beside them, so the blinking set has a lock of its own.
+class PanelPresenter {
+ public:
+  PanelPresenter(ControlView& view, const LanguageFlag& language);
+  PanelPresenter(const PanelPresenter&) = delete;
+  PanelPresenter& operator=(const PanelPresenter&) = delete;
+
+  PanelState& state() { return state_; }
+  // The indicators that blink now.
+  std::set<ControlId> Blinking() const;
+
+  // Output resolution, brightness and mosaic mode; the first report of the run also writes the
+  // model and firmware version, in the language of that moment.
+  void ShowIdentity(const IdentityReport& report);
+  // Display mode, sources, indicators, blinking and the picture description. While the
+  // scheduler runs it owns the mode buttons, so the mode interlock is left alone.
+  void ShowStatus(const StatusReport& report, bool timer_running);
+  // The status decoder only ever shows source indicators: before the status that follows a
+  // command, and when a link starts, they are all hidden.
+  void HideSourceIndicators();
+  // The link is lost: nothing blinks any more.
+  void StopBlinking();
+  // One flash of the blinking indicators: each shown, 10 ms apart; 500 ms later each hidden
+  // again. A stop request cuts the sleeps short, but the indicators still go dark.
+  void Blink(Clock& clock, std::stop_token stop);
+
+  // The status line: a text in the language of the moment, or `text` as given, or the success
+  // or failure text for `result` when `text` is empty.
+  void ShowLinkText(const Bilingual& text);
+  void ShowLinkResult(std::string_view text, TransactResult result);
+  // The 21 panel controls together.
+  void EnablePanelControls(bool on);
+  // Connect disabled and Disconnect enabled while connected, the other way round when not.
+  void ShowConnected(bool connected);
+
+ private:
+  class StatusDecode;
+
+  ControlView& view_;
+  const LanguageFlag& language_;
+  PanelState state_;
+
+  // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
+  mutable std::mutex blink_mutex_;
+  std::set<ControlId> blinking_;
+  // What reports have shown steady since the last flash began.
+  std::set<ControlId> made_steady_;
+};
+
+}  // namespace tarvik

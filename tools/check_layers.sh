@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The include rules of the tree: dependencies point down toward platform/, the cores know no
+# window and no Qt. Prints every include that breaks them and fails if there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+# pattern, paths...: the lines of those paths that match, each a broken rule.
+forbid() {
+  local rule="$1" pattern="$2"
+  shift 2
+  local found
+  found=$(git grep -nE "$pattern" -- "$@" || true)
+  if [ -n "$found" ]; then
+    echo "$rule:"
+    echo "$found"
+    status=1
+  fi
+}
+
+upper='#include "(app|schedule|mosaic|fastmosaic)/'
+forbid "link/ and platform/ include nothing above them" "$upper" link platform
+forbid "the simulator is built on link/ and platform/ only" "$upper" tools
+forbid "a core includes no window" '#include "[a-z]+/window/' \
+  app schedule mosaic fastmosaic ':!*/window/*'
+forbid "a core includes no Qt header" '#include <Q' \
+  link platform app schedule mosaic fastmosaic ':!*/window/*' ':!platform/qt/*'
+
+[ "$status" -eq 0 ] && echo "layers: every include points down"
+exit "$status"
