@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "mosaic/applied_geometry.h"
+#include "mosaic/geometry_field.h"
+#include "mosaic/window_geometry.h"
+
+namespace tarvik {
+
+// A text as the C library's atoi reads it, which is how the operator's numbers have always been
+// read: leading white space and one sign are skipped, the digits up to the first other character
+// count, and a text without digits is 0 ("abc" is 0, "12px" is 12). A number beyond the 32-bit
+// range is taken as the nearest end of that range, where atoi's result is undefined.
+std::int32_t DecimalValue(std::string_view text);
+
+// What a typed value is worth.
+enum class TextVerdict : std::uint8_t {
+  Empty,       // nothing typed
+  OutOfRange,  // breaks one of the field's three bounds
+  Valid,
+};
+struct TextValidation {
+  TextVerdict verdict;
+  std::int32_t value;  // the converted text; meaningful for Valid
+};
+
+// The largest value the field may take alone at `resolution`.
+std::int32_t UpperBound(GeometryField field, Resolution resolution);
+// True when `value` keeps the three bounds of `field` at `resolution` beside `applied`.
+bool WithinBounds(GeometryField field, std::int32_t value, Resolution resolution,
+                  const ChannelGeometry& applied);
+
+// The text typed for `field`, converted by DecimalValue and judged by the field's bounds. " " in
+// a width box is therefore out of range (it is 0), and in a start box the valid value 0.
+TextValidation ValidateGeometryText(GeometryField field, std::string_view text,
+                                    Resolution resolution, const AppliedGeometry& applied);
+
+}  // namespace tarvik
