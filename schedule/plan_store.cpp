@@ -316,17 +316,24 @@ std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool re
   if (container.empty()) return 0;
   const std::int64_t now = clock_.NowSeconds();
   const WallTime today = WallDate(WallOfInstant(now));
-  auto distance_of = [&](const PlanItem& plan) -> std::int64_t {
+  // The times the clocks skip when they go forward all fall on the end of the gap: among equal
+  // distances the earlier time of day comes first, so that those plans keep their order.
+  struct Distance {
+    std::int64_t seconds;
+    std::int64_t time_of_day;
+    auto operator<=>(const Distance&) const = default;
+  };
+  auto distance_of = [&](const PlanItem& plan) -> Distance {
     const std::int64_t time_of_day = WallTimeOfDay(plan.time);
-    return from_midnight ? time_of_day : InstantOfWall(today + time_of_day) - now;
+    return {from_midnight ? time_of_day : InstantOfWall(today + time_of_day) - now, time_of_day};
   };
 
   // No upper bound on the distance: a day the clocks go back on has more than 86400 seconds,
   // and its last plans must still be found.
   auto chosen = container.begin();
-  std::int64_t best = distance_of(chosen->second);
+  Distance best = distance_of(chosen->second);
   for (auto it = std::next(container.begin()); it != container.end(); ++it) {
-    const std::int64_t distance = distance_of(it->second);
+    const Distance distance = distance_of(it->second);
     if (distance < best) {
       chosen = it;
       best = distance;
@@ -337,7 +344,7 @@ std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool re
   out.effect = chosen->second.effect;
   out.value = chosen->second.value;
   if (remove) container.erase(chosen);
-  return ClampToInt32(best);
+  return ClampToInt32(best.seconds);
 }
 
 void PlanStore::ClearAll() {

@@ -84,8 +84,9 @@ class PlanStore {
   bool TakeEarliest(PlanKind kind, PlanItem& out);
   // The entry of `container` that comes first today: its moment today, `effect` and `value`
   // into `out`, removed when `remove` is set. Returns the seconds from now (from today's
-  // midnight with `from_midnight`) to that moment, negative for a moment past; the first of
-  // equal entries in key order wins. 0, and nothing changed, for an empty container.
+  // midnight with `from_midnight`) to that moment, negative for a moment past. Of equal moments
+  // (the times the clocks skip all fall on the end of the gap) the earlier time of day wins,
+  // then the first in key order. 0, and nothing changed, for an empty container.
   std::int32_t EarliestToday(PlanMap& container, PlanItem& out, bool remove,
                              bool from_midnight) const;
   // Empties all five containers.

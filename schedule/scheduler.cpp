@@ -13,14 +13,13 @@ namespace ids = main_window;
 namespace {
 
 constexpr std::int64_t kRestMs = 1000;
+// The wait for a plan reads the wall clock at least this often. A clock set forward or back, or a
+// computer that slept, is noticed well before a plan's window could pass, and the wait is
+// measured again. (A timer on the real-time clock would not do: a clock faked for a test never
+// cancels it, and the faked clock may jump all the same.)
 constexpr std::int64_t kPollMs = 1000;
-// The thread wakes this long before a plan and then polls the clock.
-constexpr std::int64_t kWakeBeforeMs = 5000;
-// A long sleep toward a plan reads the clock again at least this often, so that a clock set
-// forward or a computer that slept is noticed in time.
-constexpr std::int64_t kLongestSleepMs = 60'000;
-// A plan runs when the clock reads its second or up to this many seconds later.
-constexpr std::int64_t kWindowSeconds = 5;
+// A plan runs while the clock reads its second or one of the 5 seconds after it.
+constexpr std::int64_t kWindowMs = 6000;
 constexpr std::uint8_t kBusy = 0xFF;
 
 bool IsBusy(const DeviceFrame& reply) {
@@ -148,6 +147,8 @@ void Scheduler::BuildTodayList() {
     if (KindTicked(static_cast<PlanKind>(kind))) plans_.AddTodayPlans(static_cast<PlanKind>(kind));
   }
   today_list_date_ = WallNow();
+  // Every plan of the new list is still ahead: none of them waited for an earlier one.
+  last_carried_out_.reset();
 }
 
 void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
@@ -158,46 +159,68 @@ void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
   }
   PlanItem current;
   PlanItem next;
-  const std::int32_t to_current = plans_.EarliestToday(plans_.TodayList, current, true, false);
+  const bool has_current = !plans_.TodayList.empty();
+  plans_.EarliestToday(plans_.TodayList, current, true, false);
+  const bool has_next = !plans_.TodayList.empty();
   const std::int32_t to_next = plans_.EarliestToday(plans_.TodayList, next, false, false);
-  if (to_current <= 0) {
-    // Nothing left today, or a plan already past, which is dropped.
-    ClearTimerPanel(view_, true);
-  } else {
+  const std::optional<std::int64_t> opens_ms = has_current ? WindowOpening(current) : std::nullopt;
+  if (opens_ms) {
     Show(TimerHalf::Current, current, PlanStatus::ImmediateExecute, PlanResult::Unknown);
-  }
-  if (to_next <= 0) {
-    ClearTimerPanel(view_, false);
   } else {
-    Show(TimerHalf::Next, next, PlanStatus::NoExecute, PlanResult::Unknown);
+    // Nothing left today, or a plan that is dropped.
+    ClearTimerPanel(view_, true);
   }
-  if (to_current > 0 && WaitForWindow(current, stop)) CarryOut(line, current, stop);
+  // A next plan already due follows the current one at once, unless it is at the same time.
+  if (has_next && (to_next > 0 || (opens_ms && next.time != current.time))) {
+    Show(TimerHalf::Next, next, PlanStatus::NoExecute, PlanResult::Unknown);
+  } else {
+    ClearTimerPanel(view_, false);
+  }
+  if (opens_ms && WaitForWindow(current, *opens_ms, stop)) {
+    CarryOut(line, current, *opens_ms, stop);
+    last_carried_out_ = CarriedOut{current.time, DueMs(current), clock_.NowMilliseconds()};
+  }
   clock_.SleepFor(kRestMs, stop);
 }
 
-bool Scheduler::WaitForWindow(const PlanItem& plan, std::stop_token stop) {
-  const std::int64_t due_ms = InstantOfWall(plan.time) * 1000;
+std::int64_t Scheduler::DueMs(const PlanItem& plan) {
+  return InstantOfWall(plan.time) * 1000;
+}
+
+std::optional<std::int64_t> Scheduler::WindowOpening(const PlanItem& plan) const {
+  const std::int64_t due_ms = DueMs(plan);
+  std::int64_t opens_ms = due_ms;
+  if (last_carried_out_) {
+    const CarriedOut& last = *last_carried_out_;
+    // Of two plans at the same time (of different kinds) only the first runs.
+    if (plan.time == last.time) return std::nullopt;
+    // It fell due while the plan before it was carried out, as every plan the clocks skip when
+    // they go forward does at the end of the gap: its turn comes when that one is done, so that
+    // plans do not push each other out.
+    if (due_ms >= last.due_ms && due_ms <= last.done_ms) opens_ms = last.done_ms;
+  }
+  if (clock_.NowMilliseconds() - opens_ms >= kWindowMs) return std::nullopt;
+  return opens_ms;
+}
+
+bool Scheduler::WaitForWindow(const PlanItem& plan, std::int64_t opens_ms, std::stop_token stop) {
   for (;;) {
     if (stop.stop_requested()) return false;
     const std::int64_t now_ms = clock_.NowMilliseconds();
     if (WallDate(WallOfInstant(now_ms / 1000)) != WallDate(plan.time)) return false;
-    if (now_ms >= due_ms) return InWindow(plan);
-    const std::int64_t wait_ms = due_ms - now_ms;
-    if (wait_ms > kWakeBeforeMs) {
-      clock_.SleepFor(std::min(wait_ms - kWakeBeforeMs, kLongestSleepMs), stop);
-    } else {
-      // Wake on the plan's second rather than up to a second after it.
-      clock_.SleepFor(std::min(wait_ms, kPollMs), stop);
-    }
+    if (now_ms >= opens_ms) return InWindow(opens_ms);
+    // Wake on the plan's millisecond rather than up to a second after it.
+    clock_.SleepFor(std::min(opens_ms - now_ms, kPollMs), stop);
   }
 }
 
-bool Scheduler::InWindow(const PlanItem& plan) const {
-  const std::int64_t late = clock_.NowSeconds() - InstantOfWall(plan.time);
-  return late >= 0 && late <= kWindowSeconds;
+bool Scheduler::InWindow(std::int64_t opens_ms) const {
+  const std::int64_t late_ms = clock_.NowMilliseconds() - opens_ms;
+  return late_ms >= 0 && late_ms < kWindowMs;
 }
 
-void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::stop_token stop) {
+void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::int64_t opens_ms,
+                         std::stop_token stop) {
   for (;;) {
     Show(TimerHalf::Current, plan, PlanStatus::Executing, PlanResult::Unknown);
     DeviceFrame reply{};
@@ -210,7 +233,7 @@ void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::stop_
     }
     if (IsBusy(reply)) {
       // The device is busy: again, as long as the window lasts.
-      if (!InWindow(plan)) return;
+      if (!InWindow(opens_ms)) return;
       continue;
     }
     Show(TimerHalf::Current, plan, PlanStatus::ImmediateExecute, PlanResult::Success);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -68,11 +69,19 @@ class Scheduler {
   void RunCycle(const LineLease& line, std::stop_token stop);
 
  private:
-  // Sleeps until the plan's 0 to 5 s window opens. False when the window has passed (the thread
-  // was held up, the computer slept, the clock jumped), the day changed, or `stop`.
-  bool WaitForWindow(const PlanItem& plan, std::stop_token stop);
-  bool InWindow(const PlanItem& plan) const;
-  void CarryOut(const LineLease& line, const PlanItem& plan, std::stop_token stop);
+  // The instant the plan's 6 s window opens, in milliseconds since 1970 UTC: its moment, or the
+  // moment the plan before it was done when the plan fell due meanwhile. Empty when the plan is
+  // dropped: its window has passed, or the plan carried out last was at the same time.
+  std::optional<std::int64_t> WindowOpening(const PlanItem& plan) const;
+  // Sleeps until the window opens. False when it has passed (the thread was held up, the
+  // computer slept, the clock was set), the day changed, or `stop`.
+  bool WaitForWindow(const PlanItem& plan, std::int64_t opens_ms, std::stop_token stop);
+  bool InWindow(std::int64_t opens_ms) const;
+  void CarryOut(const LineLease& line, const PlanItem& plan, std::int64_t opens_ms,
+                std::stop_token stop);
+  // The plan's moment today: the first instant the wall clock shows its time, or the end of the
+  // gap for a time the clocks skip.
+  static std::int64_t DueMs(const PlanItem& plan);
   // The plan's command, preceded by a display mode change when the plan's effect differs from
   // the device's mode. The result and reply are those of the last exchange.
   TransactResult SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
@@ -94,6 +103,13 @@ class Scheduler {
   // it runs.
   bool plans_loaded_ = false;
   WallTime today_list_date_ = 0;  // when TodayList was last built
+  // The plan carried out last today: its time, its moment and when it was done.
+  struct CarriedOut {
+    WallTime time = 0;
+    std::int64_t due_ms = 0;
+    std::int64_t done_ms = 0;
+  };
+  std::optional<CarriedOut> last_carried_out_;
 
   std::mutex thread_mutex_;  // held while the thread is started or joined
   std::jthread thread_;

@@ -81,6 +81,18 @@ TEST(VirtualClock, SleepsAdvanceTimeAtOnceAndStopCutsThemShort) {
   EXPECT_EQ(clock.SleptMs(), 300);
 }
 
+TEST(VirtualClock, AClockSetDuringASleepMovesTimeButNotTheSleep) {
+  testing::VirtualClock clock(10'000);
+  clock.SetClockAt(12'000, -60'000);
+  EXPECT_TRUE(clock.SleepFor(1000));
+  EXPECT_EQ(clock.NowMilliseconds(), 11'000);  // not reached yet
+  EXPECT_TRUE(clock.SleepFor(1000));
+  EXPECT_EQ(clock.NowMilliseconds(), 12'000 - 60'000);
+  EXPECT_TRUE(clock.SleepFor(1000));
+  EXPECT_EQ(clock.NowMilliseconds(), 13'000 - 60'000);  // once only
+  EXPECT_EQ(clock.SleptMs(), 3000);
+}
+
 TEST(SystemClock, StopRequestCutsASleepShort) {
   SystemClock clock;
   std::stop_source stop;

@@ -559,6 +559,19 @@ TEST_F(PlanStoreInBerlinTest, ATimeTheClocksSkipRunsWhenTheGapEnds) {
             2 * 3600 + 30 * 60);
 }
 
+TEST_F(PlanStoreInBerlinTest, TimesTheClocksSkipComeInTheirOrderOfTime) {
+  SetNow(2026, 3, 29, 1, 59, 0);
+  // 02:50, the end of the gap and 02:10 all fall on 03:00 CEST, a minute from now.
+  PlanMap entries{{0, Plan(At(2, 50), 0, 0)}, {1, Plan(At(3), 0, 1)}, {2, Plan(At(2, 10), 0, 2)}};
+  std::vector<std::int32_t> order;
+  while (!entries.empty()) {
+    PlanItem out;
+    EXPECT_EQ(store_.EarliestToday(entries, out, true, false), 60);
+    order.push_back(out.value);
+  }
+  EXPECT_EQ(order, (std::vector<std::int32_t>{2, 0, 1}));
+}
+
 TEST_F(PlanStoreInBerlinTest, ATimeShownTwiceRunsOnce) {
   SetNowUtc(2026, 10, 25, 0, 10, 0);  // the first 02:10, CEST
   EXPECT_EQ(SecondsToDayPlan(2, 30), 1200);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <string>
@@ -48,11 +50,22 @@ std::int64_t LocalMs(int year, int month, int day, int hour, int minute, int sec
   return VirtualClock::AtLocal(year, month, day, hour, minute, second).NowMilliseconds();
 }
 
+std::int64_t UtcMs(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
+}
+
 // One settings file: the counts and the records of each kind, lines ending in CRLF.
-std::string PlanFile(const std::vector<std::string>& day,
-                     const std::vector<std::string>& week = {}) {
+std::string PlanFile(const std::vector<std::string>& day, const std::vector<std::string>& week = {},
+                     const std::vector<std::string>& month = {}) {
   std::string text = "[PLANCOUNT]\r\ndaytimecount=" + std::to_string(day.size()) +
-                     "\r\nweektimecount=" + std::to_string(week.size()) + "\r\n";
+                     "\r\nweektimecount=" + std::to_string(week.size()) +
+                     "\r\nmonthtimecount=" + std::to_string(month.size()) + "\r\n";
   const auto section = [&text](const char* name, const std::vector<std::string>& records) {
     text += std::string("[") + name + "]\r\n";
     for (std::size_t n = 0; n < records.size(); ++n)
@@ -60,6 +73,16 @@ std::string PlanFile(const std::vector<std::string>& day,
   };
   section("DAYTIME", day);
   section("WEEKTIME", week);
+  section("MONTHTIME", month);
+  return text;
+}
+
+// The local date and time of a virtual instant, "YYYY-MM-DD hh:mm:ss".
+std::string LocalText(std::int64_t ms) {
+  const LocalDateTime t = ToLocalCalendar(ms / 1000);
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return text;
 }
 
@@ -94,6 +117,27 @@ class SchedulerTest : public ::testing::Test {
     for (const auto& written : port.Writes())
       out.emplace_back(written.frame[2], written.frame[3]);
     return out;
+  }
+
+  // Each source selected, and the local time at which its command went out.
+  std::vector<std::pair<SourceCode, std::string>> SourcesSent() const {
+    std::vector<std::pair<SourceCode, std::string>> out;
+    for (const auto& written : port.Writes()) {
+      for (const SourceCode source :
+           {SourceCode::V1, SourceCode::V2, SourceCode::DP, SourceCode::VGA, SourceCode::DVI,
+            SourceCode::HDMI, SourceCode::SDI}) {
+        if (written.frame[2] == SelectSourceByte(source))
+          out.emplace_back(source, LocalText(written.at_ms));
+      }
+    }
+    return out;
+  }
+
+  // Cycles until today's list is empty; one plan leaves it in each cycle.
+  void RunToday(Scheduler& which) {
+    for (int cycle = 0; cycle < 100 && !plans.TodayList.empty(); ++cycle)
+      which.RunCycle(session.TakeLine(), {});
+    EXPECT_TRUE(plans.TodayList.empty());
   }
 
   // Every text the field was given, in order.
@@ -267,15 +311,15 @@ TEST_F(SchedulerTest, TheChangeOfDayBuildsTheNewDaysList) {
   EXPECT_EQ(writes[1].at_ms, LocalMs(2026, 12, 23, 0, 0, 30));
 }
 
-// The virtual clock, but one sleep toward a plan takes half an hour more than asked, as when the
-// computer slept or the clock was set forward.
+// The virtual clock, but its first sleep takes half an hour more than asked, as when the computer
+// slept or the thread was held up.
 class JumpingClock final : public Clock {
  public:
   explicit JumpingClock(VirtualClock& time) : time_(time) {}
   LocalDateTime Now() const override { return time_.Now(); }
   std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
   bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
-    if (ms > 10'000 && !jumped_.exchange(true)) time_.Advance(30 * 60 * 1000);
+    if (!jumped_.exchange(true)) time_.Advance(30 * 60 * 1000);
     return time_.SleepFor(ms, stop);
   }
 
@@ -288,7 +332,7 @@ TEST_F(SchedulerTest, APassedWindowIsGivenUpAndTheNextPlanRuns) {
   JumpingClock jumping(time);
   Scheduler late(session, plans, jumping, view, language);
   StartWith(PlanFile({"10: 0: 0,0,0", "11: 0: 0,0,5"}), late);
-  late.RunCycle(session.TakeLine(), {});  // wakes at 10:30:55, long after the 10:00 plan's window
+  late.RunCycle(session.TakeLine(), {});  // wakes at 10:29:01, long after the 10:00 plan's window
   EXPECT_TRUE(port.Writes().empty());
   late.RunCycle(session.TakeLine(), {});
   EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
@@ -312,6 +356,218 @@ TEST_P(SummerTimeTest, APlanRunsAtItsWallClockTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, SummerTimeTest, ::testing::Values(1, 7));
+
+// Plans the clocks skip when they go forward (02:00 to 03:00 on 29 March 2026 in Berlin, a
+// Sunday) all fall due at the end of the gap.
+struct GapCase {
+  const char* name;
+  std::vector<std::string> day, week, month;
+  std::vector<SourceCode> sent;  // in this order, one after the other from 03:00:00
+};
+
+void PrintTo(const GapCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SpringForwardTest : public SchedulerTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(SpringForwardTest, EveryPlanOfTheGapRunsRightAfterItInItsOrderOfTime) {
+  const testing::ScopedTimeZone berlin("Europe/Berlin");
+  SetLocal(2026, 3, 29, 1, 59, 50);
+  Scheduler quick(session, plans, time, view, language);
+  StartWith(PlanFile(GetParam().day, GetParam().week, GetParam().month), quick);
+  RunToday(quick);
+
+  const auto writes = port.Writes();
+  std::vector<int> sent;
+  for (const auto& written : writes)
+    sent.push_back(written.frame[2]);
+  std::vector<int> expected;
+  for (const SourceCode source : GetParam().sent)
+    expected.push_back(SelectSourceByte(source));
+  EXPECT_EQ(sent, expected);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(LocalText(writes.front().at_ms), "2026-03-29 03:00:00");
+  for (std::size_t n = 1; n < writes.size(); ++n)
+    EXPECT_GT(writes[n].at_ms, writes[n - 1].at_ms);
+  // A cycle per plan of the list: one exchange, then the rest.
+  const std::size_t listed =
+      GetParam().day.size() + GetParam().week.size() + GetParam().month.size();
+  EXPECT_LE(writes.back().at_ms - writes.front().at_ms,
+            static_cast<std::int64_t>(listed - 1) * 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gap, SpringForwardTest,
+    ::testing::Values(
+        GapCase{"TwoDayPlans",
+                {" 2:15: 0,0,0", " 2:45: 0,0,1"},
+                {},
+                {},
+                {SourceCode::V1, SourceCode::V2}},
+        GapCase{"ThreeDayPlans",
+                {" 2: 5: 0,0,0", " 2:30: 0,0,1", " 2:55: 0,0,2"},
+                {},
+                {},
+                {SourceCode::V1, SourceCode::V2, SourceCode::VGA}},
+        GapCase{"AWeekAndAMonthPlan",
+                {},
+                {"0, 2:10: 0,0,3"},
+                {"29, 2:50: 0,0,4"},
+                {SourceCode::DP, SourceCode::DVI}},
+        // The day plan comes first in the list, but latest in the day.
+        GapCase{"InTheirOrderOfTimeNotOfKind",
+                {" 2:50: 0,0,0"},
+                {"0, 2:10: 0,0,1"},
+                {"29, 2:30: 0,0,2"},
+                {SourceCode::V2, SourceCode::VGA, SourceCode::V1}},
+        GapCase{"AndAPlanAtTheGapsEnd",
+                {" 2:30: 0,0,0", " 3: 0: 0,0,1"},
+                {},
+                {},
+                {SourceCode::V1, SourceCode::V2}},
+        GapCase{"AndPlansJustAfterTheGap",
+                {" 2:30: 0,0,0", " 2:45: 0,0,1"},
+                {"0, 3: 0: 1,0,2"},
+                {"29, 3: 0: 2,0,3"},
+                {SourceCode::V1, SourceCode::V2, SourceCode::VGA, SourceCode::DP}},
+        // Seven plans take longer than one plan's window.
+        GapCase{"MoreThanOneWindowHolds",
+                {" 2: 0: 0,0,0", " 2:10: 0,0,1", " 2:20: 0,0,2", " 2:30: 0,0,3", " 2:40: 0,0,4",
+                 " 2:50: 0,0,5", " 3: 0: 0,0,6"},
+                {},
+                {},
+                {SourceCode::V1, SourceCode::V2, SourceCode::VGA, SourceCode::DP, SourceCode::DVI,
+                 SourceCode::HDMI, SourceCode::SDI}},
+        // Two plans at the same time: only the first runs, in the gap as anywhere else.
+        GapCase{"TwoAtTheSameTime",
+                {" 2:30: 0,0,0"},
+                {"0, 2:30: 0,0,1", "0, 2:40: 0,0,2"},
+                {},
+                {SourceCode::V1, SourceCode::VGA}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The clock is set at 10:00:10 while the scheduler waits.
+struct ClockSetCase {
+  const char* name;
+  std::vector<std::string> day;
+  std::int64_t set_by_seconds;
+  std::vector<std::pair<SourceCode, std::string>> sent;  // and the wall-clock time it went out
+};
+
+void PrintTo(const ClockSetCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClockSetTest : public SchedulerTest, public ::testing::WithParamInterface<ClockSetCase> {};
+
+TEST_P(ClockSetTest, APlanStillAheadRunsOnTimeAndOnePassedIsGivenUp) {
+  Scheduler quick(session, plans, time, view, language);
+  StartWith(PlanFile(GetParam().day), quick);
+  time.SetClockAt(LocalMs(2026, 12, 22, 10, 0, 10), GetParam().set_by_seconds * 1000);
+  RunToday(quick);
+  EXPECT_EQ(SourcesSent(), GetParam().sent);
+}
+
+std::pair<SourceCode, std::string> Sent(SourceCode source, const char* at) {
+  return {source, std::string("2026-12-22 ") + at};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileWaiting, ClockSetTest,
+    ::testing::Values(
+        // Forward 60 s to 10:01:10: the plans 10, 20, 45 and 75 s ahead, and the one after them.
+        ClockSetCase{"ForwardTenSecondsShort",
+                     {"10: 1:20,0,0", "10: 3: 0,0,5"},
+                     60,
+                     {Sent(SourceCode::V1, "10:01:20"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardTwentySecondsShort",
+                     {"10: 1:30,0,0", "10: 3: 0,0,5"},
+                     60,
+                     {Sent(SourceCode::V1, "10:01:30"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardFortyFiveSecondsShort",
+                     {"10: 1:55,0,0", "10: 3: 0,0,5"},
+                     60,
+                     {Sent(SourceCode::V1, "10:01:55"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardSeventyFiveSecondsShort",
+                     {"10: 2:25,0,0", "10: 3: 0,0,5"},
+                     60,
+                     {Sent(SourceCode::V1, "10:02:25"), Sent(SourceCode::HDMI, "10:03:00")}},
+        // The plan at 10:01:00, 50 s ahead: set forward by less, by about that, and by more.
+        ClockSetCase{"ForwardLessThanTheDistance",
+                     {"10: 1: 0,0,0", "10: 3: 0,0,5"},
+                     30,
+                     {Sent(SourceCode::V1, "10:01:00"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardOntoThePlan",
+                     {"10: 1: 0,0,0", "10: 3: 0,0,5"},
+                     50,
+                     {Sent(SourceCode::V1, "10:01:00"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardIntoThePlansWindow",
+                     {"10: 1: 0,0,0", "10: 3: 0,0,5"},
+                     53,
+                     {Sent(SourceCode::V1, "10:01:03"), Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardPastThePlansWindow",
+                     {"10: 1: 0,0,0", "10: 3: 0,0,5"},
+                     60,
+                     {Sent(SourceCode::HDMI, "10:03:00")}},
+        ClockSetCase{"ForwardAnHourPastTwoPlans",
+                     {"10: 1: 0,0,0", "10:30: 0,0,1", "11:30: 0,0,5"},
+                     3600,
+                     {Sent(SourceCode::HDMI, "11:30:00")}},
+        // Back to 09:59:10: the 10:00 plan that ran does not run again; the next keeps its time.
+        ClockSetCase{"Back",
+                     {"10: 0: 0,0,0", "10: 1: 0,0,5"},
+                     -60,
+                     {Sent(SourceCode::V1, "10:00:00"), Sent(SourceCode::HDMI, "10:01:00")}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SchedulerTest, APlanThatFellDueWhileTheOneBeforeItRanRunsAfterIt) {
+  // A day plan at 10:00 and week plans for this Tuesday 1 s and 5 s after it. The device does not
+  // answer the first command, which holds the line for 10 s.
+  StartWith(PlanFile({"10: 0: 0,0,0"}, {"2,10: 0: 1,0,1", "2,10: 0: 5,0,2"}));
+  device.Silence();
+  device.OnRequest([this](const DeviceFrame&) { device.EchoCommands(); });
+  RunToday(scheduler);
+  const auto sent = SourcesSent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], Sent(SourceCode::V1, "10:00:00"));
+  EXPECT_EQ(sent[1].first, SourceCode::V2);
+  EXPECT_EQ(sent[2].first, SourceCode::VGA);
+  EXPECT_GT(sent[1].second, "2026-12-22 10:00:10");
+}
+
+TEST_F(SchedulerTest, ATimeTheClocksShowTwiceRunsOnce) {
+  const testing::ScopedTimeZone berlin("Europe/Berlin");
+  // 25 October 2026: at 03:00 CEST the clocks go back to 02:00 CET.
+  SetLocal(2026, 10, 25, 1, 59, 0);
+  Scheduler quick(session, plans, time, view, language);
+  StartWith(PlanFile({" 2:30: 0,0,0", " 3:30: 0,0,1"}), quick);
+  RunToday(quick);
+  const auto writes = port.Writes();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].at_ms, UtcMs(2026, 10, 25, 0, 30));  // 02:30 CEST, not 02:30 CET as well
+  EXPECT_EQ(writes[1].at_ms, UtcMs(2026, 10, 25, 2, 30));  // 03:30 CET
+}
+
+TEST_F(SchedulerTest, WeekAndMonthPlansAcrossTheChangeRunAtTheirWallClockTimes) {
+  const testing::ScopedTimeZone berlin("Europe/Berlin");
+  // Late on Saturday 28 March 2026; the clocks go forward in the night.
+  SetLocal(2026, 3, 28, 23, 59, 50);
+  Scheduler quick(session, plans, time, view, language);
+  StartWith(
+      PlanFile({}, {"6,23:59:55,0,0", "0, 2:30: 0,0,1"}, {"29, 1:59:59,0,2", "29,10: 0: 0,0,3"}),
+      quick);
+  for (int cycle = 0; cycle < 100 && port.Writes().size() < 4; ++cycle)
+    quick.RunCycle(session.TakeLine(), {});
+  const auto sent = SourcesSent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0], std::pair(SourceCode::V1, std::string("2026-03-28 23:59:55")));
+  EXPECT_EQ(sent[1], std::pair(SourceCode::VGA, std::string("2026-03-29 01:59:59")));
+  // The end of the gap, one second later: not pushed out by the plan before it.
+  EXPECT_EQ(sent[2], std::pair(SourceCode::V2, std::string("2026-03-29 03:00:00")));
+  EXPECT_EQ(sent[3], std::pair(SourceCode::DP, std::string("2026-03-29 10:00:00")));
+  EXPECT_EQ(port.Writes()[3].at_ms - port.Writes()[0].at_ms, (9 * 3600 + 5) * 1000);
+}
 
 TEST_F(SchedulerTest, StartWithoutAKindTickedDoesNothing) {
   for (PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once})

@@ -25,9 +25,18 @@ LocalDateTime VirtualClock::Now() const {
   return out;
 }
 
+void VirtualClock::SetClockAt(std::int64_t at_ms, std::int64_t by_ms) {
+  set_by_ms_ = by_ms;
+  set_at_ms_ = at_ms;
+}
+
 bool VirtualClock::SleepFor(std::int64_t ms, std::stop_token stop) {
   if (stop.stop_requested()) return false;
   if (ms > 0) {
+    std::int64_t at_ms = set_at_ms_.load();
+    if (at_ms <= now_ms_.load() + ms && set_at_ms_.compare_exchange_strong(at_ms, kNoSetting)) {
+      now_ms_ += set_by_ms_.load();
+    }
     now_ms_ += ms;
     slept_ms_ += ms;
   }
