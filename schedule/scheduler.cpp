@@ -15,8 +15,9 @@ namespace {
 constexpr std::int64_t kRestMs = 1000;
 // The wait for a plan reads the wall clock at least this often. A clock set forward or back, or a
 // computer that slept, is noticed well before a plan's window could pass, and the wait is
-// measured again. (A timer on the real-time clock would not do: a clock faked for a test never
-// cancels it, and the faked clock may jump all the same.)
+// measured again. Reading the clock sees every change; a timer on the real-time clock would be
+// cancelled only by a setting through the kernel, not by a clock moved under the program (as
+// libfaketime moves it).
 constexpr std::int64_t kPollMs = 1000;
 // A plan runs while the clock reads its second or one of the 5 seconds after it.
 constexpr std::int64_t kWindowMs = 6000;
@@ -45,6 +46,12 @@ std::optional<SourceCode> DeviceSource(std::int32_t plan_source) {
       return SourceCode::SDI;
   }
   return std::nullopt;
+}
+
+// The plan's moment today in milliseconds: the first instant the wall clock shows its time, or
+// the end of the gap for a time the clocks skip when they go forward.
+std::int64_t DueMs(const PlanItem& plan) {
+  return InstantOfWall(plan.time) * 1000;
 }
 
 }  // namespace
@@ -181,10 +188,6 @@ void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
     last_carried_out_ = CarriedOut{current.time, DueMs(current), clock_.NowMilliseconds()};
   }
   clock_.SleepFor(kRestMs, stop);
-}
-
-std::int64_t Scheduler::DueMs(const PlanItem& plan) {
-  return InstantOfWall(plan.time) * 1000;
 }
 
 std::optional<std::int64_t> Scheduler::WindowOpening(const PlanItem& plan) const {

@@ -79,9 +79,6 @@ class Scheduler {
   bool InWindow(std::int64_t opens_ms) const;
   void CarryOut(const LineLease& line, const PlanItem& plan, std::int64_t opens_ms,
                 std::stop_token stop);
-  // The plan's moment today: the first instant the wall clock shows its time, or the end of the
-  // gap for a time the clocks skip.
-  static std::int64_t DueMs(const PlanItem& plan);
   // The plan's command, preceded by a display mode change when the plan's effect differs from
   // the device's mode. The result and reply are those of the last exchange.
   TransactResult SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
