@@ -186,7 +186,7 @@ std::set<ControlId> PanelPresenter::Blinking() const {
 
 void PanelPresenter::ShowIdentity(const IdentityReport& report) {
   state_.resolution_index = report.resolution_code;
-  if (const std::optional<Resolution> resolution = ResolutionOfCode(report.resolution_code)) {
+  if (const std::optional<CodedResolution> resolution = ResolutionOfCode(report.resolution_code)) {
     state_.resolution_index = resolution->index;
     state_.output_width = resolution->width;
     state_.output_height = resolution->height;

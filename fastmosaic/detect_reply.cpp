@@ -18,9 +18,8 @@ std::optional<DetectedDevice> ReadDetectReply(TransactResult result, const Devic
   }
   const IdentityReport identity = ParseIdentityReply(reply);
   DetectedDevice device;
-  if (const std::optional<Resolution> coded = ResolutionOfCode(identity.resolution_code)) {
-    device.resolution = DeviceResolution{static_cast<std::uint16_t>(coded->width),
-                                         static_cast<std::uint16_t>(coded->height)};
+  if (const std::optional<CodedResolution> coded = ResolutionOfCode(identity.resolution_code)) {
+    device.resolution = Resolution{coded->width, coded->height};
     device.resolution_index = coded->index;
   }
   device.mosaic_mode = identity.mosaic_mode;

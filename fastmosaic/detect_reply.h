@@ -16,10 +16,10 @@ inline constexpr std::array<std::uint8_t, 4> kModelOutputs{4, 8, 12, 16};
 
 // What an identity reply to Detect tells the dialog.
 struct DetectedDevice {
-  std::optional<DeviceResolution> resolution;  // none for an unknown resolution code
-  int resolution_index = 0;                    // the resolution list's row; 0 for an unknown code
-  std::uint8_t mosaic_mode = 0;                // as sent; only 0 to 2 have a button
-  std::optional<int> model_row;                // row of kModelOutputs; none for an unknown model
+  std::optional<Resolution> resolution;  // none for an unknown resolution code
+  int resolution_index = 0;              // the resolution list's row; 0 for an unknown code
+  std::uint8_t mosaic_mode = 0;          // as sent; only 0 to 2 have a button
+  std::optional<int> model_row;          // row of kModelOutputs; none for an unknown model
 };
 
 // The reply to Detect's IdentityQuery, or none when there was no reply, it is not an identity
@@ -32,7 +32,7 @@ struct SpliceDevice {
   // four screens the presets offer to every device.
   static constexpr std::uint8_t kOutputsBeforeDetect = kModelOutputs[0];
 
-  DeviceResolution resolution;
+  Resolution resolution{1024, 768};
   std::uint8_t max_outputs = kOutputsBeforeDetect;
   std::uint8_t mosaic_mode = 0;
   bool detected = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fastmosaic/splice_spec.h"
+#include "mosaic/geometry_preview.h"
 #include "platform/control_view.h"
 
 namespace tarvik {
@@ -15,15 +16,6 @@ struct PixelSize {
   int height = 0;
 
   friend constexpr bool operator==(PixelSize, PixelSize) = default;
-};
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-
-  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 // The window as it opens, the size that up to two rows of up to five screens fit, and its

@@ -49,9 +49,10 @@ class Screens {
 };
 
 // Negative sizes count as larger than the resolution.
-bool InRange(std::int32_t size, std::uint16_t limit) {
+bool InRange(std::int32_t size, std::int32_t limit) {
   const auto unsigned_size = static_cast<std::uint32_t>(size);
-  return unsigned_size >= static_cast<std::uint32_t>(kMinScreenSize) && unsigned_size <= limit;
+  return unsigned_size >= static_cast<std::uint32_t>(kMinScreenSize) &&
+         unsigned_size <= static_cast<std::uint32_t>(limit);
 }
 
 // Sums the entries of one line of screens (the selected row's widths, the first column's
@@ -60,7 +61,7 @@ bool InRange(std::int32_t size, std::uint16_t limit) {
 struct Line {
   CellEntry entry;
   CalcMessage when_empty;
-  std::uint16_t limit;
+  std::int32_t limit;
 };
 
 std::int64_t SumCheckedLine(const Screens& screens, const Line& line, int fixed, int count,
@@ -89,7 +90,7 @@ void Refuse(CalcMessage message, SpliceCalcResult& result) {
 }
 
 // Divided first and then scaled, in double, truncated: 164 of 320 at 1600 is 819, not 820.
-std::int32_t ShareOf(std::int64_t part, std::int64_t total, std::uint16_t resolution) {
+std::int32_t ShareOf(std::int64_t part, std::int64_t total, std::int32_t resolution) {
   const double share = static_cast<double>(part) / static_cast<double>(total);
   return static_cast<std::int32_t>(share * resolution);
 }
@@ -97,7 +98,7 @@ std::int32_t ShareOf(std::int64_t part, std::int64_t total, std::uint16_t resolu
 }  // namespace
 
 SpliceCalcResult AutoCalculate(SpliceSpec spec, std::span<const CellEntries> cells,
-                               int selected_cell, DeviceResolution resolution) {
+                               int selected_cell, Resolution resolution) {
   SpliceCalcResult result;
   const int screen_count = spec.Cells();
   if (screen_count == 0 || cells.size() < static_cast<std::size_t>(screen_count) ||
@@ -148,12 +149,12 @@ SpliceCalcResult AutoCalculate(SpliceSpec spec, std::span<const CellEntries> cel
   // so both totals are at least kMinScreenSize.
   const std::int32_t width = screens.Width(selected_row, selected_column);
   const std::int32_t height = screens.Height(selected_row, selected_column);
-  SpliceWindows windows;
+  ChannelGeometry windows;
   windows.input.width = ShareOf(width, total_width, resolution.width);
   windows.input.height = ShareOf(height, total_height, resolution.height);
-  windows.input.horizontal_start =
+  windows.input.hstart =
       ShareOf(screens.RowWidth(selected_row, selected_column), total_width, resolution.width);
-  windows.input.vertical_start =
+  windows.input.vstart =
       ShareOf(screens.ColumnHeight(0, selected_row), total_height, resolution.height);
   windows.output.width = width;
   windows.output.height = height;

@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "fastmosaic/splice_spec.h"
+#include "mosaic/window_geometry.h"
 
 namespace tarvik {
-
-// The device's output resolution; every screen is limited to it and every input window is
-// computed in its pixels.
-struct DeviceResolution {
-  std::uint16_t width = 1024;
-  std::uint16_t height = 768;
-
-  friend constexpr bool operator==(DeviceResolution, DeviceResolution) = default;
-};
 
 // The smallest screen width and height a calculation accepts.
 inline constexpr std::int32_t kMinScreenSize = 128;
@@ -26,25 +18,6 @@ inline constexpr std::int32_t kMinScreenSize = 128;
 struct CellEntries {
   std::string width;
   std::string height;
-};
-
-// One rectangle in device pixels, its values in the order of the dialog's boxes.
-struct SpliceWindow {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::int32_t horizontal_start = 0;
-  std::int32_t vertical_start = 0;
-
-  friend constexpr bool operator==(const SpliceWindow&, const SpliceWindow&) = default;
-};
-
-// The windows computed for one screen: the part of the input picture it shows, and the
-// whole screen as its output window.
-struct SpliceWindows {
-  SpliceWindow input;
-  SpliceWindow output;
-
-  friend constexpr bool operator==(const SpliceWindows&, const SpliceWindows&) = default;
 };
 
 enum class CalcMessage : std::uint8_t {
@@ -82,17 +55,20 @@ enum class CalcOutcome : std::uint8_t {
 struct SpliceCalcResult {
   std::vector<CalcNotice> notices;  // shown one by one, each followed by its correction
   CalcOutcome outcome = CalcOutcome::Computed;
-  std::optional<SpliceWindows> values;  // only when Computed
+  // Only when Computed: the part of the input picture the screen shows, and the whole screen
+  // as its output window.
+  std::optional<ChannelGeometry> values;
 };
 
 // Works out the windows of screen `selected_cell` from the sizes typed for every screen of
 // `spec` (`cells` in row-major order). Width and height entries are read as ReadEntryNumber
 // reads them; the empty text is missing rather than 0. The input window is the screen's share
-// of the widest row and the tallest column, scaled to the resolution. Any entries are safe:
-// sums over entries nobody checked are wide enough for every value a box can hold.
+// of the widest row and the tallest column, scaled to the resolution, to which every screen is
+// limited. Any entries are safe: sums over entries nobody checked are wide enough for every
+// value a box can hold.
 // A grid that does not hold together (no rows or columns, fewer entries than screens, a
 // selected cell outside the grid) is Substandard with no message.
 SpliceCalcResult AutoCalculate(SpliceSpec spec, std::span<const CellEntries> cells,
-                               int selected_cell, DeviceResolution resolution);
+                               int selected_cell, Resolution resolution);
 
 }  // namespace tarvik

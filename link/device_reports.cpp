@@ -23,7 +23,7 @@ constexpr std::size_t kMainSignalByte = 9;
 constexpr std::size_t kSecondSignalByte = 10;
 
 // Indexed by the resolution code.
-constexpr std::array<Resolution, 7> kResolutions{{
+constexpr std::array<CodedResolution, 7> kResolutions{{
     {0, 1024, 768},
     {0, 1024, 768},
     {1, 1280, 1024},
@@ -53,7 +53,7 @@ StatusReport ParseStatusReply(const DeviceFrame& reply) {
           .second_signal = reply[kSecondSignalByte]};
 }
 
-std::optional<Resolution> ResolutionOfCode(std::uint8_t code) {
+std::optional<CodedResolution> ResolutionOfCode(std::uint8_t code) {
   if (code >= kResolutions.size()) return std::nullopt;
   return kResolutions[code];
 }

@@ -33,12 +33,12 @@ IdentityReport ParseIdentityReply(const DeviceFrame& reply);
 StatusReport ParseStatusReply(const DeviceFrame& reply);
 
 // An output resolution the identity reply names by its code.
-struct Resolution {
+struct CodedResolution {
   std::uint8_t index;  // 0 = 1024X768, 1 = 1280X1024, 2 = 1600X1200, 3 = 1920X1080
   std::int32_t width;
   std::int32_t height;
 };
 // Codes 0 to 6; higher codes name no size.
-std::optional<Resolution> ResolutionOfCode(std::uint8_t code);
+std::optional<CodedResolution> ResolutionOfCode(std::uint8_t code);
 
 }  // namespace tarvik

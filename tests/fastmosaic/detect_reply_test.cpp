@@ -28,18 +28,18 @@ TEST(DetectReplyTest, ResolutionCodesAndModelCodes) {
   struct Case {
     std::uint8_t resolution_code;
     std::uint8_t model_code;
-    std::optional<DeviceResolution> resolution;
+    std::optional<Resolution> resolution;
     int index;
     std::optional<int> model_row;
   };
   const Case cases[] = {
-      {0, 1, DeviceResolution{1024, 768}, 0, 0},
-      {1, 2, DeviceResolution{1024, 768}, 0, 1},
-      {2, 3, DeviceResolution{1280, 1024}, 1, 2},
-      {3, 4, DeviceResolution{1280, 1024}, 1, 3},
-      {4, 0, DeviceResolution{1600, 1200}, 2, {}},
-      {5, 5, DeviceResolution{1920, 1080}, 3, {}},
-      {6, 255, DeviceResolution{1920, 1080}, 3, {}},
+      {0, 1, Resolution{1024, 768}, 0, 0},
+      {1, 2, Resolution{1024, 768}, 0, 1},
+      {2, 3, Resolution{1280, 1024}, 1, 2},
+      {3, 4, Resolution{1280, 1024}, 1, 3},
+      {4, 0, Resolution{1600, 1200}, 2, {}},
+      {5, 5, Resolution{1920, 1080}, 3, {}},
+      {6, 255, Resolution{1920, 1080}, 3, {}},
       {7, 2, std::nullopt, 0, 1},
       {255, 4, std::nullopt, 0, 3},
   };
@@ -78,24 +78,24 @@ TEST(DetectReplyTest, OnlyAGoodIdentityReplyCounts) {
 
 TEST(DetectReplyTest, DeviceKeepsWhatAReplyDoesNotName) {
   SpliceDevice device;
-  EXPECT_EQ(device.resolution, (DeviceResolution{1024, 768}));
+  EXPECT_EQ(device.resolution, (Resolution{1024, 768}));
   EXPECT_EQ(device.max_outputs, 4);
   EXPECT_FALSE(device.detected);
 
   device.Apply(*ReadDetectReply(TransactResult::Replied, IdentityReply(5, 2, 2)));
-  EXPECT_EQ(device.resolution, (DeviceResolution{1920, 1080}));
+  EXPECT_EQ(device.resolution, (Resolution{1920, 1080}));
   EXPECT_EQ(device.max_outputs, 8);
   EXPECT_EQ(device.mosaic_mode, 2);
   EXPECT_TRUE(device.detected);
 
   // A mode without a button is still the device's mode, for the frames that carry it.
   device.Apply(*ReadDetectReply(TransactResult::Replied, IdentityReply(9, 7, 6)));
-  EXPECT_EQ(device.resolution, (DeviceResolution{1920, 1080}));
+  EXPECT_EQ(device.resolution, (Resolution{1920, 1080}));
   EXPECT_EQ(device.max_outputs, 8);
   EXPECT_EQ(device.mosaic_mode, 7);
 
   device.Apply(*ReadDetectReply(TransactResult::Replied, IdentityReply(4, 0, 4)));
-  EXPECT_EQ(device.resolution, (DeviceResolution{1600, 1200}));
+  EXPECT_EQ(device.resolution, (Resolution{1600, 1200}));
   EXPECT_EQ(device.max_outputs, 16);
 }
 

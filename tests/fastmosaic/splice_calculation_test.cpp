@@ -12,7 +12,7 @@ namespace {
 using enum CalcMessage;
 using enum CellEntry;
 
-constexpr DeviceResolution kFullHd{1920, 1080};
+constexpr Resolution kFullHd{1920, 1080};
 
 // A grid whose every screen has the given sizes, as the dialog builds it.
 struct Wall {
@@ -31,7 +31,7 @@ struct Wall {
     cells[static_cast<std::size_t>(cell)].height = text;
     return *this;
   }
-  SpliceCalcResult Calculate(int selected, DeviceResolution resolution = kFullHd) const {
+  SpliceCalcResult Calculate(int selected, Resolution resolution = kFullHd) const {
     return AutoCalculate(spec, cells, selected, resolution);
   }
 };
@@ -46,7 +46,7 @@ CalcNotice Refused(CalcMessage message) {
 TEST(AutoCalculateTest, TwoByTwoFullHdWallGivesEachScreenItsQuarter) {
   struct Case {
     int cell;
-    SpliceWindow input;
+    WindowGeometry input;
   };
   const Case cases[] = {
       {0, {960, 540, 0, 0}},
@@ -60,7 +60,7 @@ TEST(AutoCalculateTest, TwoByTwoFullHdWallGivesEachScreenItsQuarter) {
     const SpliceCalcResult result = wall.Calculate(c.cell);
     EXPECT_EQ(result.outcome, CalcOutcome::Computed);
     EXPECT_TRUE(result.notices.empty());
-    EXPECT_EQ(result.values, (SpliceWindows{c.input, {1920, 1080, 0, 0}}));
+    EXPECT_EQ(result.values, (ChannelGeometry{c.input, {1920, 1080, 0, 0}}));
   }
 }
 
@@ -69,8 +69,8 @@ TEST(AutoCalculateTest, SharesAreDividedFirstThenScaledAndTruncated) {
     std::string name;
     Wall wall;
     int cell;
-    DeviceResolution resolution;
-    SpliceWindows values;
+    Resolution resolution;
+    ChannelGeometry values;
   };
   const Case cases[] = {
       // 164 / 320 x 1600 falls just short of 820 in double; 164 x 1600 / 320 would be 820.
@@ -120,7 +120,7 @@ TEST(AutoCalculateTest, RowsBelowTheSelectedOneCountOnlyThroughTheTallestColumn)
   const SpliceCalcResult result = wall.Calculate(0);
   EXPECT_TRUE(result.notices.empty());
   ASSERT_EQ(result.outcome, CalcOutcome::Computed);
-  EXPECT_EQ(result.values->input, (SpliceWindow{960, 360, 0, 0}));
+  EXPECT_EQ(result.values->input, (WindowGeometry{960, 360, 0, 0}));
 
   const SpliceCalcResult second_row = wall.Calculate(2);
   EXPECT_EQ(second_row.notices, std::vector{Refused(HeightSubstandard)});
@@ -224,12 +224,12 @@ TEST(AutoCalculateTest, EntriesAsLargeAsABoxCanHoldDoNotOverflowTheSums) {
   const SpliceCalcResult heights =
       Wall(3, 2, "960", "360").Height(3, kLargest).Height(5, kLargest).Calculate(0);
   ASSERT_EQ(heights.outcome, CalcOutcome::Computed);
-  EXPECT_EQ(heights.values->input, (SpliceWindow{960, 0, 0, 0}));
+  EXPECT_EQ(heights.values->input, (WindowGeometry{960, 0, 0, 0}));
 
   const SpliceCalcResult negative =
       Wall(3, 2, "960", "360").Height(3, "-2147483648").Height(5, "-2147483648").Calculate(1);
   ASSERT_EQ(negative.outcome, CalcOutcome::Computed);
-  EXPECT_EQ(negative.values->input, (SpliceWindow{960, 360, 960, 0}));
+  EXPECT_EQ(negative.values->input, (WindowGeometry{960, 360, 960, 0}));
 }
 
 TEST(AutoCalculateTest, AGridThatDoesNotHoldTogetherComputesNothing) {

@@ -20,7 +20,7 @@ namespace {
 using tarvik::CalcOutcome;
 using tarvik::CellEntries;
 using tarvik::CellEntry;
-using tarvik::DeviceResolution;
+using tarvik::Resolution;
 using tarvik::SpliceSpec;
 
 void Require(bool condition) {
@@ -82,7 +82,7 @@ tarvik::SpliceDevice DetectFrom(Input& input) {
 }
 
 void CheckCalculation(const SpliceSpec& spec, const std::vector<CellEntries>& cells, int selected,
-                      DeviceResolution resolution) {
+                      Resolution resolution) {
   const tarvik::SpliceCalcResult result = tarvik::AutoCalculate(spec, cells, selected, resolution);
   Require(result.values.has_value() == (result.outcome == CalcOutcome::Computed));
   Require(result.notices.size() <= 3);
@@ -94,15 +94,15 @@ void CheckCalculation(const SpliceSpec& spec, const std::vector<CellEntries>& ce
             (correction.entry == CellEntry::Width ? resolution.width : resolution.height));
   }
   if (!result.values) return;
-  const tarvik::SpliceWindow& in = result.values->input;
-  const tarvik::SpliceWindow& out = result.values->output;
-  Require(in.width >= 0 && in.horizontal_start >= 0);
-  Require(in.width + in.horizontal_start <= resolution.width);
-  Require(in.height >= 0 && in.vertical_start >= 0);
-  Require(in.height + in.vertical_start <= resolution.height);
+  const tarvik::WindowGeometry& in = result.values->input;
+  const tarvik::WindowGeometry& out = result.values->output;
+  Require(in.width >= 0 && in.hstart >= 0);
+  Require(in.width + in.hstart <= resolution.width);
+  Require(in.height >= 0 && in.vstart >= 0);
+  Require(in.height + in.vstart <= resolution.height);
   Require(out.width >= tarvik::kMinScreenSize && out.width <= resolution.width);
   Require(out.height >= tarvik::kMinScreenSize && out.height <= resolution.height);
-  Require(out.horizontal_start == 0 && out.vertical_start == 0);
+  Require(out.hstart == 0 && out.vstart == 0);
 }
 
 }  // namespace
