@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
 
-  store.TodayList = store.Plans(PlanKind::Day);
+  store.TodayList = store.Plans(tarvik::PlanKind::Day);
   for (const tarvik::PlanKind kind : kKinds)
     store.AddTodayPlans(kind);
   tarvik::PlanItem taken;
