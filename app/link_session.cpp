@@ -113,7 +113,7 @@ ConnectOutcome LinkSession::ConnectSequence(std::string_view port_name, std::sto
   using namespace link_texts;
   LineLease held = owner_.Hold();
   if (held.line().Open(port_name) != 1) {
-    presenter_.ShowLinkText(kOpenPortFailed);
+    presenter_.ShowOpenFailure(held.line().open_failure());
     return ConnectOutcome::OpenFailed;
   }
   presenter_.ShowLinkText(kOpenPortSucceeded);

@@ -25,7 +25,7 @@ namespace tarvik {
 
 // How a connect sequence ended.
 enum class ConnectOutcome {
-  OpenFailed,       // "Open Com Port fail"; the port stays closed
+  OpenFailed,       // "Open Com Port fail" and the cause; the port stays closed
   ConfigureFailed,  // "Open Com Port Success" stays on the line; the port is closed again
   NoIdentity,       // "Equipment connection failed"; the port is closed
   NoStatus,         // "Communication is not normal"; the port is closed, LinkUp stays set

@@ -7,6 +7,7 @@
 
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
+#include "app/port_texts.h"
 #include "link/commands.h"
 
 namespace tarvik {
@@ -289,6 +290,10 @@ void PanelPresenter::Blink(Clock& clock, std::stop_token stop) {
 
 void PanelPresenter::ShowLinkText(const Bilingual& text) {
   view_.SetText(ids::kStatusLine, text.In(language_));
+}
+
+void PanelPresenter::ShowOpenFailure(OpenFailure cause) {
+  view_.SetText(ids::kStatusLine, port_texts::OpenPortFailedText(cause, language_));
 }
 
 void PanelPresenter::ShowLinkResult(std::string_view text, TransactResult result) {

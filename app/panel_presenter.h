@@ -8,6 +8,7 @@
 #include "app/language.h"
 #include "app/panel_state.h"
 #include "link/device_reports.h"
+#include "link/open_failure.h"
 #include "link/transact.h"
 #include "platform/clock.h"
 #include "platform/control_view.h"
@@ -49,6 +50,8 @@ class PanelPresenter {
   // or failure text for `result` when `text` is empty.
   void ShowLinkText(const Bilingual& text);
   void ShowLinkResult(std::string_view text, TransactResult result);
+  // The status line after a port could not be opened: "Open Com Port fail" and why.
+  void ShowOpenFailure(OpenFailure cause);
   // The 21 panel controls together.
   void EnablePanelControls(bool on);
   // Connect disabled and Disconnect enabled while connected, the other way round when not.

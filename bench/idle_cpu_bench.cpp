@@ -42,7 +42,7 @@ void BM_ConnectedIdle(benchmark::State& state) {
   const std::string path = testing::StartSimulator(sim);
   std::FILE* trace = std::fopen("/dev/null", "w");
   {
-    MainWindow window(path, trace);
+    MainWindow window(path, kSettingsFilePath, trace);
     window.show();
     window.StartUp();
     if (!window.session().link_up()) state.SkipWithError("no connection to tarvik-sim");

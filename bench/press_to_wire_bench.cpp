@@ -110,7 +110,7 @@ void BM_PressToWire(benchmark::State& state) {
   TraceWatch watch;
   std::vector<double> seconds;
   {
-    MainWindow window(path, watch.trace());
+    MainWindow window(path, kSettingsFilePath, watch.trace());
     window.show();
     window.StartUp();
     if (!window.session().link_up()) {

@@ -49,7 +49,7 @@ int RunChild(const std::string& kind, char* program) {
   FirstPaint first_paint;
   std::unique_ptr<QWidget> window;
   if (kind == "tarvik") {
-    window = std::make_unique<MainWindow>("", stdout);
+    window = std::make_unique<MainWindow>("", kSettingsFilePath, stdout);
   } else {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());

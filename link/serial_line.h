@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "link/frame_port.h"
+#include "link/open_failure.h"
 
 namespace tarvik {
 
@@ -12,6 +13,8 @@ class SerialLine : public FramePort {
  public:
   // 1 on success, 0 on failure.
   virtual int Open(std::string_view name) = 0;
+  // Why the last Open failed; kNone after one that succeeded.
+  virtual OpenFailure open_failure() const = 0;
   // 1 on success; 0 on failure, and then the line is closed.
   virtual int Configure() = 0;
   virtual void Close() = 0;

@@ -1,6 +1,7 @@
 #include "link/serial_port.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,22 +22,24 @@ SerialPort::~SerialPort() {
 
 int SerialPort::Open(std::string_view name) {
   Close();
+  open_failure_ = OpenFailure::kNone;
   const std::string path = SerialDevicePath(name);
-  if (path.empty()) {
-    EmitCallError(out_, "CreateFile", ENOENT);
-    return 0;
-  }
+  if (path.empty()) return FailOpen(ENOENT);
   // Non-blocking only for the open itself, so a port without carrier cannot hang it; the frame
   // write is meant to be synchronous.
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) {
-    EmitCallError(out_, "CreateFile", errno);
-    return 0;
-  }
+  if (fd_ < 0) return FailOpen(errno);
   const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0 || ::ioctl(fd_, TIOCEXCL) < 0) {
-    return FailAndClose("CreateFile", errno);
-  }
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) return FailOpen(errno);
+  // TIOCEXCL keeps every other user out but not root: a line someone already holds for
+  // themselves is busy for root too.
+  int exclusive = 0;
+  if (::ioctl(fd_, TIOCGEXCL, &exclusive) < 0) return FailOpen(errno);
+  if (exclusive != 0) return FailOpen(EBUSY);
+  // Before TIOCEXCL: a port found busy here must be left as its holder has it.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) < 0) return FailOpen(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (::ioctl(fd_, TIOCEXCL) < 0) return FailOpen(errno);
+  exclusive_ = true;
   return 1;
 }
 
@@ -104,6 +107,11 @@ int SerialPort::ReadAvailable(DeviceFrame& buffer) {
 }
 
 void SerialPort::Close() {
+  // The exclusive mode belongs to the terminal, not to this descriptor: while another
+  // descriptor stays open (a simulator's own end of its pseudo-terminal) it would outlive the
+  // close and refuse the next open. Only ours is given up, never another holder's.
+  if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+  exclusive_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ready_ = 0;
@@ -115,6 +123,11 @@ void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> b
     EmitLine(out_, TraceLine(clock_.Now(), direction, bytes));
   } catch (const std::bad_alloc&) {
   }
+}
+
+int SerialPort::FailOpen(int error) {
+  open_failure_ = OpenFailureOf(error);
+  return FailAndClose("CreateFile", error);
 }
 
 int SerialPort::FailAndClose(std::string_view call, int error) {

@@ -24,8 +24,10 @@ class SerialPort final : public SerialLine {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
-  // is already open is closed first.
+  // is already open is closed first. A port another program holds (exclusive mode or flock) is
+  // busy, for root too.
   int Open(std::string_view name) override;
+  OpenFailure open_failure() const override { return open_failure_; }
   // Sets 9600 8N1 with a raw byte path, keeping every other setting; 1 on success, 0 after
   // printing the error lines, and then the port is closed.
   int Configure() override;
@@ -40,6 +42,8 @@ class SerialPort final : public SerialLine {
  private:
   bool Usable() const { return fd_ >= 0 && ready_ != 0; }
   void Trace(TraceDirection direction, std::span<const std::uint8_t> bytes);
+  // Keeps the cause of `error`, prints the open's error lines and closes the port; always 0.
+  int FailOpen(int error);
   // Prints the error lines of `call` and closes the port; always 0.
   int FailAndClose(std::string_view call, int error);
 
@@ -48,6 +52,8 @@ class SerialPort final : public SerialLine {
   int fd_ = -1;
   termios settings_{};
   std::int32_t ready_ = 0;
+  bool exclusive_ = false;  // this port set the terminal's exclusive mode
+  OpenFailure open_failure_ = OpenFailure::kNone;
 };
 
 }  // namespace tarvik

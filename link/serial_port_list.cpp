@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace tarvik {
@@ -66,28 +67,86 @@ bool HasUart(const fs::path& tty_entry) {
   return static_cast<bool>(type_file >> type) && type != 0;
 }
 
+struct Found {
+  fs::path device;
+  std::string by_id_name;  // the /dev/serial/by-id link that named it, if one did
+};
+
 // The by-id links name the device, relative to their folder, as udev made them.
-void AddById(const fs::path& dev_root, std::vector<fs::path>& found) {
+void AddById(const fs::path& dev_root, std::vector<Found>& found) {
   const fs::path folder = dev_root / "serial" / "by-id";
   for (const std::string& name : SortedNames(folder)) {
     std::error_code error;
     const fs::path target = fs::read_symlink(folder / name, error);
     if (error) continue;
     const fs::path device = (folder / target).lexically_normal();
-    if (IsCharacterDevice(device)) found.push_back(device);
+    if (IsCharacterDevice(device)) found.push_back({device, name});
   }
 }
 
 // Virtual terminals, pseudo-terminals and the console have no `device` link: no line behind them.
-void AddTtyClass(const fs::path& dev_root, const fs::path& sys_root, std::vector<fs::path>& found) {
+void AddTtyClass(const fs::path& dev_root, const fs::path& sys_root, std::vector<Found>& found) {
   const fs::path folder = sys_root / "class" / "tty";
   for (const std::string& name : SortedNames(folder)) {
     const fs::path entry = folder / name;
     std::error_code error;
     if (!fs::exists(entry / "device", error) || !HasUart(entry)) continue;
     const fs::path device = dev_root / name;
-    if (IsCharacterDevice(device)) found.push_back(device);
+    if (IsCharacterDevice(device)) found.push_back({device, {}});
   }
+}
+
+// The first line of a sysfs attribute, without trailing spaces; empty when there is none.
+std::string ReadAttribute(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  line.erase(line.find_last_not_of(" \t\r") + 1);
+  return line;
+}
+
+// The USB device a tty hangs from is a few folders up from it (the port, then the interface):
+// the first folder up the tree that has a vendor id.
+std::optional<fs::path> UsbDeviceOf(const fs::path& sys_root, const std::string& tty_name) {
+  std::error_code error;
+  fs::path folder = fs::canonical(sys_root / "class" / "tty" / tty_name / "device", error);
+  if (error) return std::nullopt;
+  constexpr int kLevels = 4;
+  for (int level = 0; level < kLevels && folder.has_relative_path(); ++level) {
+    if (fs::exists(folder / "idVendor", error)) return folder;
+    folder = folder.parent_path();
+  }
+  return std::nullopt;
+}
+
+// "usb-FTDI_FT232R_USB_UART_A10K3YZ-if00-port0" gives "FTDI FT232R USB UART A10K3YZ": udev
+// joins maker, model and serial number with underscores, so they cannot be told apart again.
+std::string ModelFromById(std::string name) {
+  const std::size_t bus_end = name.find('-');
+  if (bus_end != std::string::npos) name.erase(0, bus_end + 1);
+  const std::size_t interface = name.rfind("-if");
+  if (interface != std::string::npos) name.erase(interface);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
+SerialPortEntry Describe(const fs::path& device, const std::string& by_id_name,
+                         const fs::path& sys_root) {
+  SerialPortEntry entry;
+  entry.path = device.string();
+  if (const auto usb = UsbDeviceOf(sys_root, device.filename().string())) {
+    entry.maker = ReadAttribute(*usb / "manufacturer");
+    entry.model = ReadAttribute(*usb / "product");
+    entry.serial_number = ReadAttribute(*usb / "serial");
+    if (entry.maker.empty() && entry.model.empty()) {
+      entry.model =
+          "USB " + ReadAttribute(*usb / "idVendor") + ":" + ReadAttribute(*usb / "idProduct");
+    }
+  }
+  if (entry.maker.empty() && entry.model.empty() && !by_id_name.empty()) {
+    entry.model = ModelFromById(by_id_name);
+  }
+  return entry;
 }
 
 }  // namespace
@@ -105,15 +164,36 @@ std::string SerialDevicePath(std::string_view name) {
   return "/dev/ttyS" + std::to_string(number - 1);
 }
 
+std::vector<SerialPortEntry> ListSerialPorts() {
+  return ListSerialPortsIn("/dev", "/sys");
+}
+
+std::vector<SerialPortEntry> ListSerialPortsIn(const fs::path& dev_root, const fs::path& sys_root) {
+  std::vector<Found> found;
+  AddById(dev_root, found);
+  AddTtyClass(dev_root, sys_root, found);
+  const auto by_id_name = [&found](const fs::path& device) {
+    for (const Found& port : found) {
+      if (port.device == device && !port.by_id_name.empty()) return port.by_id_name;
+    }
+    return std::string();
+  };
+  std::vector<SerialPortEntry> ports;
+  for (auto it = found.begin(); it != found.end(); ++it) {
+    const auto same_device = [&it](const Found& other) { return other.device == it->device; };
+    if (std::any_of(it + 1, found.end(), same_device)) continue;
+    ports.push_back(Describe(it->device, by_id_name(it->device), sys_root));
+  }
+  return ports;
+}
+
 std::string FindSerialPort() {
   return FindSerialPortIn("/dev", "/sys");
 }
 
 std::string FindSerialPortIn(const fs::path& dev_root, const fs::path& sys_root) {
-  std::vector<fs::path> found;
-  AddById(dev_root, found);
-  AddTtyClass(dev_root, sys_root, found);
-  return found.empty() ? std::string() : found.back().string();
+  const std::vector<SerialPortEntry> ports = ListSerialPortsIn(dev_root, sys_root);
+  return ports.empty() ? std::string() : ports.back().path;
 }
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -11,9 +12,29 @@ namespace tarvik {
 // Empty when the name names no device.
 std::string SerialDevicePath(std::string_view name);
 
-// The serial device the kernel has, found at start-up for the port list: a /dev path, or empty
-// when there is none. Of several the last wins: the /dev/serial/by-id entries first, then the
-// ports in /sys/class/tty, both in natural name order, so a plugged USB adapter is the answer.
+// A serial device the kernel has, with what the system knows of the adapter behind it.
+struct SerialPortEntry {
+  std::string path;  // the device node, /dev/ttyUSB0
+  // A USB adapter's own maker, model and serial number strings; empty where it has none. Without
+  // them the model is the adapter's USB id ("USB 0403:6001"), or the name udev gave its
+  // /dev/serial/by-id link with spaces for underscores.
+  std::string maker;
+  std::string model;
+  std::string serial_number;
+
+  bool operator==(const SerialPortEntry&) const = default;
+};
+
+// The serial devices the kernel has, each once: the /dev/serial/by-id entries resolved, then the
+// ports in /sys/class/tty with a line behind them, both in natural name order, a device seen twice
+// at its later place.
+std::vector<SerialPortEntry> ListSerialPorts();
+// The same under other roots than /dev and /sys.
+std::vector<SerialPortEntry> ListSerialPortsIn(const std::filesystem::path& dev_root,
+                                               const std::filesystem::path& sys_root);
+
+// The serial device found at start-up for the port list: the last of ListSerialPorts, so a
+// plugged USB adapter is the answer; empty when there is none.
 std::string FindSerialPort();
 // The same search under other roots than /dev and /sys.
 std::string FindSerialPortIn(const std::filesystem::path& dev_root,

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/folders.h"
+
 namespace tarvik {
 namespace {
 
@@ -468,6 +470,7 @@ bool PrivateProfile::Apply(const ProfileBatch& batch) const {
   if (!batch.ApplyTo(document)) return false;
   const std::string content = document.Serialize();
   if (content == file.text) return true;
+  if (folders_ == MissingFolders::kMake && !MakeFolders(target.parent_path())) return false;
   return ReplaceFile(target, content);
 }
 

@@ -105,7 +105,13 @@ class ProfileBatch {
 // file as it was; a change that alters nothing does not rewrite the file.
 class PrivateProfile {
  public:
-  explicit PrivateProfile(std::filesystem::path path) : path_(std::move(path)) {}
+  // What a change does when the file's folder is missing: fail, or make it (and the folders on
+  // its way, for their owner only) as a user's configuration folder is made by its first change.
+  enum class MissingFolders { kFail, kMake };
+
+  explicit PrivateProfile(std::filesystem::path path,
+                          MissingFolders folders = MissingFolders::kFail)
+      : path_(std::move(path)), folders_(folders) {}
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -121,6 +127,7 @@ class PrivateProfile {
 
  private:
   std::filesystem::path path_;
+  MissingFolders folders_;
 };
 
 }  // namespace tarvik

@@ -1,32 +1,62 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
+#include "app/settings_file.h"
 #include "app/window/main_window.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tarvik-control [PORT]\n";
+// The desktop entry's name, without ".desktop": Wayland shells find the icon by it.
+constexpr const char* kDesktopId = "io.github.tarvik.TarvikControl";
 
 }  // namespace
 
 // CTarvikControlApp: runs the main window; the program ends when it closes.
 int main(int argc, char** argv) {
-  std::string port_name;
-  if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const tarvik::CommandLine line = tarvik::ParseCommandLine(arguments);
+  switch (line.action) {
+    case tarvik::CommandLine::Action::kWrong:
+      std::fprintf(stderr, "tarvik-control: %s\nTry 'tarvik-control --help'.\n",
+                   line.error.c_str());
+      return 2;
+    case tarvik::CommandLine::Action::kVersion:
+      std::printf("tarvik-control %s\n", TARVIK_VERSION);
+      return 0;
+    case tarvik::CommandLine::Action::kHelp:
+    case tarvik::CommandLine::Action::kRun:
+      break;
   }
-  if (argc == 2) port_name = argv[1];
+  const tarvik::SettingsFileChoice settings =
+      tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
+  const std::string problem = tarvik::SettingsFileProblem(settings.path);
+  if (line.action == tarvik::CommandLine::Action::kHelp) {
+    std::fputs(tarvik::HelpText(settings, problem).c_str(), stdout);
+    return 0;
+  }
+  // Started from a menu nobody reads this; from a terminal it saves a surprise after the work.
+  if (!problem.empty()) {
+    std::fprintf(stderr,
+                 "tarvik-control: the settings file %s cannot be written (%s): changes will not "
+                 "be kept\n",
+                 settings.path.c_str(), problem.c_str());
+  }
 
   // Qt sees no arguments of ours, so it never takes a port name for one of its options.
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   QApplication::setStyle("Fusion");
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationVersion(TARVIK_VERSION);
+  QGuiApplication::setDesktopFileName(kDesktopId);
 
-  tarvik::MainWindow window(port_name);
+  tarvik::MainWindow window(line.port_name, settings.path);
   window.show();
   QTimer::singleShot(0, &window, [&window] { window.StartUp(); });
   return QApplication::exec();

@@ -18,9 +18,9 @@
 #include "app/main_window_texts.h"
 #include "app/window/about_dialog.h"
 #include "app/window/main_window_table.h"
+#include "app/window/port_list_box.h"
 #include "app/window/progress_dialog.h"
 #include "link/commands.h"
-#include "link/serial_port_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "resources/bitmaps.h"
@@ -34,7 +34,6 @@ namespace {
 
 // The side panel's width, cut off while the window is narrow.
 constexpr int kSidePanelPixels = 285;
-constexpr int kPortListItems = 20;
 constexpr int kDeviceIdItems = 255;
 constexpr std::array kDeviceIdRadios{ids::kDeviceIdRadio1,     ids::kDeviceIdRadio1 + 1,
                                      ids::kDeviceIdRadio1 + 2, ids::kDeviceIdRadio1 + 3,
@@ -52,9 +51,15 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::string port_name, std::FILE* trace, QWidget* parent)
-    : QDialog(parent), port_(clock_, trace) {
+MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace,
+                       QWidget* parent)
+    : QDialog(parent),
+      port_(clock_, trace),
+      profile_(std::move(settings_file), PrivateProfile::MissingFolders::kMake) {
   ControlMap controls = BuildControls(*this, MainWindowSpec());
+  port_list_ = PortListBox::Replace(
+      CheckedControl<QComboBox>(controls.at(ids::kPortList), ids::kPortList), language_);
+  controls[ids::kPortList] = port_list_;
   view_ = std::make_unique<QtControlView>(*this, std::move(controls));
   session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
   panel_ = std::make_unique<ControlPanel>(
@@ -78,20 +83,18 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::FillControls(const std::string& port_name) {
-  auto* port_list = &ControlAs<QComboBox>(ids::kPortList);
-  // Each list gets its items in one insertion: one by one they cost a visible part of the
-  // start-up.
-  QStringList ports;
-  for (int n = 1; n <= kPortListItems; ++n)
-    ports << QStringLiteral("COM%1").arg(n);
-  port_list->addItems(ports);
-  const std::string found = port_name.empty() ? FindSerialPort() : port_name;
+  port_list_->ReadPorts();
+  // The last of the system's ports: a plugged USB adapter.
+  std::string found = port_name;
+  if (found.empty() && !port_list_->ports().empty()) found = port_list_->ports().back().path;
   if (found.empty()) {
-    port_list->setCurrentIndex(0);
+    port_list_->setCurrentIndex(port_list_->findText(QStringLiteral("COM1")));
   } else {
-    port_list->setEditText(QString::fromStdString(found));
+    port_list_->setEditText(QString::fromStdString(found));
   }
 
+  // Each list gets its items in one insertion: one by one they cost a visible part of the
+  // start-up.
   auto* id_list = &ControlAs<QComboBox>(ids::kDeviceIdList);
   QStringList device_ids;
   for (int n = 1; n <= kDeviceIdItems; ++n)

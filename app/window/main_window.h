@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 
 namespace tarvik {
 
+class PortListBox;
 class ProgressDialog;
 
 // The main window: the processor's control panel. It owns the link and everything that lives
@@ -32,9 +34,10 @@ class MainWindow final : public QDialog {
 
  public:
   // `port_name`, when not empty, is the port list's text at start-up instead of the port the
-  // system's list names. The trace of every frame goes to `trace`.
-  explicit MainWindow(std::string port_name = {}, std::FILE* trace = stdout,
-                      QWidget* parent = nullptr);
+  // system's list names. The settings and plans are kept in `settings_file`. The trace of every
+  // frame goes to `trace`.
+  MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace = stdout,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The start-up connection from the CONNECT settings; the window is on screen by then.
@@ -49,6 +52,7 @@ class MainWindow final : public QDialog {
   Widget& ControlAs(ControlId id) const {
     return CheckedControl<Widget>(Control(id), id);
   }
+  PortListBox& port_list() const { return *port_list_; }
   LinkSession& session() { return *session_; }
   Scheduler& scheduler() { return *scheduler_; }
   Language language() const { return language_.load(); }
@@ -92,10 +96,11 @@ class MainWindow final : public QDialog {
   SystemClock clock_;
   SerialPort port_;
   LanguageFlag language_{Language::English};
-  PrivateProfile profile_{std::string(kSettingsFilePath)};
+  PrivateProfile profile_;
   ConnectSettings settings_;
   // Hands the connect sequence's end to the interface thread.
   PostQueue posts_;
+  PortListBox* port_list_ = nullptr;
   std::unique_ptr<QtControlView> view_;
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;

@@ -1,21 +1,132 @@
-// tarvik-control takes one optional port name and nothing else.
+// tarvik-control's command line as a shell sees it: --help, --version, what is wrong, and the
+// settings file a start uses.
+
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace tarvik {
 namespace {
 
-TEST(CommandLineTest, AnythingButOnePortNameIsAUsageError) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {"--help"}, {"-platform"}, {"/dev/ttyS0", "COM2"}, {""}};
-  for (const auto& args : wrong) {
-    testing::SimProcess program(TARVIK_CONTROL_PATH, args);
-    ASSERT_TRUE(program.Start());
-    EXPECT_EQ(program.ExitStatus(5000), 2) << args[0];
-    EXPECT_EQ(program.Stderr(), "usage: tarvik-control [PORT]\n") << args[0];
+namespace fs = std::filesystem;
+
+// An environment variable set for the programs this test starts.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
   }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Ended {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Ended RunProgram(const std::vector<std::string>& arguments) {
+  testing::SimProcess program(TARVIK_CONTROL_PATH, arguments);
+  EXPECT_TRUE(program.Start());
+  const std::optional<int> status = program.ExitStatus(10000);
+  return {status.value_or(-1), program.Stdout(), program.Stderr()};
+}
+
+TEST(CommandLineTest, HelpAndVersionExitZero) {
+  const Ended help = RunProgram({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: tarvik-control [--settings FILE] [PORT]\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  const Ended version = RunProgram({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("tarvik-control ") + TARVIK_VERSION + "\n");
+}
+
+TEST(CommandLineTest, WhatIsWrongIsSaidAndExitsTwo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"-platform", "xcb"}, "unknown option '-platform'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"/dev/ttyS0", "COM2"}, "more than one port: '/dev/ttyS0' and 'COM2'"},
+      {{""}, "the port name is empty"},
+      {{"--settings"}, "--settings needs a file"},
+  };
+  for (const auto& [arguments, error] : wrong) {
+    SCOPED_TRACE(error);
+    const Ended run = RunProgram(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tarvik-control: " + error + "\nTry 'tarvik-control --help'.\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// --help names the file this start would use and why, and makes nothing.
+TEST(CommandLineTest, HelpSaysWhichSettingsFileAndWhy) {
+  const testing::TempFolder folder("tarvik-command-line");
+  const fs::path config = folder.path() / "config";
+  const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
+  const testing::CurrentFolder current(folder.path());
+  const auto settings_line = [](const fs::path& path, const std::string& why) {
+    return "Settings file of this start: " + path.string() + " (" + why + ")\n";
+  };
+
+  Ended help = RunProgram({"--help"});
+  EXPECT_NE(help.out.find(settings_line(config / "tarvik-control" / "Planinfo.ini",
+                                        "the current folder has no Planinfo.ini")),
+            std::string::npos)
+      << help.out;
+  EXPECT_FALSE(fs::exists(config));
+
+  std::ofstream(folder.path() / "Planinfo.ini") << "[CONNECT]\n";
+  help = RunProgram({"--help"});
+  EXPECT_NE(
+      help.out.find(settings_line(folder.path() / "Planinfo.ini", "the current folder has one")),
+      std::string::npos)
+      << help.out;
+
+  help = RunProgram({"--settings", "other.ini", "--help"});
+  EXPECT_NE(help.out.find(settings_line(folder.path() / "other.ini", "given with --settings")),
+            std::string::npos)
+      << help.out;
+}
+
+// Started on a settings file that cannot be written, the program says so and goes on.
+TEST(CommandLineTest, AnUnwritableSettingsFileIsReportedAtStart) {
+  const testing::TempFolder folder("tarvik-command-line");
+  const fs::path file = folder.path() / "a-file";
+  std::ofstream(file) << "x";
+  const fs::path settings = file / "Planinfo.ini";
+  const ScopedEnvironment offscreen("QT_QPA_PLATFORM", "offscreen");
+  testing::SimProcess program(TARVIK_CONTROL_PATH, {"--settings", settings.string()});
+  ASSERT_TRUE(program.Start());
+  const std::string expected = "tarvik-control: the settings file " + settings.string() +
+                               " cannot be written (" + file.string() +
+                               ": Not a directory): changes will not be kept\n";
+  std::string err;
+  for (int attempt = 0; attempt < 50 && err.find(expected) == std::string::npos; ++attempt)
+    err += program.Stderr();
+  EXPECT_NE(err.find(expected), std::string::npos) << err;
+  EXPECT_EQ(program.ExitStatus(300), std::nullopt) << "the window is up";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     ASSERT_FALSE(path.empty()) << sim_->Stderr();
     trace_ = std::fopen("trace.txt", "w");
     ASSERT_NE(trace_, nullptr);
-    window_ = std::make_unique<MainWindow>(path, trace_);
+    window_ = std::make_unique<MainWindow>(path, kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
   }

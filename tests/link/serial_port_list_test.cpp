@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,25 @@ class FakeSystem : public ::testing::Test {
     }
     if (type) std::ofstream(entry / "type") << *type << '\n';
   }
+  // A USB adapter as the kernel shows it: its tty a port folder below the adapter's interface
+  // (`port_folder`, as usb-serial drivers make it) or the interface itself (cdc-acm), the
+  // adapter's strings and ids in the device folder above. Empty strings are files it lacks.
+  void AddUsbTty(const std::string& name, const std::string& usb_device,
+                 const std::map<std::string, std::string>& attributes, bool port_folder) const {
+    const fs::path device = sys() / "devices" / "pci0000:00" / "usb1" / usb_device;
+    fs::path tty_device = device / (usb_device + ":1.0");
+    if (port_folder) tty_device /= name;
+    fs::create_directories(tty_device);
+    for (const auto& [file, value] : attributes)
+      std::ofstream(device / file) << value << '\n';
+    fs::create_directories(tty_class() / name);
+    // The kernel's links are relative; the walk up must work from where they lead.
+    fs::create_directory_symlink(fs::relative(tty_device, tty_class() / name),
+                                 tty_class() / name / "device");
+    AddNode(name);
+  }
   std::string Find() const { return FindSerialPortIn(dev(), sys()); }
+  std::vector<SerialPortEntry> List() const { return ListSerialPortsIn(dev(), sys()); }
   std::string Dev(const std::string& name) const { return (dev() / name).string(); }
 
   fs::path root_;
@@ -135,6 +154,45 @@ TEST_F(FakeSystem, TtysWithoutALineBehindThemAreNeverTaken) {
     if (c.has_node) AddNode(c.name);
     EXPECT_EQ(Find(), Dev("ttyS0"));
   }
+}
+
+TEST_F(FakeSystem, ListDescribesEachAdapterFromSysfs) {
+  AddNode("ttyS0");
+  AddTty("ttyS0", true, 4);
+  AddUsbTty("ttyUSB0", "1-2",
+            {{"idVendor", "0403"},
+             {"idProduct", "6001"},
+             {"manufacturer", "FTDI"},
+             {"product", "FT232R USB UART"},
+             {"serial", "A10K3YZ"}},
+            true);
+  AddUsbTty("ttyUSB1", "1-3",
+            {{"idVendor", "067b"},
+             {"idProduct", "2303"},
+             {"manufacturer", "Prolific Technology Inc. "},
+             {"product", "USB-Serial Controller"}},
+            true);
+  AddUsbTty("ttyACM0", "1-4", {{"idVendor", "2341"}, {"idProduct", "0043"}}, false);
+  EXPECT_EQ(List(), (std::vector<SerialPortEntry>{
+                        {Dev("ttyACM0"), "", "USB 2341:0043", ""},
+                        {Dev("ttyS0"), "", "", ""},
+                        {Dev("ttyUSB0"), "FTDI", "FT232R USB UART", "A10K3YZ"},
+                        {Dev("ttyUSB1"), "Prolific Technology Inc.", "USB-Serial Controller", ""},
+                    }));
+  EXPECT_EQ(Find(), Dev("ttyUSB1"));
+}
+
+TEST_F(FakeSystem, ListHasEachDeviceOnceAndNamesItByIdWhereSysfsCannot) {
+  AddNode("ttyUSB0");
+  AddNode("ttyUSB1");
+  AddById("usb-FTDI_FT232R_USB_UART_A10K3YZ-if00-port0", "ttyUSB1");
+  AddById("usb-Silicon_Labs_CP2102_0001-if00-port0", "ttyUSB0");
+  AddTty("ttyUSB1", true);  // a tty whose sysfs says nothing of the adapter
+  EXPECT_EQ(List(), (std::vector<SerialPortEntry>{
+                        {Dev("ttyUSB0"), "", "Silicon Labs CP2102 0001", ""},
+                        {Dev("ttyUSB1"), "", "FTDI FT232R USB UART A10K3YZ", ""},
+                    }));
+  EXPECT_EQ(Find(), Dev("ttyUSB1")) << "the tty class's sighting is the later one";
 }
 
 TEST(FindSerialPort, GivesAnOpenableDeviceOrNothing) {

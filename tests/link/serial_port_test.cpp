@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,16 +13,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/other_process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/virtual_clock.h"
 
 namespace tarvik {
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testing::VirtualClock;
 
@@ -314,6 +321,130 @@ TEST(SerialPortOpen, FailurePrintsTheSystemError) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(capture.Text(), c.printed);
   }
+}
+
+// What an operator is told of a failed open, on real files and terminals. The error lines stay
+// those of the failing call.
+TEST(SerialPortOpen, FailureNamesItsCause) {
+  const testing::TempFolder folder;
+  const fs::path sub_folder = folder.path() / "folder";
+  const fs::path fifo = folder.path() / "fifo";
+  const fs::path file = folder.path() / "file";
+  fs::create_directory(sub_folder);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(file) << "7a";
+  struct Case {
+    const char* what;
+    std::string name;
+    OpenFailure cause;
+    const char* system_text;
+  };
+  const Case cases[] = {
+      {"no node of that name", "/dev/tarvik-no-such-port", OpenFailure::kNoSuchDevice,
+       "No such file or directory"},
+      {"a name that is no port", "ttyUSB0", OpenFailure::kNoSuchDevice,
+       "No such file or directory"},
+      {"a folder", sub_folder, OpenFailure::kNotSerialPort, "Is a directory"},
+      {"a FIFO", fifo, OpenFailure::kNotSerialPort, "Inappropriate ioctl for device"},
+      {"a regular file", file, OpenFailure::kNotSerialPort, "Inappropriate ioctl for device"},
+      {"a device that is no terminal", "/dev/null", OpenFailure::kNotSerialPort,
+       "Inappropriate ioctl for device"},
+  };
+  VirtualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Capture capture;
+    SerialPort port(clock, capture.stream());
+    EXPECT_EQ(port.Open(c.name), 0);
+    EXPECT_EQ(port.open_failure(), c.cause);
+    EXPECT_EQ(capture.Text(),
+              std::string("CreateFile Error\nGetLastError: ") + c.system_text + "\n");
+    EXPECT_FALSE(port.IsOpen());
+  }
+  // A later open that succeeds has no cause left over.
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  Capture capture;
+  SerialPort port(clock, capture.stream());
+  ASSERT_EQ(port.Open("/dev/null"), 0);
+  ASSERT_EQ(port.Open(pty.slave_path()), 1);
+  EXPECT_EQ(port.open_failure(), OpenFailure::kNone);
+}
+
+// Another program holds the terminal: the way this program holds it (exclusive mode and a lock),
+// or one of the two. The open fails as busy, for root too, and leaves the holder's mode alone.
+TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
+  struct Case {
+    const char* what;
+    bool exclusive;
+    bool lock;
+    bool as_nobody;  // the open tried by an unprivileged user, whom the kernel refuses itself
+  };
+  const Case cases[] = {
+      {"exclusive mode and lock", true, true, false},
+      {"exclusive mode only", true, false, false},
+      {"lock only", false, true, false},
+      {"exclusive mode, opened by an unprivileged user", true, false, true},
+  };
+  VirtualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string path = pty.slave_path();
+    const testing::HoldingProcess holder([&] {
+      const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      return fd >= 0 && (!c.exclusive || ioctl(fd, TIOCEXCL) == 0) &&
+             (!c.lock || flock(fd, LOCK_EX | LOCK_NB) == 0);
+    });
+    ASSERT_TRUE(holder.holding());
+    if (c.as_nobody) {
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+      const auto cause = testing::RunAsNobody([&] {
+        Capture capture;
+        SerialPort port(clock, capture.stream());
+        return port.Open(path) == 0 ? static_cast<int>(port.open_failure()) : -1;
+      });
+      if (!cause) GTEST_SKIP() << "cannot run a process as nobody here";
+      EXPECT_EQ(*cause, static_cast<int>(OpenFailure::kBusy));
+      continue;
+    }
+    Capture capture;
+    SerialPort port(clock, capture.stream());
+    EXPECT_EQ(port.Open(path), 0);
+    EXPECT_EQ(port.open_failure(), OpenFailure::kBusy);
+    EXPECT_EQ(capture.Text(), "CreateFile Error\nGetLastError: Device or resource busy\n");
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.probe(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive != 0, c.exclusive);
+  }
+}
+
+// The mode belongs to the terminal: while another descriptor keeps it open (the simulator's own
+// end), a close that left it on would make the next open busy.
+TEST_F(SerialPortTest, CloseGivesUpTheExclusiveModeForTheNextOpen) {
+  ASSERT_EQ(port_.Open(pty_.slave_path()), 1);
+  port_.Close();
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(pty_.probe(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(port_.Open(pty_.slave_path()), 1) << capture_.Text();
+}
+
+// A serial device of mode 0600 owned by root, as a port without the dialout group's rights is to
+// its users.
+TEST(SerialPortOpen, ADeviceTheUserMayNotUseIsPermissionDenied) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(chmod(pty.slave_path().c_str(), 0600), 0);
+  VirtualClock clock;
+  const auto cause = testing::RunAsNobody([&] {
+    Capture capture;
+    SerialPort port(clock, capture.stream());
+    return port.Open(pty.slave_path()) == 0 ? static_cast<int>(port.open_failure()) : -1;
+  });
+  if (!cause) GTEST_SKIP() << "cannot run a process as nobody here";
+  EXPECT_EQ(*cause, static_cast<int>(OpenFailure::kPermissionDenied));
 }
 
 }  // namespace

@@ -5,7 +5,15 @@ namespace tarvik::testing {
 int ScriptedLine::Open(std::string_view) {
   ++open_calls_;
   // A serial port is held exclusively: a second Open of the same line fails.
-  if (!open_succeeds_ || open_) return 0;
+  if (open_) {
+    open_failure_ = OpenFailure::kBusy;
+    return 0;
+  }
+  if (!open_succeeds_) {
+    open_failure_ = failure_cause_.load();
+    return 0;
+  }
+  open_failure_ = OpenFailure::kNone;
   SetOpen(true);
   return 1;
 }

@@ -16,6 +16,7 @@ class ScriptedLine final : public SerialLine {
   explicit ScriptedLine(ScriptedPort& port) : port_(port) { port_.SetOpen(false); }
 
   int Open(std::string_view name) override;
+  OpenFailure open_failure() const override { return open_failure_; }
   int Configure() override;
   void Close() override;
   bool IsOpen() const override { return open_; }
@@ -23,6 +24,8 @@ class ScriptedLine final : public SerialLine {
   int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
 
   void SetOpenSucceeds(bool succeeds) { open_succeeds_ = succeeds; }
+  // The cause a failing Open gives; kOther unless a test names one.
+  void SetFailureCause(OpenFailure cause) { failure_cause_ = cause; }
   void SetConfigureSucceeds(bool succeeds) { configure_succeeds_ = succeeds; }
   int OpenCalls() const { return open_calls_; }
 
@@ -34,6 +37,8 @@ class ScriptedLine final : public SerialLine {
   std::atomic<bool> open_succeeds_{true};
   std::atomic<bool> configure_succeeds_{true};
   std::atomic<int> open_calls_{0};
+  std::atomic<OpenFailure> failure_cause_{OpenFailure::kOther};
+  std::atomic<OpenFailure> open_failure_{OpenFailure::kNone};
 };
 
 }  // namespace tarvik::testing

@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 
 #include "app/main_window_ids.h"
+#include "app/port_texts.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_table.h"
 #include "tests/support/temp_folder.h"
@@ -39,7 +41,7 @@ class MainWindowTest : public ::testing::Test {
   // Opens the window on a port that does not exist, after writing `settings` when given.
   void Open(const std::string& settings = {}) {
     if (!settings.empty()) std::ofstream("Planinfo.ini") << settings;
-    window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", trace_);
+    window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
     QCoreApplication::processEvents();  // apply the posted control changes
@@ -115,10 +117,39 @@ TEST_F(MainWindowTest, StartUpShowsTheStoredDeviceId) {
     for (int k = 1; k <= 6; ++k)
       EXPECT_EQ(Checked(ids::kDeviceIdRadio1 + k - 1), k == c.radio);
     // The auto-connect ran on a port that does not exist.
-    EXPECT_EQ(Text(ids::kStatusLine), "Open Com Port fail");
+    EXPECT_EQ(Text(ids::kStatusLine), "Open Com Port fail: no such device");
     EXPECT_TRUE(W(ids::kStartTimerBox)->isEnabled());
     window_.reset();
   }
+}
+
+// The line shows the start of a longer text only when it has the focus: each cause must fit.
+TEST_F(MainWindowTest, EveryOpenFailureFitsTheStatusLine) {
+  Open();
+  auto* line = qobject_cast<QLineEdit*>(W(ids::kStatusLine));
+  const int room =
+      line->contentsRect().width() - 2 * line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  for (OpenFailure cause : {OpenFailure::kNoSuchDevice, OpenFailure::kPermissionDenied,
+                            OpenFailure::kBusy, OpenFailure::kNotSerialPort}) {
+    for (Language language : {Language::Chinese, Language::English}) {
+      const QString text = QString::fromStdString(port_texts::OpenPortFailedText(cause, language));
+      EXPECT_LT(line->fontMetrics().horizontalAdvance(text), room) << text.toStdString();
+    }
+  }
+}
+
+// The settings file the command line chose, in a configuration folder that is not there yet.
+TEST_F(MainWindowTest, TheSettingsFolderIsMadeByTheFirstChange) {
+  const std::filesystem::path settings =
+      folder_.path() / "config" / "tarvik-control" / "Planinfo.ini";
+  window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", settings, trace_);
+  window_->show();
+  window_->StartUp();
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "config"));
+  qobject_cast<QAbstractButton*>(W(ids::kAutoConnectBox))->click();
+  EXPECT_EQ(testing::ReadFileBytes(settings),
+            "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+  EXPECT_FALSE(std::filesystem::exists("Planinfo.ini"));
 }
 
 TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -60,9 +62,30 @@ void ExpectEveryGlyph(QWidget& window) {
   }
 }
 
-void SaveScreenshot(QWidget& window, const std::string& name) {
+namespace {
+
+void SavePicture(const QPixmap& picture, const std::string& name) {
   const auto path = std::filesystem::temp_directory_path() / ("tarvik-" + name + ".png");
-  EXPECT_TRUE(window.grab().save(QString::fromStdString(path.string()))) << path;
+  EXPECT_TRUE(picture.save(QString::fromStdString(path.string()))) << path;
+}
+
+}  // namespace
+
+void SaveScreenshot(QWidget& window, const std::string& name) {
+  SavePicture(window.grab(), name);
+}
+
+void SaveScreenshotWithPopup(QWidget& window, QWidget& popup, const std::string& name) {
+  const QPoint at = popup.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+  const QRect area = QRect(QPoint(0, 0), window.size()).united(QRect(at, popup.size()));
+  QPixmap picture(area.size());
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.translate(-area.topLeft());
+  painter.drawPixmap(0, 0, window.grab());
+  painter.drawPixmap(at, popup.grab());
+  painter.end();
+  SavePicture(picture, name);
 }
 
 }  // namespace tarvik::testing

@@ -31,5 +31,7 @@ void ExpectEveryGlyph(QWidget& window);
 
 // Saves a picture of the window as /tmp/tarvik-<name>.png for a person to look at.
 void SaveScreenshot(QWidget& window, const std::string& name);
+// The same with an open popup (a dropped list) drawn over the window where it is on screen.
+void SaveScreenshotWithPopup(QWidget& window, QWidget& popup, const std::string& name);
 
 }  // namespace tarvik::testing

@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kSettingsOption = "--settings";
+
+CommandLine Wrong(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::kWrong;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  bool options_ended = false;
+  bool port_given = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended || !argument.starts_with('-')) {
+      if (argument.empty()) return Wrong("the port name is empty");
+      if (port_given) {
+        return Wrong("more than one port: '" + line.port_name + "' and '" + std::string(argument) +
+                     "'");
+      }
+      line.port_name = argument;
+      port_given = true;
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h" || argument == "--version") {
+      line.action =
+          argument == "--version" ? CommandLine::Action::kVersion : CommandLine::Action::kHelp;
+      return line;
+    }
+    std::string_view file;
+    if (argument == kSettingsOption) {
+      if (i + 1 < arguments.size()) file = arguments[++i];
+    } else if (argument.starts_with(kSettingsOption) &&
+               argument.substr(kSettingsOption.size()).starts_with('=')) {
+      file = argument.substr(kSettingsOption.size() + 1);
+    } else {
+      return Wrong("unknown option '" + std::string(argument) + "'");
+    }
+    if (file.empty()) return Wrong("--settings needs a file");
+    line.settings_file = std::string(file);
+  }
+  return line;
+}
+
+std::string HelpText(const SettingsFileChoice& settings, std::string_view problem) {
+  std::string text =
+      "usage: tarvik-control [--settings FILE] [PORT]\n"
+      "\n"
+      "The control panel of Tarvik LED video processors on an RS-232 line.\n"
+      "\n"
+      "  PORT             the port the port list shows at start-up instead of the last serial\n"
+      "                   port the system has: a path (/dev/ttyUSB0, /dev/serial/by-id/..., a\n"
+      "                   pseudo-terminal) or COMn for /dev/ttyS(n-1)\n"
+      "  --settings FILE  keep the settings and the timed plans in FILE\n"
+      "  --help           print this help and exit\n"
+      "  --version        print the version and exit\n"
+      "\n"
+      "Without --settings the settings file is ./Planinfo.ini when the current folder has one,\n"
+      "else $XDG_CONFIG_HOME/tarvik-control/Planinfo.ini (~/.config/tarvik-control/ when\n"
+      "XDG_CONFIG_HOME is not set), created with its folder on the first change.\n"
+      "Settings file of this start: ";
+  std::error_code error;
+  text += std::filesystem::absolute(settings.path, error).lexically_normal().string();
+  text += " (";
+  text += ReasonFor(settings.source);
+  text += ")\n";
+  if (!problem.empty()) {
+    text += "It cannot be written (";
+    text += problem;
+    text += "): changes will not be kept.\n";
+  }
+  text += "\nEvery frame on the line is traced on standard output.\n";
+  return text;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/settings_file.h"
+
+namespace tarvik {
+
+// What tarvik-control was asked to do.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kWrong };
+  Action action = Action::kRun;
+  std::string port_name;  // empty: the port the system names
+  std::optional<std::string> settings_file;
+  std::string error;  // kWrong: what is wrong, one line without its break
+};
+
+// The arguments after the program's name: [--settings FILE] [PORT], --help, --version. "--" ends
+// the options, so a port name may begin with '-'. --help and --version end the reading, keeping
+// what came before them (the settings file --help names).
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The --help text; it names the settings file of this start and why it is that one, and what
+// keeps changes from being stored in it when something does (`problem`).
+std::string HelpText(const SettingsFileChoice& settings, std::string_view problem);
+
+}  // namespace tarvik

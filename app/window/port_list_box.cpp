@@ -1,0 +1,120 @@
+#include "app/window/port_list_box.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <utility>
+
+#include "app/port_texts.h"
+
+namespace tarvik {
+namespace {
+
+constexpr int kComPorts = 20;
+constexpr int kNameColumn = 0;
+constexpr int kDescriptionColumn = 1;
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+PortListBox::PortListBox(const LanguageFlag& language, QWidget* parent)
+    : QComboBox(parent), language_(language) {
+  setEditable(true);
+  // A Windows drop-down list never takes the typed text in as an item.
+  setInsertPolicy(QComboBox::NoInsert);
+  // The port name and its description side by side; only the name goes into the edit field.
+  setModel(new QStandardItemModel(0, 2, this));
+  auto* rows = new QTreeView(this);
+  rows->setHeaderHidden(true);
+  rows->setRootIsDecorated(false);
+  rows->setItemsExpandable(false);
+  rows->setUniformRowHeights(true);
+  rows->setAllColumnsShowFocus(true);
+  rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+  rows->header()->setStretchLastSection(false);
+  setView(rows);
+  setModelColumn(kNameColumn);
+  connect(this, &QComboBox::editTextChanged, this, [this] { UpdateToolTip(); });
+}
+
+PortListBox* PortListBox::Replace(QComboBox& table_box, const LanguageFlag& language) {
+  auto* box = new PortListBox(language, table_box.parentWidget());
+  box->setGeometry(table_box.geometry());
+  box->setMaxVisibleItems(table_box.maxVisibleItems());
+  box->setEnabled(table_box.isEnabled());
+  if (table_box.isHidden()) box->hide();
+  box->setEditText(table_box.currentText());
+  // Keyboard focus moves through the window in table order.
+  QWidget::setTabOrder(&table_box, box);
+  delete &table_box;
+  return box;
+}
+
+void PortListBox::ReadPortsFrom(std::filesystem::path dev_root, std::filesystem::path sys_root) {
+  dev_root_ = std::move(dev_root);
+  sys_root_ = std::move(sys_root);
+  ReadPorts();
+}
+
+void PortListBox::ReadPorts() {
+  const QString text = currentText();
+  ports_ = ListSerialPortsIn(dev_root_, sys_root_);
+  auto& rows = static_cast<QStandardItemModel&>(*model());
+  rows.removeRows(0, rows.rowCount());
+  for (const SerialPortEntry& port : ports_) {
+    const QString path = FromUtf8(port.path);
+    const QString description = FromUtf8(port_texts::PortDescription(port, language_));
+    AddRow(path, description, description.isEmpty() ? path : path + '\n' + description);
+  }
+  for (int n = 1; n <= kComPorts; ++n) {
+    const QString name = QStringLiteral("COM%1").arg(n);
+    const QString path = FromUtf8(SerialDevicePath(name.toStdString()));
+    AddRow(name, path, path);
+  }
+  const int index = findText(text);
+  setCurrentIndex(index);
+  if (index < 0) setEditText(text);
+  UpdateToolTip();
+}
+
+void PortListBox::AddRow(const QString& name, const QString& description, const QString& tooltip) {
+  auto* name_item = new QStandardItem(name);
+  auto* description_item = new QStandardItem(description);
+  for (QStandardItem* item : {name_item, description_item}) {
+    item->setToolTip(tooltip);
+    item->setEditable(false);
+  }
+  static_cast<QStandardItemModel&>(*model()).appendRow({name_item, description_item});
+}
+
+void PortListBox::UpdateToolTip() {
+  const std::string text = currentText().toStdString();
+  const std::string path = SerialDevicePath(text);
+  QString tooltip = FromUtf8(path.empty() ? text : path);
+  for (const SerialPortEntry& port : ports_) {
+    const std::string description = port_texts::PortDescription(port, language_);
+    if (port.path == path && !description.empty()) tooltip += '\n' + FromUtf8(description);
+  }
+  setToolTip(tooltip);
+}
+
+void PortListBox::FitPopupWidth() {
+  auto& rows = static_cast<QTreeView&>(*view());
+  rows.resizeColumnToContents(kNameColumn);
+  rows.resizeColumnToContents(kDescriptionColumn);
+  const int width = rows.columnWidth(kNameColumn) + rows.columnWidth(kDescriptionColumn) +
+                    2 * rows.frameWidth() + rows.verticalScrollBar()->sizeHint().width();
+  rows.setMinimumWidth(width);
+}
+
+void PortListBox::showPopup() {
+  ReadPorts();
+  FitPopupWidth();
+  QComboBox::showPopup();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,59 @@
+// How tarvik-control reads its command line.
+
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string port_name = {};
+    std::optional<std::string> settings_file = {};
+    std::string error = {};
+  };
+  const Case cases[] = {
+      {{}, Action::kRun},
+      {{"COM3"}, Action::kRun, "COM3"},
+      {{"--settings", "my.ini", "/dev/ttyUSB0"}, Action::kRun, "/dev/ttyUSB0", "my.ini"},
+      {{"/dev/ttyUSB0", "--settings=my.ini"}, Action::kRun, "/dev/ttyUSB0", "my.ini"},
+      {{"--", "-odd-name"}, Action::kRun, "-odd-name"},
+      {{"--settings", "a.ini", "--help", "--bogus"}, Action::kHelp, "", "a.ini"},
+      {{"-h"}, Action::kHelp},
+      {{"--version", "COM1", "COM2"}, Action::kVersion},
+      {{"-platform", "xcb"}, Action::kWrong, "", {}, "unknown option '-platform'"},
+      {{"--settingsfile"}, Action::kWrong, "", {}, "unknown option '--settingsfile'"},
+      {{"/dev/ttyS0", "COM2"},
+       Action::kWrong,
+       "",
+       {},
+       "more than one port: '/dev/ttyS0' and 'COM2'"},
+      {{""}, Action::kWrong, "", {}, "the port name is empty"},
+      {{"--settings"}, Action::kWrong, "", {}, "--settings needs a file"},
+      {{"--settings="}, Action::kWrong, "", {}, "--settings needs a file"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view argument : c.arguments)
+      shown += "[" + std::string(argument) + "]";
+    SCOPED_TRACE(shown);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.error, c.error);
+    if (c.action == Action::kWrong) continue;
+    EXPECT_EQ(line.port_name, c.port_name);
+    EXPECT_EQ(line.settings_file, c.settings_file);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
