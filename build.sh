@@ -4,6 +4,7 @@
 #   ./build.sh run                                build, then start tarvik-sim and the program on it
 #   ./build.sh test [--sanitize address|thread]   build and run every test
 #   ./build.sh build [--sanitize address|thread]  build only
+#   ./build.sh package                            build, then the .deb in build/package/
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
 #
@@ -16,6 +17,9 @@ cd "$(dirname "$0")"
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei)
 fuzz_packages=(clang libclang-rt-14-dev)
+# dpkg-shlibdeps and the file type check CPack uses for the library dependencies, and the
+# checkers of the desktop entry and the metainfo that .ci/check-package runs.
+package_packages=(dpkg-dev file desktop-file-utils appstream)
 
 install_missing() {
   local missing=()
@@ -88,6 +92,13 @@ case "$command" in
     [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
     ;;
+  package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    configure_and_build ""
+    rm -f build/package/*.deb
+    (cd build && cpack -G DEB >/dev/null)
+    ls build/package/*.deb
+    ;;
   fuzz)
     seconds="${1:-30}"
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
@@ -106,7 +117,7 @@ case "$command" in
     echo "format: all sources follow .clang-format"
     ;;
   *)
-    sed -n '2,10p' "$0" >&2
+    sed -n '2,11p' "$0" >&2
     exit 2
     ;;
 esac

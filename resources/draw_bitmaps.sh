@@ -1,6 +1,7 @@
 #!/bin/sh
-# Draws the window bitmaps and the application icon into resources/bitmaps/.
-# The PNG files are kept in the repository, so only a change of the pictures needs ImageMagick.
+# Draws the window bitmaps and the application icon into resources/bitmaps/, and the icon's
+# sizes for the desktop into resources/icons/. The PNG files are kept in the repository, so only
+# a change of the pictures needs ImageMagick and rsvg-convert (librsvg2-bin).
 set -eu
 
 out="$(dirname "$0")/bitmaps"
@@ -42,17 +43,11 @@ draw pointing_hand.png -size 50x35 xc:none -fill "$blue" -stroke "$dark_blue" -s
   -draw 'polygon 12,9 17,3 22,3 24,6 21,10' \
   -fill "$dark_blue" -stroke none -draw 'rectangle 4,10 5,31'
 
-# The application icon: a wall of lit LED screens on a stand, 32 x 32.
-screens=""
-for row in 0 1 2; do
-  for column in 0 1 2; do
-    x=$((5 + column * 8))
-    y=$((4 + row * 7))
-    screens="$screens rectangle $x,$y $((x + 6)),$((y + 5))"
-  done
+# The application icon, drawn in app_icon.svg: the window's 32 x 32, and the sizes a desktop's
+# icon theme looks for.
+icon="$(dirname "$0")/app_icon.svg"
+rsvg-convert -w 32 -h 32 "$icon" | draw app_icon.png -
+mkdir -p "$out/../icons"
+for size in 16 24 32 48 64 128 256; do
+  rsvg-convert -w "$size" -h "$size" "$icon" | draw "../icons/$size.png" -
 done
-draw app_icon.png -size 32x32 xc:none \
-  -fill '#1b1f2a' -stroke '#0a0c12' -draw 'roundrectangle 2,1 29,25 3,3' \
-  -stroke none -fill '#35c6f2' -draw "$screens" \
-  -fill '#ffffff' -draw 'rectangle 14,11 17,15' \
-  -fill '#5a5f6b' -draw 'rectangle 14,26 17,28' -draw 'roundrectangle 8,28 23,30 1,1'
