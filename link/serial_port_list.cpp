@@ -187,12 +187,7 @@ std::vector<SerialPortEntry> ListSerialPortsIn(const fs::path& dev_root, const f
   return ports;
 }
 
-std::string FindSerialPort() {
-  return FindSerialPortIn("/dev", "/sys");
-}
-
-std::string FindSerialPortIn(const fs::path& dev_root, const fs::path& sys_root) {
-  const std::vector<SerialPortEntry> ports = ListSerialPortsIn(dev_root, sys_root);
+std::string FindSerialPort(const std::vector<SerialPortEntry>& ports) {
   return ports.empty() ? std::string() : ports.back().path;
 }
 

@@ -33,11 +33,8 @@ std::vector<SerialPortEntry> ListSerialPorts();
 std::vector<SerialPortEntry> ListSerialPortsIn(const std::filesystem::path& dev_root,
                                                const std::filesystem::path& sys_root);
 
-// The serial device found at start-up for the port list: the last of ListSerialPorts, so a
+// The port the port list shows at start-up: the last of `ports` (of ListSerialPorts), so a
 // plugged USB adapter is the answer; empty when there is none.
-std::string FindSerialPort();
-// The same search under other roots than /dev and /sys.
-std::string FindSerialPortIn(const std::filesystem::path& dev_root,
-                             const std::filesystem::path& sys_root);
+std::string FindSerialPort(const std::vector<SerialPortEntry>& ports);
 
 }  // namespace tarvik

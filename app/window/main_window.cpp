@@ -21,6 +21,7 @@
 #include "app/window/port_list_box.h"
 #include "app/window/progress_dialog.h"
 #include "link/commands.h"
+#include "link/serial_port_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "resources/bitmaps.h"
@@ -84,9 +85,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::FillControls(const std::string& port_name) {
   port_list_->ReadPorts();
-  // The last of the system's ports: a plugged USB adapter.
-  std::string found = port_name;
-  if (found.empty() && !port_list_->ports().empty()) found = port_list_->ports().back().path;
+  const std::string found = port_name.empty() ? FindSerialPort(port_list_->ports()) : port_name;
   if (found.empty()) {
     port_list_->setCurrentIndex(port_list_->findText(QStringLiteral("COM1")));
   } else {

@@ -28,15 +28,6 @@ PortListBox::PortListBox(const LanguageFlag& language, QWidget* parent)
   setInsertPolicy(QComboBox::NoInsert);
   // The port name and its description side by side; only the name goes into the edit field.
   setModel(new QStandardItemModel(0, 2, this));
-  auto* rows = new QTreeView(this);
-  rows->setHeaderHidden(true);
-  rows->setRootIsDecorated(false);
-  rows->setItemsExpandable(false);
-  rows->setUniformRowHeights(true);
-  rows->setAllColumnsShowFocus(true);
-  rows->setSelectionBehavior(QAbstractItemView::SelectRows);
-  rows->header()->setStretchLastSection(false);
-  setView(rows);
   setModelColumn(kNameColumn);
   connect(this, &QComboBox::editTextChanged, this, [this] { UpdateToolTip(); });
 }
@@ -102,8 +93,21 @@ void PortListBox::UpdateToolTip() {
   setToolTip(tooltip);
 }
 
+void PortListBox::MakeRowsView() {
+  auto* rows = new QTreeView(this);
+  rows->setHeaderHidden(true);
+  rows->setRootIsDecorated(false);
+  rows->setItemsExpandable(false);
+  rows->setUniformRowHeights(true);
+  rows->setAllColumnsShowFocus(true);
+  rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+  rows->header()->setStretchLastSection(false);
+  setView(rows);
+  rows_ = rows;
+}
+
 void PortListBox::FitPopupWidth() {
-  auto& rows = static_cast<QTreeView&>(*view());
+  QTreeView& rows = *rows_;
   rows.resizeColumnToContents(kNameColumn);
   rows.resizeColumnToContents(kDescriptionColumn);
   const int width = rows.columnWidth(kNameColumn) + rows.columnWidth(kDescriptionColumn) +
@@ -112,6 +116,8 @@ void PortListBox::FitPopupWidth() {
 }
 
 void PortListBox::showPopup() {
+  // Made when first needed: at start-up it would cost a visible part of the first paint.
+  if (rows_ == nullptr) MakeRowsView();
   ReadPorts();
   FitPopupWidth();
   QComboBox::showPopup();

@@ -8,6 +8,8 @@
 #include "app/language.h"
 #include "link/serial_port_list.h"
 
+class QTreeView;
+
 namespace tarvik {
 
 // The port list: an editable drop-down of the system's serial ports, each shown with what the
@@ -34,11 +36,13 @@ class PortListBox final : public QComboBox {
   void showPopup() override;
 
  private:
+  void MakeRowsView();
   void AddRow(const QString& name, const QString& description, const QString& tooltip);
   void UpdateToolTip();
   void FitPopupWidth();
 
   const LanguageFlag& language_;
+  QTreeView* rows_ = nullptr;  // the dropped list's view, once it has been opened
   std::filesystem::path dev_root_ = "/dev";
   std::filesystem::path sys_root_ = "/sys";
   std::vector<SerialPortEntry> ports_;

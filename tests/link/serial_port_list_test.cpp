@@ -94,7 +94,7 @@ class FakeSystem : public ::testing::Test {
                                  tty_class() / name / "device");
     AddNode(name);
   }
-  std::string Find() const { return FindSerialPortIn(dev(), sys()); }
+  std::string Find() const { return FindSerialPort(List()); }
   std::vector<SerialPortEntry> List() const { return ListSerialPortsIn(dev(), sys()); }
   std::string Dev(const std::string& name) const { return (dev() / name).string(); }
 
@@ -103,7 +103,7 @@ class FakeSystem : public ::testing::Test {
 
 TEST_F(FakeSystem, NoSerialDeviceGivesEmpty) {
   EXPECT_EQ(Find(), "");
-  EXPECT_EQ(FindSerialPortIn(root_ / "missing-dev", root_ / "missing-sys"), "");
+  EXPECT_EQ(FindSerialPort(ListSerialPortsIn(root_ / "missing-dev", root_ / "missing-sys")), "");
 }
 
 TEST_F(FakeSystem, TtyClassComesAfterByIdAndItsLastPortWins) {
@@ -196,7 +196,7 @@ TEST_F(FakeSystem, ListHasEachDeviceOnceAndNamesItByIdWhereSysfsCannot) {
 }
 
 TEST(FindSerialPort, GivesAnOpenableDeviceOrNothing) {
-  const std::string found = FindSerialPort();
+  const std::string found = FindSerialPort(ListSerialPorts());
   if (found.empty()) return;
   EXPECT_EQ(found.rfind("/dev/", 0), 0u) << found;
   EXPECT_TRUE(fs::is_character_file(found)) << found;
