@@ -11,7 +11,7 @@
 
 namespace tarvik {
 
-// The settings file of the program, in the current directory.
+// The settings file in the current directory: the program keeps using it where there is one.
 inline constexpr std::string_view kSettingsFilePath = "./Planinfo.ini";
 
 // An INI file in the Windows private-profile format, held as its lines so that
