@@ -86,6 +86,8 @@ QWidget* NewControl(QWidget& window, const ControlSpec& control) {
       list->setEditText(text);
       return list;
     }
+    case ControlKind::Edit:
+      return new QLineEdit(text, &window);
     case ControlKind::ReadOnlyEdit: {
       auto* edit = new QLineEdit(text, &window);
       edit->setReadOnly(true);
@@ -134,16 +136,16 @@ void FitDroppedList(QComboBox& list, int dropped_height) {
   list.setMaxVisibleItems(std::max(1, (dropped_height - closed_height) / item_height));
 }
 
-void PaintBackground(QWidget& widget, Rgb rgb) {
+}  // namespace
+
+void SetBackground(QWidget& control, Rgb rgb) {
   const QColor colour(rgb.red, rgb.green, rgb.blue);
-  QPalette palette = widget.palette();
+  QPalette palette = control.palette();
   palette.setColor(QPalette::Window, colour);
   palette.setColor(QPalette::Base, colour);
-  widget.setPalette(palette);
-  widget.setAutoFillBackground(true);
+  control.setPalette(palette);
+  control.setAutoFillBackground(true);
 }
-
-}  // namespace
 
 ControlMap BuildControls(QWidget& window, const DialogSpec& spec) {
   const QFont font = DialogFont();
@@ -165,7 +167,7 @@ ControlMap BuildControls(QWidget& window, const DialogSpec& spec) {
     widget->setGeometry(place);
     if (control.hidden) widget->hide();
     if (control.disabled) widget->setEnabled(false);
-    if (control.background) PaintBackground(*widget, *control.background);
+    if (control.background) SetBackground(*widget, *control.background);
     if (control.kind == ControlKind::GroupBox) groups.push_back(widget);
     controls.emplace(control.id, widget);
   }

@@ -20,6 +20,7 @@ enum class ControlKind {
   RadioButton,
   CheckBox,
   EditableList,  // editable drop-down list; the height is that of the dropped list
+  Edit,          // one line the operator types in; any text is accepted
   ReadOnlyEdit,
   Picture,     // a bitmap from the resources, `text` holds its resource path
   DatePicker,  // short date, calendar dropping down
@@ -65,6 +66,10 @@ Widget& CheckedControl(QWidget* control, ControlId id) {
     qFatal("control %d is missing or not a %s", id, Widget::staticMetaObject.className());
   return *widget;
 }
+
+// Fills the whole control and the cell behind its text with `colour`, also later, when a window
+// shows a state by the colour of a control.
+void SetBackground(QWidget& control, Rgb colour);
 
 // Gives `window` the table's font, caption and fixed size, and creates every control as its child
 // at its place. Group boxes are drawn the Windows way (the title on the frame line).
