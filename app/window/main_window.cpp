@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 #include "app/language_texts.h"
@@ -22,6 +23,9 @@
 #include "app/window/progress_dialog.h"
 #include "link/commands.h"
 #include "link/serial_port_list.h"
+#include "mosaic/mosaic_setup_opening.h"
+#include "mosaic/mosaic_setup_texts.h"
+#include "mosaic/window/mosaic_setup_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "resources/bitmaps.h"
@@ -138,6 +142,7 @@ void MainWindow::ConnectSignals() {
   OnClick(ids::kStopButton, [this] { OnStopButton(); });
   OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
   OnClick(ids::kProgramButton, [this] { OnProgram(); });
+  OnClick(ids::kMosaicSetupButton, [this] { OnMosaicSetup(); });
   // The scheduler reads the kind boxes from its own thread: it gets their state from here.
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     connect(&ControlAs<QAbstractButton>(ids::kPlanKindBoxes[kind]), &QAbstractButton::toggled, this,
@@ -275,6 +280,20 @@ void MainWindow::OnProgram() {
   const LineLease line = TakeLineFromWorkers();
   scheduler_->EnsurePlansLoaded();
   ProgramDialog dialog(plans_, profile_, clock_, language_, this);
+  dialog.exec();
+}
+
+void MainWindow::OnMosaicSetup() {
+  // The panel state may be read only while the line is held; the notice of the demonstration
+  // still comes before the dialog.
+  const LineLease line = TakeLineFromWorkers();
+  std::optional<MosaicSetupOpening> opening = OpeningFromPanel(session_->panel_state());
+  if (!opening) {
+    ShowInformation(this, mosaic_setup::texts::kDemonstrationNotice.In(language_),
+                    texts::kApplicationName);
+    opening = kDemonstrationOpening;
+  }
+  MosaicSetupDialog dialog(line.link(), *opening, language_, profile_, this);
   dialog.exec();
 }
 

@@ -78,6 +78,9 @@ class MainWindow final : public QDialog {
   void OnStopButton();
   // The Program dialog, with the workers off the line while it is open.
   void OnProgram();
+  // Mosaic Setup with the workers off the line while it is open; the demonstration when the
+  // device's resolution is not known.
+  void OnMosaicSetup();
   // The line for a dialog or the notification area; the window stays painted while a worker
   // finishes its exchange.
   LineLease TakeLineFromWorkers();

@@ -22,6 +22,8 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "mosaic/mosaic_setup_ids.h"
+#include "mosaic/window/mosaic_setup_dialog.h"
 #include "schedule/plan_dialog_ids.h"
 #include "schedule/window/plan_editor_dialog.h"
 #include "schedule/window/program_dialog.h"
@@ -231,6 +233,66 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   ASSERT_TRUE(QTest::qWaitFor([&] { return result() == "Success"; }, 12000)) << Trace();
   EXPECT_NE(Trace().find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c"), std::string::npos);
   Click(ids::kStopButton);
+}
+
+TEST_F(MainWindowWithSimulatorTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window_->Control(ids::kMosaicSetupButton)->isEnabled(); }, 3000));
+  namespace setup = mosaic_setup;
+  std::string after_opening, after_apply;
+  std::vector<std::string> input_boxes;
+  std::string refreshed_width, info;
+  bool quiet_while_open = false;
+  // Acts once the dialog's opening read-back is over: a wait inside one of its exchanges would
+  // hold that exchange up.
+  testing::WhenModalWidget([&](QWidget& widget) {
+    auto* dialog = qobject_cast<MosaicSetupDialog*>(&widget);
+    if (dialog == nullptr || dialog->Busy()) return false;
+    const auto box = [dialog](ControlId id) -> QLineEdit& {
+      return dialog->ControlAs<QLineEdit>(id);
+    };
+    const auto click = [dialog](ControlId id) { dialog->ControlAs<QAbstractButton>(id).click(); };
+    after_opening = Trace();
+    for (int k = 0; k < 4; ++k)
+      input_boxes.push_back(box(setup::kEditBoxes[k]).text().toStdString());
+    // Nobody else uses the line while the dialog is open.
+    QTest::qWait(1500);
+    quiet_while_open = Trace() == after_opening;
+
+    box(setup::kEditBoxes[0]).setText("960");
+    click(setup::kSavingButtons[0]);
+    after_apply = Trace();
+    click(setup::kRefreshButton);
+    refreshed_width = box(setup::kEditBoxes[0]).text().toStdString();
+    info = box(setup::kInfoLine).text().toStdString();
+    click(setup::kSaveButton);
+    click(setup::kExitButton);
+    return true;
+  });
+  Click(ids::kMosaicSetupButton);  // returns when the dialog has closed
+
+  // The two reads of channel 1 in Mode0, each answered, at 1920 x 1080.
+  const auto input_read = after_opening.find("-> 7a 01 9f 00 00 00 00 00 00 00 00 00 e4");
+  ASSERT_NE(input_read, std::string::npos) << after_opening;
+  const auto output_read = after_opening.find("-> 7a 01 df 00 00", input_read);
+  ASSERT_NE(output_read, std::string::npos) << after_opening;
+  EXPECT_NE(after_opening.find("<- 7a 01 df 00 20 00 08 00 80 07 38 04", output_read),
+            std::string::npos);
+  EXPECT_EQ(input_boxes, (std::vector<std::string>{"1920", "1080", "0", "0"}));
+  EXPECT_TRUE(quiet_while_open);
+  // The width goes out big-endian; the next read answers it little-endian.
+  EXPECT_NE(after_apply.find("-> 7a 01 75 01 00 00 03 c0", after_opening.size()), std::string::npos)
+      << after_apply;
+  EXPECT_EQ(refreshed_width, "960");
+  EXPECT_EQ(info, "Set Successfully");
+  EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"),
+            "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n"
+            "[OUTFORMAT]\nOutFormat=3\n[MODE0]\nIn1=960,1080,0,0\nOut1=1920,1080,0,0\n");
+  // The workers poll again.
+  const std::size_t traced = Trace().size();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Trace().find("-> 7a 01 01", traced) != std::string::npos; }, 3000));
 }
 
 // Closes the connecting box, as Escape does, once `when` holds; records whether the connect

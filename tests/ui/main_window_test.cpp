@@ -21,6 +21,8 @@
 #include "app/port_texts.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_table.h"
+#include "mosaic/mosaic_setup_ids.h"
+#include "mosaic/window/mosaic_setup_dialog.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
 
@@ -215,6 +217,42 @@ TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
   EXPECT_EQ(shown, "TarvikControl|请选定要启动的定时器");
   EXPECT_FALSE(window_->scheduler().TimerRunning());
   EXPECT_FALSE(W(ids::kStopButton)->isEnabled());
+}
+
+TEST_F(MainWindowTest, MosaicSetupWithoutAResolutionIsTheDemonstrationAfterANotice) {
+  Open();
+  const struct {
+    ControlId radio;
+    const char* notice;
+    const char* caption;
+  } cases[] = {
+      {ids::kEnglishRadio,
+       "TarvikControl|Poor communication can not be the screen size settings, set the effect for "
+       "demonstration purposes only",
+       "Mosaic setup"},
+      {ids::kChineseRadio, "TarvikControl|当前通讯不畅，无法进行屏幕尺寸设置,设置效果仅供演示",
+       "拼接设置"},
+  };
+  for (const auto& c : cases) {
+    qobject_cast<QAbstractButton*>(W(c.radio))->click();
+    // No identity reply has come: the button is enabled here by hand, as a link that never
+    // named a resolution would leave it.
+    W(ids::kMosaicSetupButton)->setEnabled(true);
+    std::string notice;
+    testing::AnswerNextMessageBox(QMessageBox::Ok, &notice);
+    std::string caption;
+    bool demonstration = false;
+    testing::WhenModal<MosaicSetupDialog>([&](MosaicSetupDialog& dialog) {
+      caption = dialog.windowTitle().toStdString();
+      demonstration = !dialog.Control(mosaic_setup::kModeRadios[0])->isEnabled() &&
+                      dialog.ControlAs<QLabel>(mosaic_setup::kInputCorner).text() == "(1024,768)";
+      dialog.ControlAs<QAbstractButton>(mosaic_setup::kExitButton).click();
+    });
+    qobject_cast<QAbstractButton*>(W(ids::kMosaicSetupButton))->click();
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_TRUE(demonstration);
+  }
 }
 
 TEST_F(MainWindowTest, ScreenshotsInBothLanguages) {
