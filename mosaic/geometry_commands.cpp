@@ -1,5 +1,7 @@
 #include "mosaic/geometry_commands.h"
 
+#include <array>
+
 #include "mosaic/geometry_texts.h"
 
 namespace tarvik {
@@ -75,14 +77,13 @@ GeometryOutcome JudgeReadReply(TransactResult result, const DeviceFrame& request
 }
 
 WindowGeometry DecodeWindow(WindowSide side, const DeviceFrame& reply) {
-  const bool output = side == WindowSide::Output;
+  // The starts come back as they were sent, with their line offsets.
+  const std::array fields = FieldsOf(side);
   return {
       .width = LittleEndianAt(reply, 8),
       .height = LittleEndianAt(reply, 10),
-      .hstart = LittleEndianAt(reply, 4) -
-                (output ? TraitsOf(GeometryField::OutputHStart).line_offset : 0),
-      .vstart = LittleEndianAt(reply, 6) -
-                (output ? TraitsOf(GeometryField::OutputVStart).line_offset : 0),
+      .hstart = LittleEndianAt(reply, 4) - TraitsOf(fields[2]).line_offset,
+      .vstart = LittleEndianAt(reply, 6) - TraitsOf(fields[3]).line_offset,
   };
 }
 

@@ -82,7 +82,7 @@ MosaicSetupDialog::MosaicSetupDialog(Link link, const MosaicSetupOpening& openin
                                      QWidget* parent)
     : QDialog(parent),
       link_(link),
-      opening_values_(opening),
+      opening_(opening),
       language_(language),
       profile_(profile),
       controls_(BuildControls(*this, MosaicSetupSpec())),
@@ -213,13 +213,13 @@ void MosaicSetupDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_once_) return;
   shown_once_ = true;
-  if (opening_values_.link_usable) StartOpening();
+  if (opening_.link_usable) StartOpening();
 }
 
 void MosaicSetupDialog::StartOpening() {
   // The first paint already shows the reading under way.
   reading_back_ = true;
-  EnableForOpening(false);
+  EnableAllButExit(false);
   SetInfo(setup_texts::ReadingText(language_, WindowSide::Input, channel_, 1, kOpeningAttempts));
   QTimer::singleShot(0, this, &MosaicSetupDialog::ReadBackAtOpening);
 }
@@ -248,17 +248,19 @@ void MosaicSetupDialog::ReadBackAtOpening() {
   }
   reading_back_ = false;
   SetInfo(left);
-  EnableForOpening(true);
+  EnableAllButExit(true);
   if (close_requested_) QDialog::reject();
 }
 
-void MosaicSetupDialog::EnableForOpening(bool on) {
+void MosaicSetupDialog::EnableAllButExit(bool on) {
   EnableControlGroup(on);
-  const bool four_channels = opening_values_.model_code == kModelWithFourChannels;
+  const bool four_channels = opening_.model_code == kModelWithFourChannels;
   for (std::size_t k = 0; k < ids::kChannelRadios.size(); ++k) {
     if (four_channels && k < kChannelsOfModel1) continue;  // in the control group
     Control(ids::kChannelRadios[k])->setEnabled(on && !four_channels);
   }
+  for (ControlId id : ids::kEditBoxes)
+    Control(id)->setEnabled(on);
   for (ControlId id : {ids::kFileSourceBox, ids::kRefreshButton, ids::kSaveButton})
     Control(id)->setEnabled(on);
 }
@@ -268,7 +270,7 @@ void MosaicSetupDialog::EnableControlGroup(bool on) {
     Control(id)->setEnabled(on);
   for (ControlId id : ids::kModeRadios)
     Control(id)->setEnabled(on);
-  if (opening_values_.model_code == kModelWithFourChannels) {
+  if (opening_.model_code == kModelWithFourChannels) {
     for (std::size_t k = 0; k < kChannelsOfModel1; ++k)
       Control(ids::kChannelRadios[k])->setEnabled(on);
   }
@@ -302,13 +304,13 @@ void MosaicSetupDialog::OnApply(GeometryField field) {
     return;
   }
   const TextValidation validation =
-      ValidateGeometryText(field, text, opening_values_.resolution, applied_);
+      ValidateGeometryText(field, text, opening_.resolution, applied_);
   if (validation.verdict == TextVerdict::OutOfRange) {
     ShowMessage(setup_texts::kValueOutOfRange);
     ControlAs<QLineEdit>(ids::kEditBoxes[Index(field)]).clear();
     return;
   }
-  if (opening_values_.link_usable) {
+  if (opening_.link_usable) {
     GeometryOutcome outcome = GeometryOutcome::NotAnswered;
     Exchange([this, field, &validation, &outcome] {
       outcome = SetGeometryValue(link_, Target(), field, validation.value);
@@ -321,8 +323,8 @@ void MosaicSetupDialog::OnApply(GeometryField field) {
   applied_.Accept(field, validation.value);
   const WindowSide side = TraitsOf(field).side;
   WindowGeometry drawn = applied_.window(side);
-  if (!opening_values_.link_usable && field == GeometryField::OutputVStart)
-    drawn = ClippedToResolution(drawn, opening_values_.resolution);
+  if (!opening_.link_usable && field == GeometryField::OutputVStart)
+    drawn = ClippedToResolution(drawn, opening_.resolution);
   DrawWindow(side, drawn);
   SetPending(field, false);
 }
@@ -370,9 +372,9 @@ void MosaicSetupDialog::OnFileSourceBox(bool checked) {
     return;
   }
   const int saved = SavedResolutionIndex(profile_);
-  if (saved != opening_values_.resolution_index) {
+  if (saved != opening_.resolution_index) {
     const setup_texts::Question question =
-        setup_texts::FileSourceQuestion(language_, opening_values_.resolution_index, saved);
+        setup_texts::FileSourceQuestion(language_, opening_.resolution_index, saved);
     if (!AskYesNo(this, question.text, question.caption)) {
       ControlAs<QCheckBox>(ids::kFileSourceBox).setChecked(false);
       return;
@@ -395,7 +397,7 @@ void MosaicSetupDialog::OnRefresh() {
 void MosaicSetupDialog::OnSave() {
   const Action action(*this);
   const ChannelGeometry boxes{BoxValues(WindowSide::Input), BoxValues(WindowSide::Output)};
-  if (!SaveChannel(profile_, mode_, channel_, opening_values_.resolution_index, boxes))
+  if (!SaveChannel(profile_, mode_, channel_, opening_.resolution_index, boxes))
     SetInfo(setup_texts::kSaveFailed);
 }
 
@@ -434,8 +436,7 @@ void MosaicSetupDialog::LoadFromFile() {
 void MosaicSetupDialog::DrawWindow(WindowSide side, const WindowGeometry& window) {
   const bool input = side == WindowSide::Input;
   const QWidget* frame = Control(input ? ids::kInputFrame : ids::kOutputFrame);
-  const PixelRect place =
-      PreviewRect(PixelsOf(frame->geometry()), opening_values_.resolution, window);
+  const PixelRect place = PreviewRect(PixelsOf(frame->geometry()), opening_.resolution, window);
   Control(input ? ids::kInputRect : ids::kOutputRect)
       ->setGeometry(place.x, place.y, std::max(0, place.width), std::max(0, place.height));
 }

@@ -68,9 +68,10 @@ class MosaicSetupDialog final : public QDialog {
   void ConnectSignals();
   void StartOpening();
   void ReadBackAtOpening();
-  // Up to five attempts with a pause after each failed one; true at the first success.
-  bool ReadWithRetries(WindowSide side);
-  void EnableForOpening(bool on);
+  // While the opening read-back runs, only Exit takes input: between two attempts the dialog
+  // comes up for air, and nothing but closing may happen then. Out5 to Out12 of a Tarvik-A stay
+  // disabled.
+  void EnableAllButExit(bool on);
   void EnableControlGroup(bool on);
 
   void OnApply(GeometryField field);
@@ -104,7 +105,7 @@ class MosaicSetupDialog final : public QDialog {
   GeometryTarget Target() const { return {channel_, mode_}; }
 
   const Link link_;
-  const MosaicSetupOpening opening_values_;
+  const MosaicSetupOpening opening_;
   const Language language_;
   const PrivateProfile& profile_;
   ControlMap controls_;
@@ -122,7 +123,7 @@ class MosaicSetupDialog final : public QDialog {
   std::stop_source opening_stop_;
 };
 
-// The name the specification gives the dialog.
+// The dialog is also known by this name.
 using CSetScreen = MosaicSetupDialog;
 
 }  // namespace tarvik

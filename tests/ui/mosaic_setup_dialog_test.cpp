@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "mosaic/mosaic_setup_ids.h"
+#include "platform/qt/post_queue.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_clock.h"
@@ -175,6 +176,8 @@ class MosaicSetupTest : public ::testing::Test {
   Link link_{port_, clock_, device_id_};
   ScriptedProcessor device_{port_, {.resolution_code = 2}};
   std::size_t seen_writes_ = 0;
+  // Hands what a request's hook does to the dialog over to the interface thread.
+  PostQueue posts_;
   std::unique_ptr<MosaicSetupDialog> dialog_;
 };
 
@@ -207,6 +210,7 @@ TEST_F(MosaicSetupTest, OpensShownAndReadsChannel1BackWhileShown) {
   EXPECT_FALSE(Enabled(ids::kModeRadios[1]));
   EXPECT_FALSE(Enabled(ids::kChannelRadios[5]));
   EXPECT_FALSE(Enabled(ids::kRefreshButton));
+  EXPECT_FALSE(Box(F::InputWidth).isEnabled());
   EXPECT_TRUE(Enabled(ids::kExitButton));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->Busy(); }, 10000));
 
@@ -221,6 +225,7 @@ TEST_F(MosaicSetupTest, OpensShownAndReadsChannel1BackWhileShown) {
   EXPECT_TRUE(Enabled(ids::kSavingButtons[0]));
   EXPECT_TRUE(Enabled(ids::kChannelRadios[11]));
   EXPECT_TRUE(Enabled(ids::kRefreshButton));
+  EXPECT_TRUE(Box(F::InputWidth).isEnabled());
   EXPECT_TRUE(Checked(ids::kChannelRadios[0]));
   EXPECT_TRUE(Checked(ids::kResolutionRadios[1]));
   EXPECT_FALSE(Checked(ids::kResolutionRadios[0]));
@@ -295,11 +300,9 @@ TEST_F(MosaicSetupTest, ExitEndsTheOpeningBetweenTwoAttempts) {
   QPointer<MosaicSetupDialog> dialog = dialog_.get();
   // Exit is pressed while the second attempt is under way.
   int requests = 0;
-  device_.OnRequest([&requests, dialog](const DeviceFrame&) {
+  device_.OnRequest([this, &requests, dialog](const DeviceFrame&) {
     if (++requests != 2) return;
-    QMetaObject::invokeMethod(
-        dialog, [dialog] { dialog->ControlAs<QPushButton>(ids::kExitButton).click(); },
-        Qt::QueuedConnection);
+    posts_.Post([dialog] { dialog->ControlAs<QPushButton>(ids::kExitButton).click(); });
   });
   dialog_->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->isVisible(); }, 10000));
@@ -471,21 +474,18 @@ TEST_F(MosaicSetupTest, ModelCode1OffersOut1ToOut4InTheControlGroup) {
   ASSERT_NO_FATAL_FAILURE(Open(tarvik_a));
   for (std::size_t k = 0; k < ids::kChannelRadios.size(); ++k)
     EXPECT_EQ(Enabled(ids::kChannelRadios[k]), k < 4) << k;
-  // While an action runs, Out1 to Out4 are disabled with the rest of the group.
+  // While an action runs (here its message box is up), Out1 to Out4 are disabled with the rest
+  // of the group.
   std::vector<bool> during;
-  QPointer<MosaicSetupDialog> dialog = dialog_.get();
-  device_.OnRequest([&during, dialog](const DeviceFrame&) {
-    QMetaObject::invokeMethod(
-        dialog,
-        [&during, dialog] {
-          for (ControlId id : {ids::kChannelRadios[0], ids::kChannelRadios[3], ids::kModeRadios[0],
-                               ids::kSavingButtons[7]})
-            during.push_back(dialog->Control(id)->isEnabled());
-        },
-        Qt::QueuedConnection);
+  testing::WhenModal<QMessageBox>([&](QMessageBox& box) {
+    for (ControlId id : {ids::kChannelRadios[0], ids::kChannelRadios[3], ids::kChannelRadios[4],
+                         ids::kModeRadios[0], ids::kSavingButtons[7]})
+      during.push_back(Enabled(id));
+    box.button(QMessageBox::Ok)->click();
   });
-  Click(ids::kRefreshButton);
-  EXPECT_EQ(during, std::vector<bool>(8, false));
+  Type(F::InputWidth, "");
+  Apply(F::InputWidth);
+  EXPECT_EQ(during, std::vector<bool>(5, false));
   for (std::size_t k = 0; k < ids::kChannelRadios.size(); ++k)
     EXPECT_EQ(Enabled(ids::kChannelRadios[k]), k < 4) << k;
   Click(ids::kChannelRadios[4]);  // disabled: nothing happens
@@ -680,10 +680,8 @@ TEST_F(MosaicSetupTest, InformationLineInBothLanguages) {
 TEST_F(MosaicSetupTest, ClosedDuringAnExchangeClosesWhenItHasEnded) {
   ASSERT_NO_FATAL_FAILURE(Open());
   QPointer<MosaicSetupDialog> dialog = dialog_.get();
-  device_.OnRequest([dialog](const DeviceFrame&) {
-    QMetaObject::invokeMethod(
-        dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
-  });
+  device_.OnRequest(
+      [this, dialog](const DeviceFrame&) { posts_.Post([dialog] { dialog->close(); }); });
   Sent();
   Click(ids::kRefreshButton);
   // Both reads were made; then the dialog closed.
