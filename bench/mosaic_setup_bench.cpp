@@ -116,7 +116,7 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
   std::FILE* trace = std::fopen("trace.txt", "w");
   std::vector<double> to_paint, line_wait, own_part, read_back;
   {
-    MainWindow window(path, trace);
+    MainWindow window(path, kSettingsFilePath, trace);
     window.show();
     window.StartUp();
     if (!window.session().link_up()) {
