@@ -185,6 +185,11 @@ std::set<ControlId> PanelPresenter::Blinking() const {
   return blinking_;
 }
 
+DeviceSummary PanelPresenter::Summary() const {
+  std::lock_guard lock(summary_mutex_);
+  return summary_;
+}
+
 void PanelPresenter::ShowIdentity(const IdentityReport& report) {
   state_.resolution_index = report.resolution_code;
   if (const std::optional<CodedResolution> resolution = ResolutionOfCode(report.resolution_code)) {
@@ -206,12 +211,19 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
       if (other != report.mosaic_mode) view_.Show(kMosaicIndicators[other], false);
     }
   }
-  if (state_.identity_shown) return;
-  const Language language = language_;
-  state_.model_code = report.model_code;
-  view_.SetText(ids::kModelText,
-                ModelLine(report.model_code, language) + VersionLine(report.version, language));
-  state_.identity_shown = true;
+  if (!state_.identity_shown) {
+    const Language language = language_;
+    state_.model_code = report.model_code;
+    view_.SetText(ids::kModelText,
+                  ModelLine(report.model_code, language) + VersionLine(report.version, language));
+    state_.identity_shown = true;
+  }
+  std::lock_guard lock(summary_mutex_);
+  summary_ = {.resolution_index = state_.resolution_index,
+              .output_width = state_.output_width,
+              .output_height = state_.output_height,
+              .mosaic_mode = state_.mosaic_mode,
+              .model_code = state_.model_code};
 }
 
 void PanelPresenter::ShowStatus(const StatusReport& report, bool timer_running) {

@@ -28,6 +28,8 @@ class PanelPresenter {
   PanelPresenter& operator=(const PanelPresenter&) = delete;
 
   PanelState& state() { return state_; }
+  // A copy of what the identity reports left, consistent whatever the workers do meanwhile.
+  DeviceSummary Summary() const;
   // The indicators that blink now.
   std::set<ControlId> Blinking() const;
 
@@ -63,6 +65,9 @@ class PanelPresenter {
   ControlView& view_;
   const LanguageFlag& language_;
   PanelState state_;
+
+  mutable std::mutex summary_mutex_;
+  DeviceSummary summary_;  // guarded by summary_mutex_
 
   // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
   mutable std::mutex blink_mutex_;

@@ -38,6 +38,17 @@ struct PanelState {
   bool identity_shown = false;
 };
 
+// What the dialogs open with, as the last identity report gave it. Unlike PanelState it may be
+// read at any moment: the presenter hands out a consistent copy.
+struct DeviceSummary {
+  std::uint8_t resolution_index = 0;
+  std::int32_t output_width = 0;  // 0 until a report named a resolution
+  std::int32_t output_height = 0;
+  std::uint8_t mosaic_mode = 0;
+  std::uint8_t model_code = 0;
+  bool operator==(const DeviceSummary&) const = default;
+};
+
 inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
 
 // Indexed by SourceCode.

@@ -2,7 +2,7 @@
 
 namespace tarvik {
 
-std::optional<MosaicSetupOpening> OpeningFromPanel(const PanelState& state) {
+std::optional<MosaicSetupOpening> OpeningFromPanel(const DeviceSummary& state) {
   if (state.output_width == 0) return std::nullopt;
   return MosaicSetupOpening{
       .resolution = {state.output_width, state.output_height},

@@ -23,7 +23,7 @@ struct MosaicSetupOpening {
 inline constexpr MosaicSetupOpening kDemonstrationOpening{};
 
 // The device's state as the main window knows it, or nothing while no identity reply has given
-// a resolution. Read it only while holding the line (PanelState's rule).
-std::optional<MosaicSetupOpening> OpeningFromPanel(const PanelState& state);
+// a resolution.
+std::optional<MosaicSetupOpening> OpeningFromPanel(const DeviceSummary& device);
 
 }  // namespace tarvik

@@ -284,16 +284,21 @@ void MainWindow::OnProgram() {
 }
 
 void MainWindow::OnMosaicSetup() {
-  // The panel state may be read only while the line is held; the notice of the demonstration
-  // still comes before the dialog.
-  const LineLease line = TakeLineFromWorkers();
-  std::optional<MosaicSetupOpening> opening = OpeningFromPanel(session_->panel_state());
+  std::optional<MosaicSetupOpening> opening = OpeningFromPanel(session_->presenter().Summary());
   if (!opening) {
     ShowInformation(this, mosaic_setup::texts::kDemonstrationNotice.In(language_),
                     texts::kApplicationName);
     opening = kDemonstrationOpening;
   }
-  MosaicSetupDialog dialog(line.link(), *opening, language_, profile_, this);
+  // The dialog is on screen at once and takes the line from the workers itself, once the
+  // exchange a worker may be in has ended.
+  LineLease line;
+  MosaicSetupDialog dialog(
+      [this, &line] {
+        line = session_->TakeLine();
+        return line.link();
+      },
+      *opening, language_, profile_, this);
   dialog.exec();
 }
 

@@ -77,11 +77,11 @@ class MosaicSetupDialog::Action {
   MosaicSetupDialog& dialog_;
 };
 
-MosaicSetupDialog::MosaicSetupDialog(Link link, const MosaicSetupOpening& opening,
-                                     Language language, const PrivateProfile& profile,
-                                     QWidget* parent)
+MosaicSetupDialog::MosaicSetupDialog(std::function<Link()> take_line,
+                                     const MosaicSetupOpening& opening, Language language,
+                                     const PrivateProfile& profile, QWidget* parent)
     : QDialog(parent),
-      link_(link),
+      take_line_(std::move(take_line)),
       opening_(opening),
       language_(language),
       profile_(profile),
@@ -213,15 +213,25 @@ void MosaicSetupDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_once_) return;
   shown_once_ = true;
-  if (opening_.link_usable) StartOpening();
+  // The dialog is on screen before it has the line: a worker may still be inside an exchange.
+  reading_back_ = true;
+  if (opening_.link_usable) {
+    // The first paint already shows the reading under way.
+    EnableAllButExit(false);
+    SetInfo(setup_texts::ReadingText(language_, WindowSide::Input, channel_, 1, kOpeningAttempts));
+  }
+  QTimer::singleShot(0, this, &MosaicSetupDialog::TakeLineAndReadBack);
 }
 
-void MosaicSetupDialog::StartOpening() {
-  // The first paint already shows the reading under way.
-  reading_back_ = true;
-  EnableAllButExit(false);
-  SetInfo(setup_texts::ReadingText(language_, WindowSide::Input, channel_, 1, kOpeningAttempts));
-  QTimer::singleShot(0, this, &MosaicSetupDialog::ReadBackAtOpening);
+void MosaicSetupDialog::TakeLineAndReadBack() {
+  Exchange([this] { link_.emplace(take_line_()); });
+  if (!opening_.link_usable) {
+    // The demonstration sends nothing; it keeps the workers off the line all the same.
+    reading_back_ = false;
+    if (close_requested_) QDialog::reject();
+    return;
+  }
+  ReadBackAtOpening();
 }
 
 void MosaicSetupDialog::ReadBackAtOpening() {
@@ -233,7 +243,7 @@ void MosaicSetupDialog::ReadBackAtOpening() {
       if (opening_stop_.stop_requested()) break;
       SetInfo(setup_texts::ReadingText(language_, side, channel_, attempt, kOpeningAttempts));
       WindowRead read;
-      Exchange([this, side, &read] { read = ReadWindow(link_, side, Target()); });
+      Exchange([this, side, &read] { read = ReadWindow(*link_, side, Target()); });
       if (read.outcome == GeometryOutcome::Done) {
         ShowRead(side, read.window);
         break;
@@ -242,7 +252,7 @@ void MosaicSetupDialog::ReadBackAtOpening() {
       // Exit and Escape wait in the queue while an exchange runs: they come in here.
       QCoreApplication::processEvents();
       if (opening_stop_.stop_requested()) break;
-      Exchange([this] { link_.clock.SleepFor(kOpeningPauseMs, opening_stop_.get_token()); });
+      Exchange([this] { link_->clock.SleepFor(kOpeningPauseMs, opening_stop_.get_token()); });
       QCoreApplication::processEvents();
     }
   }
@@ -313,7 +323,7 @@ void MosaicSetupDialog::OnApply(GeometryField field) {
   if (opening_.link_usable) {
     GeometryOutcome outcome = GeometryOutcome::NotAnswered;
     Exchange([this, field, &validation, &outcome] {
-      outcome = SetGeometryValue(link_, Target(), field, validation.value);
+      outcome = SetGeometryValue(*link_, Target(), field, validation.value);
     });
     if (outcome != GeometryOutcome::Done) {
       SetInfo(setup_texts::kSetFailed);
@@ -355,7 +365,7 @@ void MosaicSetupDialog::OnMode(int mode) {
     return;
   }
   bool answered = false;
-  Exchange([this, mode, &answered] { answered = SendMosaicMode(link_, mode); });
+  Exchange([this, mode, &answered] { answered = SendMosaicMode(*link_, mode); });
   if (!answered) {
     CheckOnly(ids::kModeRadios, mode_);
     SetInfo(setup_texts::kReadFailed);
@@ -403,7 +413,7 @@ void MosaicSetupDialog::OnSave() {
 
 bool MosaicSetupDialog::ReadAndShow(WindowSide side, GeometryTarget target) {
   WindowRead read;
-  Exchange([this, side, target, &read] { read = ReadWindow(link_, side, target); });
+  Exchange([this, side, target, &read] { read = ReadWindow(*link_, side, target); });
   if (read.outcome == GeometryOutcome::Done) {
     ShowRead(side, read.window);
     return true;

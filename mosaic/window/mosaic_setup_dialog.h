@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -31,8 +32,10 @@ class MosaicSetupDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  MosaicSetupDialog(Link link, const MosaicSetupOpening& opening, Language language,
-                    const PrivateProfile& profile, QWidget* parent = nullptr);
+  // `take_line` runs once, off the interface thread, when the dialog is first on screen: it
+  // waits until the line is the dialog's and gives the link every exchange of the dialog uses.
+  MosaicSetupDialog(std::function<Link()> take_line, const MosaicSetupOpening& opening,
+                    Language language, const PrivateProfile& profile, QWidget* parent = nullptr);
 
   QWidget* Control(ControlId id) const;
   // The control as the class its table made it.
@@ -66,7 +69,7 @@ class MosaicSetupDialog final : public QDialog {
 
   void SetTexts();
   void ConnectSignals();
-  void StartOpening();
+  void TakeLineAndReadBack();
   void ReadBackAtOpening();
   // While the opening read-back runs, only Exit takes input: between two attempts the dialog
   // comes up for air, and nothing but closing may happen then. Out5 to Out12 of a Tarvik-A stay
@@ -104,7 +107,8 @@ class MosaicSetupDialog final : public QDialog {
   void ShowMessage(const Bilingual& text);
   GeometryTarget Target() const { return {channel_, mode_}; }
 
-  const Link link_;
+  const std::function<Link()> take_line_;
+  std::optional<Link> link_;  // from the moment the dialog has the line
   const MosaicSetupOpening opening_;
   const Language language_;
   const PrivateProfile& profile_;

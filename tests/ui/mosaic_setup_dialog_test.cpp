@@ -14,9 +14,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 
 #include "mosaic/mosaic_setup_ids.h"
@@ -123,9 +126,14 @@ class MosaicSetupTest : public ::testing::Test {
 
   // Opens the dialog, shows it and waits for its opening read-back to end.
   void Open(const MosaicSetupOpening& opening = kConnected, Language language = Language::English) {
-    dialog_ = std::make_unique<MosaicSetupDialog>(link_, opening, language, profile_);
+    dialog_ = std::make_unique<MosaicSetupDialog>(GiveLink(), opening, language, profile_);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->Busy(); }, 10000));
+  }
+
+  // The line is the dialog's at once.
+  std::function<Link()> GiveLink() {
+    return [this] { return link_; };
   }
 
   template <class Widget = QWidget>
@@ -198,9 +206,47 @@ void GiveChannel1Windows(ScriptedProcessor& device) {
   }
 }
 
+// Counts the paint events of a widget.
+class PaintCount final : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(MosaicSetupTest, PaintsWhileAWorkerStillHasTheLineAndReadsOnceItIsFree) {
+  GiveChannel1Windows(device_);
+  std::promise<void> line_free;
+  std::shared_future<void> freed = line_free.get_future().share();
+  dialog_ = std::make_unique<MosaicSetupDialog>(
+      [freed, this] {
+        freed.wait();
+        return link_;
+      },
+      kConnected, Language::English, profile_);
+  PaintCount painted;
+  dialog_->installEventFilter(&painted);
+  bool looked = false;
+  // The dialog waits for the line inside its own event loop; the worker ends its exchange later.
+  QTimer::singleShot(200, dialog_.get(), [&] {
+    EXPECT_GT(painted.paints, 0);
+    EXPECT_TRUE(dialog_->Busy());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Info(), "Reading the input window of Out1 (attempt 1 of 5)");
+    line_free.set_value();
+    looked = true;
+  });
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looked && !dialog_->Busy(); }, 10000));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"9f 00 00 00 00 00", "df 00 00 00 00 00"}));
+}
+
 TEST_F(MosaicSetupTest, OpensShownAndReadsChannel1BackWhileShown) {
   GiveChannel1Windows(device_);
-  dialog_ = std::make_unique<MosaicSetupDialog>(link_, kConnected, Language::English, profile_);
+  dialog_ =
+      std::make_unique<MosaicSetupDialog>(GiveLink(), kConnected, Language::English, profile_);
   dialog_->show();
   // On screen before the first exchange: saying what it does, the controls at rest.
   EXPECT_TRUE(dialog_->isVisible());
@@ -270,8 +316,11 @@ TEST_F(MosaicSetupTest, OpeningRetriesEachWindowFiveTimesAndEndsAsTheReadsLeftIt
     ScriptedProcessor device(port, {.resolution_code = 2});
     device.FailNext(c.faults);
     if (c.silent) device.SilenceFromNowOn();
-    MosaicSetupDialog dialog(Link{port, clock, device_id_}, kConnected, Language::English,
-                             profile_);
+    MosaicSetupDialog dialog(
+        [&] {
+          return Link{port, clock, device_id_};
+        },
+        kConnected, Language::English, profile_);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Busy(); }, 10000));
     const auto writes = port.Writes();
@@ -296,7 +345,8 @@ TEST_F(MosaicSetupTest, OpeningRetriesEachWindowFiveTimesAndEndsAsTheReadsLeftIt
 
 TEST_F(MosaicSetupTest, ExitEndsTheOpeningBetweenTwoAttempts) {
   device_.SilenceFromNowOn();
-  dialog_ = std::make_unique<MosaicSetupDialog>(link_, kConnected, Language::English, profile_);
+  dialog_ =
+      std::make_unique<MosaicSetupDialog>(GiveLink(), kConnected, Language::English, profile_);
   QPointer<MosaicSetupDialog> dialog = dialog_.get();
   // Exit is pressed while the second attempt is under way.
   int requests = 0;
@@ -622,7 +672,7 @@ TEST_F(MosaicSetupTest, SaveWritesTheBoxesAsIntegersAndSaysWhenItCannot) {
 
   // A file that cannot be written.
   const PrivateProfile nowhere(folder_.path() / "missing" / "Planinfo.ini");
-  MosaicSetupDialog dialog(link_, kConnected, Language::Chinese, nowhere);
+  MosaicSetupDialog dialog(GiveLink(), kConnected, Language::Chinese, nowhere);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Busy(); }, 10000));
   dialog.ControlAs<QPushButton>(ids::kSaveButton).click();
