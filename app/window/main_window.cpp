@@ -305,16 +305,20 @@ void MainWindow::OnFastMosaic() {
   presenter.ShowConnected(false);
   presenter.EnablePanelControls(false);
   LineLease line;
-  RunBlocking([this, &line] {
+  const auto take_line = [this, &presenter, &line] {
     session_->StopWorkers();
     line = session_->TakeLine();
-  });
-  // The command sender may have enabled the panel again as it finished its last command.
-  presenter.EnablePanelControls(false);
+    // The command sender may have enabled the panel again as it finished its last command.
+    presenter.EnablePanelControls(false);
+    return line.link();
+  };
   {
-    FastMosaicDialog dialog(line.link(), language_, this);
+    // On screen at once: the dialog takes the line from the workers while it is shown.
+    FastMosaicDialog dialog(take_line, language_, this);
     dialog.exec();
   }
+  // Closed before its first exchange, the dialog never took it.
+  if (!line) RunBlocking([&take_line] { take_line(); });
   line.line().Close();
 }
 

@@ -56,11 +56,10 @@ std::string ToUtf8(const QString& text) {
 
 }  // namespace
 
-FastMosaicDialog::FastMosaicDialog(const Link& line, Language language, QWidget* parent)
+FastMosaicDialog::FastMosaicDialog(LineSource line, Language language, QWidget* parent)
     : QDialog(parent),
       language_(language),
-      device_id_(line.device_id.load()),
-      link_{line.port, line.clock, device_id_},
+      line_source_(std::move(line)),
       controls_(BuildControls(*this, FastMosaicDialogSpec())) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -155,7 +154,12 @@ void FastMosaicDialog::Exchange(const std::function<void(const Link&, std::stop_
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::stop_token stop = stop_.get_token();
   RunBlocking([this, &work, &stop] {
-    if (!stop.stop_requested()) work(link_, stop);
+    if (!link_) {
+      const Link line = line_source_();
+      device_id_ = line.device_id.load();
+      link_.emplace(Link{line.port, line.clock, device_id_});
+    }
+    if (!stop.stop_requested()) work(*link_, stop);
   });
   QApplication::restoreOverrideCursor();
   exchanging_ = false;

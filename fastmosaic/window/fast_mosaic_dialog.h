@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <stop_token>
@@ -34,9 +35,13 @@ class FastMosaicDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  // `line` is the main window's line; its device id is copied now. Detect runs as soon as the
-  // dialog is shown.
-  FastMosaicDialog(const Link& line, Language language, QWidget* parent = nullptr);
+  // Gives the dialog the line it owns from then on. Called once, off the interface thread, as
+  // the first exchange begins; it may wait for others to leave the line meanwhile.
+  using LineSource = std::function<Link()>;
+
+  // Detect runs as soon as the dialog is shown. The device id is the one of the line when the
+  // dialog takes it.
+  FastMosaicDialog(LineSource line, Language language, QWidget* parent = nullptr);
 
   QWidget* Control(ControlId id) const;
   // The control as the class its table made it, or a cell's control by its id.
@@ -100,8 +105,10 @@ class FastMosaicDialog final : public QDialog {
   void SetPending(ControlId box, bool pending);
 
   const Language language_;
-  std::atomic<std::uint8_t> device_id_;
-  const Link link_;
+  LineSource line_source_;
+  // Set by the first exchange, on its helper thread; used by the exchanges only.
+  std::atomic<std::uint8_t> device_id_{0};
+  std::optional<Link> link_;
   std::stop_source stop_;
   bool exchanging_ = false;
   bool detect_started_ = false;

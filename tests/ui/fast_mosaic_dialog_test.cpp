@@ -83,7 +83,7 @@ class FastMosaicDialogTest : public ::testing::Test {
   // Opens the dialog and returns once its Detect is over and its message, if any, answered.
   void Open(Language language = Language::English) {
     const std::size_t sent = port_.Writes().size();
-    dialog_ = std::make_unique<FastMosaicDialog>(link_, language);
+    dialog_ = std::make_unique<FastMosaicDialog>([this] { return link_; }, language);
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return port_.Writes().size() > sent; }, 2000));
     QCoreApplication::processEvents();
@@ -246,7 +246,7 @@ class PaintCounter : public QObject {
 TEST_F(FastMosaicDialogTest, IsShownAtOnceAndPaintsWhileDetectWaitsForTheDevice) {
   testing::Gate gate;
   device_.OnRequest([&gate](const DeviceFrame&) { gate.Hold(); });
-  dialog_ = std::make_unique<FastMosaicDialog>(link_, Language::English);
+  dialog_ = std::make_unique<FastMosaicDialog>([this] { return link_; }, Language::English);
   PaintCounter counter;
   dialog_->installEventFilter(&counter);
   struct Seen {
@@ -280,27 +280,41 @@ TEST_F(FastMosaicDialogTest, IsShownAtOnceAndPaintsWhileDetectWaitsForTheDevice)
   EXPECT_TRUE(Enabled(ids::kPresetRadios[1]));
 }
 
-TEST_F(FastMosaicDialogTest, ClosingDuringAnExchangeEndsTheDialogWhenItIsOver) {
-  testing::Gate gate;
-  device_.OnRequest([&gate](const DeviceFrame&) { gate.Hold(); });
-  dialog_ = std::make_unique<FastMosaicDialog>(link_, Language::English);
-  bool still_open_after_close = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!gate.Entered()) return;
-    watch.stop();
-    dialog_->close();  // the title bar's close box
-    still_open_after_close = dialog_->isVisible();
-    gate.Open();
-  });
-  watch.start(1);
-  int result = -1;
-  QTimer::singleShot(0, [&] { result = dialog_->exec(); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 3000));
-  EXPECT_TRUE(still_open_after_close);
-  EXPECT_EQ(result, QDialog::Rejected);
-  EXPECT_TRUE(messages_.Take().empty());
-  EXPECT_EQ(port_.Writes().size(), 1u);
+TEST_F(FastMosaicDialogTest, ClosingWhileItWaitsEndsTheDialogAndSendsNothingMore) {
+  // Closed while Detect's query is on the line: the dialog ends after it, without a message.
+  // Closed while it still waits for the line: nothing is sent at all.
+  for (const bool hold_the_line : {false, true}) {
+    SCOPED_TRACE(hold_the_line ? "waiting for the line" : "during the query");
+    testing::Gate gate;
+    device_.OnRequest([&gate, hold_the_line](const DeviceFrame&) {
+      if (!hold_the_line) gate.Hold();
+    });
+    const std::size_t sent = port_.Writes().size();
+    dialog_ = std::make_unique<FastMosaicDialog>(
+        [this, &gate, hold_the_line] {
+          if (hold_the_line) gate.Hold();
+          return link_;
+        },
+        Language::English);
+    bool still_open_after_close = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!gate.Entered()) return;
+      watch.stop();
+      dialog_->close();  // the title bar's close box
+      still_open_after_close = dialog_->isVisible();
+      gate.Open();
+    });
+    watch.start(1);
+    int result = -1;
+    QTimer::singleShot(0, [&] { result = dialog_->exec(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 3000));
+    EXPECT_TRUE(still_open_after_close);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(messages_.Take().empty());
+    EXPECT_EQ(port_.Writes().size(), sent + (hold_the_line ? 0 : 1));
+    device_.OnRequest({});
+  }
 }
 
 TEST_F(FastMosaicDialogTest, PresetsAndTypedGridsGrowTheWindowByTheirSteps) {
