@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QRect>
+#include <QSize>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "app/language.h"
