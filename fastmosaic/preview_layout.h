@@ -84,6 +84,11 @@ inline constexpr std::array<CellControlPlace, 6> kCellControls{{
     {CellControl::HeightBox, 2200, {3, 52, 42, 20}},
 }};
 
+// The id of one control of cell `cell`.
+constexpr ControlId CellControlId(CellControl control, int cell) {
+  return kCellControls[static_cast<std::size_t>(control)].id_base + cell;
+}
+
 // The OUT button's caption, the output channel the cell's screen hangs on: "OUT1" for cell 0.
 std::string OutCaption(int cell);
 

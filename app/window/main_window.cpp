@@ -21,6 +21,7 @@
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
 #include "app/window/progress_dialog.h"
+#include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "link/commands.h"
 #include "link/serial_port_list.h"
 #include "mosaic/mosaic_setup_opening.h"
@@ -143,6 +144,7 @@ void MainWindow::ConnectSignals() {
   OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
   OnClick(ids::kProgramButton, [this] { OnProgram(); });
   OnClick(ids::kMosaicSetupButton, [this] { OnMosaicSetup(); });
+  OnClick(ids::kFastMosaicButton, [this] { OnFastMosaic(); });
   // The scheduler reads the kind boxes from its own thread: it gets their state from here.
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     connect(&ControlAs<QAbstractButton>(ids::kPlanKindBoxes[kind]), &QAbstractButton::toggled, this,
@@ -300,6 +302,29 @@ void MainWindow::OnMosaicSetup() {
       },
       *opening, language_, profile_, this);
   dialog.exec();
+}
+
+void MainWindow::OnFastMosaic() {
+  // The dialog leaves the port closed: the window shows the link down from the press on.
+  PanelPresenter& presenter = session_->presenter();
+  presenter.ShowConnected(false);
+  presenter.EnablePanelControls(false);
+  LineLease line;
+  const auto take_line = [this, &presenter, &line] {
+    session_->StopWorkers();
+    line = session_->TakeLine();
+    // The command sender may have enabled the panel again as it finished its last command.
+    presenter.EnablePanelControls(false);
+    return line.link();
+  };
+  {
+    // On screen at once: the dialog takes the line from the workers while it is shown.
+    FastMosaicDialog dialog(take_line, language_, this);
+    dialog.exec();
+  }
+  // Closed before its first exchange, the dialog never took it.
+  if (!line) RunBlocking([&take_line] { take_line(); });
+  line.line().Close();
 }
 
 LineLease MainWindow::TakeLineFromWorkers() {

@@ -81,6 +81,9 @@ class MainWindow final : public QDialog {
   // Mosaic Setup with the workers off the line while it is open; the demonstration when the
   // device's resolution is not known.
   void OnMosaicSetup();
+  // Fast Mosaic, with the workers stopped; the port is closed when it ends and the operator
+  // connects again.
+  void OnFastMosaic();
   // The line for a dialog or the notification area; the window stays painted while a worker
   // finishes its exchange.
   LineLease TakeLineFromWorkers();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/up_down_arrows.h"
 
 namespace tarvik {
 
@@ -60,15 +61,16 @@ QLabel* NewLabel(QWidget& window, const QString& text, Qt::Alignment alignment) 
   return label;
 }
 
-QWidget* NewControl(QWidget& window, const ControlSpec& control) {
-  const QString text = QString::fromUtf8(control.text);
-  switch (control.kind) {
+QWidget* NewControl(QWidget& window, ControlKind kind, const QString& text) {
+  switch (kind) {
     case ControlKind::GroupBox:
       return new FramedGroupBox(text, &window);
     case ControlKind::Label:
       return NewLabel(window, text, Qt::AlignLeft);
     case ControlKind::CenteredLabel:
       return NewLabel(window, text, Qt::AlignHCenter);
+    case ControlKind::RightLabel:
+      return NewLabel(window, text, Qt::AlignRight);
     case ControlKind::Button:
       return new QPushButton(text, &window);
     case ControlKind::RadioButton: {
@@ -86,6 +88,8 @@ QWidget* NewControl(QWidget& window, const ControlSpec& control) {
       list->setEditText(text);
       return list;
     }
+    case ControlKind::DropDownList:
+      return new QComboBox(&window);
     case ControlKind::Edit:
       return new QLineEdit(text, &window);
     case ControlKind::ReadOnlyEdit: {
@@ -124,6 +128,8 @@ QWidget* NewControl(QWidget& window, const ControlSpec& control) {
     }
     case ControlKind::TabControl:
       return new QTabWidget(&window);
+    case ControlKind::UpDown:
+      return new UpDownArrows(&window);
   }
   return nullptr;
 }
@@ -157,7 +163,7 @@ ControlMap BuildControls(QWidget& window, const DialogSpec& spec) {
   ControlMap controls;
   std::vector<QWidget*> groups;
   for (const ControlSpec& control : spec.controls) {
-    QWidget* widget = NewControl(window, control);
+    QWidget* widget = NewControl(window, control.kind, QString::fromUtf8(control.text));
     QRect place =
         DialogUnitsToPixels(QRect(control.x, control.y, control.width, control.height), base);
     if (auto* list = qobject_cast<QComboBox*>(widget)) {
@@ -176,6 +182,15 @@ ControlMap BuildControls(QWidget& window, const DialogSpec& spec) {
     (*group)->lower();
   }
   return controls;
+}
+
+QWidget* CreateControlAt(QWidget& window, ControlKind kind, const QString& text,
+                         const QRect& pixels) {
+  QWidget* widget = NewControl(window, kind, text);
+  widget->setGeometry(pixels);
+  // A child made after its window was shown stays hidden until it is shown itself.
+  widget->show();
+  return widget;
 }
 
 }  // namespace tarvik

@@ -16,10 +16,12 @@ enum class ControlKind {
   GroupBox,
   Label,          // left-aligned static text; may hold two lines
   CenteredLabel,  // centred static text
+  RightLabel,     // right-aligned static text
   Button,
   RadioButton,
   CheckBox,
   EditableList,  // editable drop-down list; the height is that of the dropped list
+  DropDownList,  // drop-down list of items only; the height is that of the dropped list
   Edit,          // one line the operator types in; any text is accepted
   ReadOnlyEdit,
   Picture,     // a bitmap from the resources, `text` holds its resource path
@@ -27,6 +29,7 @@ enum class ControlKind {
   TimePicker,  // hours, minutes and seconds with spin buttons
   ReportList,  // a list of rows and columns; several rows may be selected, each as a whole
   TabControl,
+  UpDown,  // an up-down arrow pair (UpDownArrows) beside a box
 };
 
 // A colour by its red, green and blue parts, 0 to 255.
@@ -74,5 +77,10 @@ void SetBackground(QWidget& control, Rgb colour);
 // Gives `window` the table's font, caption and fixed size, and creates every control as its child
 // at its place. Group boxes are drawn the Windows way (the title on the frame line).
 ControlMap BuildControls(QWidget& window, const DialogSpec& spec);
+
+// A control of `kind` made while the window is up, at a place in the window's pixels, shown.
+// The window owns it; whoever made it may delete it again.
+QWidget* CreateControlAt(QWidget& window, ControlKind kind, const QString& text,
+                         const QRect& pixels);
 
 }  // namespace tarvik

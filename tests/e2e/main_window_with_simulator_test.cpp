@@ -22,6 +22,9 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "fastmosaic/fast_mosaic_ids.h"
+#include "fastmosaic/preview_layout.h"
+#include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "schedule/plan_dialog_ids.h"
@@ -134,6 +137,72 @@ TEST_F(MainWindowWithSimulatorTest, SetIdIsAnsweredWithTheNewId) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->session().device_id() == 4; }, 3000));
   // The device now answers the polls under its new id.
   EXPECT_TRUE(TraceHas("<- 7a 04 01", 5000)) << Trace();
+}
+
+TEST_F(MainWindowWithSimulatorTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWallAndClosesThePort) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));  // 1920 x 1080, Tarvik-B
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
+  std::size_t traced_at_open = 0;
+  std::size_t traced_before_set = 0;
+  bool connect_shown_while_open = false;
+  bool done = false;
+  testing::WhenModalWidget([&](QWidget& widget) {
+    auto* dialog = qobject_cast<FastMosaicDialog*>(&widget);
+    if (dialog == nullptr || done) return false;
+    if (traced_at_open == 0) traced_at_open = Trace().size();
+    // Detect runs as the dialog opens; the clicks wait for its end.
+    const auto click = [dialog](ControlId id) { dialog->ControlAs<QAbstractButton>(id).click(); };
+    if (dialog->Exchanging() || !dialog->Control(fast_mosaic::kPresetRadios[5])->isEnabled())
+      return false;
+    done = true;
+    connect_shown_while_open = window_->Control(ids::kConnectButton)->isEnabled() &&
+                               !window_->Control(ids::kDisconnectButton)->isEnabled();
+    click(fast_mosaic::kPresetRadios[5]);  // "2X2"
+    click(CellControlId(CellControl::OutButton, 1));
+    click(fast_mosaic::kAutoCalculateButton);
+    traced_before_set = Trace().size();
+    click(fast_mosaic::kInputSetButton);
+    click(fast_mosaic::kExitButton);
+    return true;
+  });
+  Click(ids::kFastMosaicButton);  // returns when the dialog has closed
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(connect_shown_while_open);
+
+  const std::string trace = Trace();
+  // Detect's identity query went out while the dialog was open.
+  EXPECT_NE(trace.find("-> 7a 01 01 00 00 00 00 00 00 00 00 00 7a", traced_at_open),
+            std::string::npos)
+      << trace;
+  // OUT2 in Mode0: width 960, height 540, horizontal start 960, vertical start 0, each answered.
+  const std::string set = trace.substr(traced_before_set);
+  std::size_t at = 0;
+  for (const char* frame :
+       {"-> 7a 01 75 02 00 00 03 c0 00 00 00 00 cf", "<- 7a 01 75 02 00 00 03 c0",
+        "-> 7a 01 77 02 00 00 02 1c 00 00 00 00 10", "<- 7a 01 77 02 00 00 02 1c",
+        "-> 7a 01 71 02 00 00 03 c0 00 00 00 00 cb", "<- 7a 01 71 02 00 00 03 c0",
+        "-> 7a 01 73 02 00 00 00 00 00 00 00 00 0a", "<- 7a 01 73 02 00 00 00 00"}) {
+    at = set.find(frame, at);
+    ASSERT_NE(at, std::string::npos) << frame << "\n" << set;
+  }
+  // Nobody else was on the line meanwhile.
+  EXPECT_EQ(set.find("-> 7a 01 00 "), std::string::npos) << set;
+
+  // The port is closed: the window says so, nothing polls, and Connect works again.
+  EXPECT_TRUE(window_->Control(ids::kConnectButton)->isEnabled());
+  EXPECT_FALSE(window_->Control(ids::kDisconnectButton)->isEnabled());
+  for (ControlId id : ids::kPanelControls)
+    EXPECT_FALSE(window_->Control(id)->isEnabled()) << id;
+  EXPECT_FALSE(window_->session().WorkersRunning());
+  const std::size_t traced = Trace().size();
+  QTest::qWait(1500);
+  EXPECT_EQ(Trace().size(), traced);
+  Click(ids::kConnectButton);
+  EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_TRUE(window_->session().WorkersRunning());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
 }
 
 // A day plan a few seconds ahead, "hh:mm:ss" as the settings file pads it, and its time of day.

@@ -32,6 +32,10 @@ class Gate {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(2), [this] { return entered_; });
   }
+  bool Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
   void Open() {
     std::lock_guard lock(mutex_);
     open_ = true;

@@ -21,6 +21,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,12 +38,14 @@
 #include "app/window/main_window_table.h"
 #include "app/window/progress_box_table.h"
 #include "app/window/progress_dialog.h"
+#include "fastmosaic/window/fast_mosaic_dialog_table.h"
 #include "platform/qt/control_table.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/qt/run_blocking.h"
+#include "platform/qt/up_down_arrows.h"
 #include "resources/bitmaps.h"
 
 namespace tarvik {
@@ -241,6 +244,46 @@ TEST(GroupBoxTest, FrameNeverTakesTheClicksOfTheControlsInside) {
   EXPECT_EQ(window.childAt(button->geometry().center()), button);
   const QPoint inside_frame_only = controls.at(1)->geometry().bottomRight() - QPoint(10, 10);
   EXPECT_EQ(window.childAt(inside_frame_only), nullptr);
+}
+
+// The kinds of the Fast Mosaic window: a box to type into, a list of items only, a right-aligned
+// text and an arrow pair.
+constexpr ControlSpec kBoxControls[] = {
+    {1, ControlKind::Edit, "2", 5, 5, 20, 14},
+    {2, ControlKind::DropDownList, "", 5, 22, 60, 60},
+    {3, ControlKind::RightLabel, "Width", 5, 40, 40, 8},
+    {4, ControlKind::UpDown, "", 30, 5, 10, 14},
+};
+
+TEST(ControlTableTest, BoxesListsRightLabelsAndArrows) {
+  QDialog window;
+  const ControlMap controls = BuildControls(window, {"", 80, 60, kBoxControls});
+  auto& edit = CheckedControl<QLineEdit>(controls.at(1), 1);
+  EXPECT_FALSE(edit.isReadOnly());
+  EXPECT_EQ(edit.text(), "2");
+  auto& list = CheckedControl<QComboBox>(controls.at(2), 2);
+  EXPECT_FALSE(list.isEditable());
+  EXPECT_GT(list.maxVisibleItems(), 1);
+  EXPECT_TRUE(CheckedControl<QLabel>(controls.at(3), 3).alignment() & Qt::AlignRight);
+
+  window.show();  // a widget lays out its children once it is shown
+  auto& arrows = CheckedControl<UpDownArrows>(controls.at(4), 4);
+  EXPECT_EQ(arrows.size(), QSize(18, 23));
+  EXPECT_EQ(arrows.up().geometry(), QRect(0, 0, 18, 12));
+  EXPECT_EQ(arrows.down().geometry(), QRect(0, 12, 18, 11));
+  std::vector<int> steps;
+  QObject::connect(&arrows, &UpDownArrows::Stepped, [&steps](int step) { steps.push_back(step); });
+  arrows.up().click();
+  arrows.down().click();
+  arrows.down().click();
+  EXPECT_EQ(steps, (std::vector<int>{+1, -1, -1}));
+
+  // Made while the window is up: placed in pixels and shown.
+  QWidget* made = CreateControlAt(window, ControlKind::CenteredLabel, "Height", {3, 35, 42, 15});
+  EXPECT_EQ(made->parentWidget(), &window);
+  EXPECT_EQ(made->geometry(), QRect(3, 35, 42, 15));
+  EXPECT_TRUE(made->isVisible());
+  EXPECT_TRUE(CheckedControl<QLabel>(made, 0).alignment() & Qt::AlignHCenter);
 }
 
 // A small window with one control of each kind that has a text, for the control view.
@@ -517,7 +560,8 @@ struct Table {
 std::vector<Table> Tables() {
   return {{"main window", MainWindowSpec()},
           {"about box", AboutBoxSpec()},
-          {"connecting box", ProgressBoxSpec()}};
+          {"connecting box", ProgressBoxSpec()},
+          {"fast mosaic", FastMosaicDialogSpec()}};
 }
 
 TEST(ScreenshotTest, EveryTextOfEveryTableHasItsGlyphs) {
