@@ -1,11 +1,12 @@
 // Mosaic Setup opened from the connected main window against tarvik-sim, the button pressed at
 // random moments of the poll cycle:
-//  - press to the dialog's first paint, split at the dialog's Show into the wait for the line
-//    (a worker finishing the exchange it is in) and the dialog's own part. Goal: at most 100 ms;
-//    without this design the dialog showed only after its read-back, 1 s with a prompt device
-//    and 43 s with a silent one.
-//  - the opening read-back (from Show until the dialog takes input) against its protocol
-//    minimum: two exchanges of 300 ms settling and one 200 ms poll each, 1000 ms. Goal: <= 1.01.
+//  - press to the dialog's first paint, split at the dialog's Show into the main window's part
+//    and the dialog's own. Goal: at most 100 ms; a dialog that showed only after its read-back
+//    would take 1 s with a prompt device and 43 s with a silent one.
+//  - the opening read-back (from its first frame on the wire until the dialog takes input) against
+//    its protocol minimum: two exchanges of 300 ms settling and one 200 ms poll each, 1000 ms.
+//    Goal: <= 1.01. The dialog takes the line once it is on screen, so a worker's exchange still
+//    under way at the press is waited for after the first paint, not before.
 // A second run makes the device silent: the dialog still paints at once, and Exit ends the
 // read-back after the attempt under way.
 
@@ -28,6 +29,8 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/trace_watch.h"
+#include "link/commands.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "tests/support/sim_process.h"
@@ -36,9 +39,11 @@
 namespace tarvik {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = bench::BenchClock;
 
 constexpr double kProtocolMinimumMs = 2 * (kSettleAfterWriteMs + kPollIntervalMs);
+// The read of channel 1's input window, the dialog's first frame.
+constexpr std::uint8_t kFirstReadByte = command::kReadInputWindowBase + 1;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
@@ -113,10 +118,10 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
 
   testing::SimProcess sim(TARVIK_SIM_PATH, {});
   const std::string path = testing::StartSimulator(sim);
-  std::FILE* trace = std::fopen("trace.txt", "w");
+  bench::TraceWatch watch_trace;
   std::vector<double> to_paint, line_wait, own_part, read_back;
   {
-    MainWindow window(path, kSettingsFilePath, trace);
+    MainWindow window(path, kSettingsFilePath, watch_trace.trace());
     window.show();
     window.StartUp();
     if (!window.session().link_up()) {
@@ -142,11 +147,17 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
         to_paint.push_back(Ms(*watch.painted_ - pressed));
         line_wait.push_back(Ms(*watch.shown_ - pressed));
         own_part.push_back(Ms(*watch.painted_ - *watch.shown_));
-        if (!silent) read_back.push_back(Ms(*watch.ready_ - *watch.shown_));
+        if (!silent) {
+          const auto first_read = watch_trace.Written(kFirstReadByte, pressed);
+          if (!first_read) {
+            state.SkipWithError("the dialog's first read is not in the trace");
+            return;
+          }
+          read_back.push_back(Ms(*watch.ready_ - *first_read));
+        }
       }
     }
   }
-  std::fclose(trace);
   state.counters["presses"] = static_cast<double>(to_paint.size());
   state.counters["press_to_paint_median_ms"] = Median(to_paint);
   state.counters["press_to_paint_p90_ms"] = Percentile90(to_paint);

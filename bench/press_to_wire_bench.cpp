@@ -4,27 +4,24 @@
 // the moment the frame went out. Goal: median at most 0.30 s, longest at most 0.60 s.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/trace_watch.h"
 #include "link/commands.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
@@ -32,72 +29,14 @@
 namespace tarvik {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::BenchClock;
+using bench::TraceWatch;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
 }
-
-// The moments at which frames of one command byte were written, as the trace tells them.
-class TraceWatch {
- public:
-  TraceWatch() {
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    read_fd_ = fds[0];
-    trace_ = fdopen(fds[1], "w");
-    reader_ = std::jthread([this] { Read(); });
-  }
-  ~TraceWatch() {
-    std::fclose(trace_);  // ends the reader
-    reader_.join();
-    close(read_fd_);
-  }
-  std::FILE* trace() const { return trace_; }
-
-  // The moment of the first frame with `command_byte` written after `since`.
-  std::optional<Clock::time_point> Written(std::uint8_t command_byte, Clock::time_point since) {
-    std::lock_guard lock(mutex_);
-    for (const auto& [byte, at] : writes_) {
-      if (byte == command_byte && at >= since) return at;
-    }
-    return std::nullopt;
-  }
-
- private:
-  void Read() {
-    std::string line;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(read_fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      const auto now = Clock::now();
-      for (ssize_t i = 0; i < n; ++i) {
-        if (buffer[i] != '\n') {
-          line += buffer[i];
-          continue;
-        }
-        // "hh:mm:ss-mmm -> 7a 01 0b ..."
-        const std::size_t arrow = line.find(" -> ");
-        if (arrow != std::string::npos && line.size() >= arrow + 13) {
-          const auto byte =
-              static_cast<std::uint8_t>(std::stoi(line.substr(arrow + 10, 2), nullptr, 16));
-          std::lock_guard lock(mutex_);
-          writes_.emplace_back(byte, now);
-        }
-        line.clear();
-      }
-    }
-  }
-
-  int read_fd_ = -1;
-  std::FILE* trace_ = nullptr;
-  std::mutex mutex_;
-  std::vector<std::pair<std::uint8_t, Clock::time_point>> writes_;
-  std::jthread reader_;
-};
 
 void BM_PressToWire(benchmark::State& state) {
   const int presses = static_cast<int>(state.range(0));
@@ -125,10 +64,10 @@ void BM_PressToWire(benchmark::State& state) {
         RunEventLoopFor(pause_ms(random));
         const bool v1 = press % 2 == 0;
         const std::uint8_t command_byte = SelectSourceByte(v1 ? SourceCode::V1 : SourceCode::V2);
-        const auto pressed = Clock::now();
+        const auto pressed = BenchClock::now();
         window.ControlAs<QAbstractButton>(v1 ? main_window::kV1Button : main_window::kV2Button)
             .click();
-        std::optional<Clock::time_point> written;
+        std::optional<BenchClock::time_point> written;
         for (int waited = 0; !written && waited < 10'000; waited += 5) {
           RunEventLoopFor(5);
           written = watch.Written(command_byte, pressed);
