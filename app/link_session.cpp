@@ -1,5 +1,6 @@
 #include "app/link_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/link_texts.h"
@@ -19,9 +20,10 @@ constexpr std::uint8_t kLossCountLimit = 255;
 constexpr std::uint8_t kIdentityKind = command::kIdentityQuery;
 constexpr std::uint8_t kStatusKind = command::kStatusQuery;
 
-// The connect sequence insists on the reply kind; the workers take any valid reply.
-bool IsReplyOfKind(TransactResult result, const DeviceFrame& reply, std::uint8_t kind) {
-  return IsValidReply(result, reply) && reply[2] == kind;
+// A valid reply of the kind asked for that reports something: a reply of another kind answers
+// some other request, and a busy device reports nothing.
+bool IsReport(TransactResult result, const DeviceFrame& reply, std::uint8_t kind) {
+  return IsValidReply(result, reply) && reply[2] == kind && !IsBusyReply(reply);
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ bool LinkSession::StartConnect(std::string port_name,
   if (connect_worker_.joinable()) connect_worker_.join();
   connect_worker_ = std::jthread(
       [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
-        const ConnectOutcome outcome = ConnectSequence(name, stop);
+        const ConnectOutcome outcome = RunConnectSequence(name, stop);
         if (finished) finished(outcome);
         {
           std::lock_guard ended(connect_mutex_);
@@ -105,65 +107,71 @@ bool LinkSession::WorkersRunning() const {
   return !workers_.empty();
 }
 
-ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name) {
-  return ConnectSequence(port_name, {});
-}
-
-ConnectOutcome LinkSession::ConnectSequence(std::string_view port_name, std::stop_token stop) {
+ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::stop_token stop) {
   using namespace link_texts;
-  LineLease held = owner_.Hold();
-  if (held.line().Open(port_name) != 1) {
-    presenter_.ShowOpenFailure(held.line().open_failure());
-    return ConnectOutcome::OpenFailed;
+  {
+    const LineLease held = owner_.Hold();
+    port_name_ = port_name;
+    if (held.line().Open(port_name) != 1) {
+      presenter_.ShowOpenFailure(held.line().open_failure());
+      return ConnectOutcome::OpenFailed;
+    }
+    presenter_.ShowLinkText(kOpenPortSucceeded);
+    if (held.line().Configure() != 1) return ConnectOutcome::ConfigureFailed;
   }
-  presenter_.ShowLinkText(kOpenPortSucceeded);
-  if (held.line().Configure() != 1) return ConnectOutcome::ConfigureFailed;
-
-  DeviceFrame reply{};
-  // The device may not know the handshake; whatever it answers, the identity query decides.
-  Transact(held.link(), HandshakeCommand(device_id_), reply, timeout::kHandshake);
-  if (stop.stop_requested()) {
-    held.line().Close();
+  // No worker runs yet: a hold per exchange keeps the line as one hold for all would.
+  const ConnectOutcome outcome = GreetDevice([this] { return owner_.Hold(); }, stop);
+  if (outcome == ConnectOutcome::Stopped ||
+      (outcome == ConnectOutcome::Connected && stop.stop_requested())) {
+    owner_.Hold().line().Close();
+    link_up_ = false;
     return ConnectOutcome::Stopped;
   }
-
-  const TransactResult identity =
-      Transact(held.link(), IdentityQuery(device_id_), reply, timeout::kConnectIdentity);
-  if (!IsReplyOfKind(identity, reply, kIdentityKind)) {
-    held.line().Close();
-    presenter_.ShowLinkText(kEquipmentFailed);
-    return ConnectOutcome::NoIdentity;
-  }
-  const ConnectOutcome outcome = FinishConnect(held, reply, stop);
-  held.Release();
-  if (outcome != ConnectOutcome::Connected) return outcome;
-  // Started without the hold: StopWorkers may be joining workers that wait for it to end.
-  if (stop.stop_requested()) return ConnectOutcome::Stopped;
-  StartWorkers();
+  // Started without a hold: StopWorkers may be joining workers that wait for it to end.
+  if (outcome == ConnectOutcome::Connected) StartWorkers();
   return outcome;
 }
 
-ConnectOutcome LinkSession::FinishConnect(const LineLease& line, const DeviceFrame& identity,
-                                          std::stop_token stop) {
+ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
+                                        std::stop_token stop) {
   using namespace link_texts;
-  presenter_.ShowLinkText(kEquipmentNormal);
-  presenter_.HideSourceIndicators();
-  presenter_.ShowIdentity(ParseIdentityReply(identity));
-  link_up_ = true;
-  // A count left from a link lost before would declare this one lost at its first failure.
-  loss_count_ = 0;
-  if (stop.stop_requested()) {
-    line.line().Close();
-    return ConnectOutcome::Stopped;
-  }
-
   DeviceFrame reply{};
+  {
+    const LineLease line = lease();
+    if (!line) return ConnectOutcome::Stopped;
+    // The device may not know the handshake; whatever it answers, the identity query decides.
+    Transact(line.link(), HandshakeCommand(device_id_), reply, timeout::kHandshake, stop);
+    if (stop.stop_requested()) return ConnectOutcome::Stopped;
+  }
+  {
+    const LineLease line = lease();
+    if (!line) return ConnectOutcome::Stopped;
+    const TransactResult identity =
+        Transact(line.link(), IdentityQuery(device_id_), reply, timeout::kConnectIdentity, stop);
+    if (stop.stop_requested()) return ConnectOutcome::Stopped;
+    if (!IsReport(identity, reply, kIdentityKind)) {
+      line.line().Close();
+      presenter_.ShowLinkText(kEquipmentFailed);
+      return ConnectOutcome::NoIdentity;
+    }
+    presenter_.ShowLinkText(kEquipmentNormal);
+    presenter_.HideSourceIndicators();
+    presenter_.ShowIdentity(ParseIdentityReply(reply));
+    link_up_ = true;
+    // A count left from a link lost before would declare this one lost at its first failure.
+    loss_count_ = 0;
+  }
+  const LineLease line = lease();
+  if (!line) return ConnectOutcome::Stopped;
   const TransactResult status =
-      Transact(line.link(), StatusQuery(device_id_), reply, timeout::kConnectStatus);
-  if (!IsReplyOfKind(status, reply, kStatusKind)) {
+      Transact(line.link(), StatusQuery(device_id_), reply, timeout::kConnectStatus, stop);
+  if (stop.stop_requested()) return ConnectOutcome::Stopped;
+  if (!IsReport(status, reply, kStatusKind)) {
     presenter_.ShowLinkText(kConnectStatusFailed);
-    // Connect stays enabled, and a second Connect has to be able to open the port again.
+    // Connect stays enabled, and a second Connect has to be able to open the port again; and a
+    // closed port is no link, for the timer least of all.
     line.line().Close();
+    link_up_ = false;
     return ConnectOutcome::NoStatus;
   }
   presenter_.ShowStatus(ParseStatusReply(reply), timer_running_);
@@ -174,8 +182,28 @@ ConnectOutcome LinkSession::FinishConnect(const LineLease& line, const DeviceFra
   return ConnectOutcome::Connected;
 }
 
+bool LinkSession::ReopenLine(const LineLease& turn) {
+  // Quietly while it fails: the status line goes on saying that the link is lost.
+  if (turn.line().Open(port_name_) != 1) return false;
+  presenter_.ShowLinkText(link_texts::kOpenPortSucceeded);
+  return turn.line().Configure() == 1;
+}
+
 void LinkSession::CountFailure() {
   if (loss_count_ < kLossCountLimit) ++loss_count_;
+}
+
+void LinkSession::DeclareLinkLost() {
+  link_up_ = false;
+  presenter_.StopBlinking();
+  presenter_.ShowLinkText(link_texts::kLinkLost);
+}
+
+void LinkSession::CloseIfHungUp(const LineLease& turn) {
+  if (!turn.line().HungUp()) return;
+  turn.line().Close();
+  loss_count_ = std::max(loss_count_, kLinkLostAfter);
+  DeclareLinkLost();
 }
 
 void LinkSession::SenderCycle(std::stop_token stop) {
@@ -190,16 +218,20 @@ void LinkSession::SenderCycle(std::stop_token stop) {
   const std::optional<PanelCommand> command = pending_.Take();
   if (!command) return;
   presenter_.EnablePanelControls(false);
-  SendCommand(turn, *command);
+  SendCommand(turn, *command, stop);
   presenter_.EnablePanelControls(true);
+  CloseIfHungUp(turn);
 }
 
 // The command and the status query that shows its effect, in one turn.
-void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command) {
+void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command,
+                              std::stop_token stop) {
   DeviceFrame reply{};
   const TransactResult result =
       Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
-               reply, timeout::kCommand);
+               reply, timeout::kCommand, stop);
+  // The workers are ending: whatever the device answers is nobody's business any more.
+  if (stop.stop_requested()) return;
   if (result != TransactResult::Replied) {
     CountFailure();
     presenter_.ShowLinkResult("", result);
@@ -207,10 +239,16 @@ void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command
   }
   loss_count_ = 0;
   if (!HasValidCheck(reply)) return;
+  if (IsBusyReply(reply)) {
+    // The device did not take the command: nothing changed that a status could show.
+    presenter_.ShowLinkText(link_texts::kDeviceBusy);
+    return;
+  }
   presenter_.ShowLinkResult("", result);
   DeviceFrame status{};
-  if (IsValidReply(Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll),
-                   status)) {
+  const TransactResult status_result =
+      Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
+  if (IsReport(status_result, status, kStatusKind)) {
     presenter_.HideSourceIndicators();
     presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
   }
@@ -219,31 +257,42 @@ void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command
 // The identity and the status query each take a turn of their own, so that a command the
 // operator is waiting for goes out between them.
 void LinkSession::PollCycle(std::stop_token stop) {
-  bool status_next = false;
+  enum class Next { Nothing, Status, Greeting };
+  Next next = Next::Nothing;
   {
     const LineLease turn = owner_.TakeTurn(stop);
     if (!turn) return;
-    status_next = PollIdentity(turn);
+    if (!turn.line().IsOpen()) {
+      // Only a line that hung up is closed while the workers run.
+      if (ReopenLine(turn)) next = Next::Greeting;
+    } else if (PollIdentity(turn, stop)) {
+      next = Next::Status;
+    }
+    CloseIfHungUp(turn);
   }
-  if (status_next) {
+  if (next == Next::Status) {
     const LineLease turn = owner_.TakeTurn(stop);
     if (!turn) return;
-    PollStatus(turn);
+    PollStatus(turn, stop);
+    CloseIfHungUp(turn);
+  } else if (next == Next::Greeting) {
+    // A turn per exchange: a dialog or the notification area may take the line between them.
+    GreetDevice([this, stop] { return owner_.TakeTurn(stop); }, stop);
   }
   clock_.SleepFor(kPollSleepMs, stop);
 }
 
-bool LinkSession::PollIdentity(const LineLease& turn) {
+bool LinkSession::PollIdentity(const LineLease& turn, std::stop_token stop) {
   DeviceFrame reply{};
   const TransactResult result =
-      Transact(turn.link(), IdentityQuery(device_id_), reply, timeout::kPoll);
-  if (result != TransactResult::Replied) {
+      Transact(turn.link(), IdentityQuery(device_id_), reply, timeout::kPoll, stop);
+  if (stop.stop_requested()) return false;
+  // A good reply of another kind answers some other request: the line is out of step.
+  const bool answered =
+      result == TransactResult::Replied && (!HasValidCheck(reply) || reply[2] == kIdentityKind);
+  if (!answered) {
     CountFailure();
-    if (loss_count_ >= kLinkLostAfter) {
-      link_up_ = false;
-      presenter_.StopBlinking();
-      presenter_.ShowLinkText(link_texts::kLinkLost);
-    }
+    if (loss_count_ >= kLinkLostAfter) DeclareLinkLost();
     return false;
   }
   if (loss_count_ >= kLinkLostAfter) {
@@ -251,15 +300,16 @@ bool LinkSession::PollIdentity(const LineLease& turn) {
     link_up_ = true;
   }
   loss_count_ = 0;
-  if (!HasValidCheck(reply)) return false;
+  if (!IsReport(result, reply, kIdentityKind)) return false;
   presenter_.ShowIdentity(ParseIdentityReply(reply));
   return true;
 }
 
-void LinkSession::PollStatus(const LineLease& turn) {
+void LinkSession::PollStatus(const LineLease& turn, std::stop_token stop) {
   DeviceFrame status{};
-  if (IsValidReply(Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll),
-                   status)) {
+  const TransactResult result =
+      Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
+  if (IsReport(result, status, kStatusKind)) {
     presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
   }
 }

@@ -28,9 +28,9 @@ enum class ConnectOutcome {
   OpenFailed,       // "Open Com Port fail" and the cause; the port stays closed
   ConfigureFailed,  // "Open Com Port Success" stays on the line; the port is closed again
   NoIdentity,       // "Equipment connection failed"; the port is closed
-  NoStatus,         // "Communication is not normal"; the port is closed, LinkUp stays set
+  NoStatus,         // "Communication is not normal"; the port is closed and the link down
   Connected,        // workers started
-  Stopped,          // Shutdown cut the sequence short between two exchanges; the port is closed
+  Stopped,          // Shutdown cut the sequence short; the port is closed
 };
 
 // The device link of the main window and the three workers that keep it busy while connected:
@@ -38,8 +38,13 @@ enum class ConnectOutcome {
 // use it, LinkUp, LossCount and PendingCommand; what the replies do to the window is the
 // presenter's, which may be called from any worker thread.
 //
+// A line that hangs up under the workers (the adapter unplugged, the device's end closed) is
+// closed and the link lost at once; the poller then opens it again by its name once a second and
+// runs the connect sequence on it as soon as it opens.
+//
 // The blocking calls (TakeLine, StopWorkers, Disconnect, Shutdown, WaitForConnect) wait at most
-// the length of one exchange; the window calls them through RunBlocking.
+// the length of one exchange, and StopWorkers, Disconnect and Shutdown cut that exchange short;
+// the window calls them through RunBlocking.
 class LinkSession {
  public:
   LinkSession(SerialLine& port, Clock& clock, ControlView& view, const LanguageFlag& language);
@@ -77,26 +82,36 @@ class LinkSession {
   void Shutdown();
 
   void StartWorkers();  // no effect while they run
-  void StopWorkers();   // returns once all three have ended, each between two exchanges
+  // Returns once all three have ended; an exchange under way is cut short and its reply, should
+  // it still come, is discarded before the next request.
+  void StopWorkers();
   bool WorkersRunning() const;
 
   // The bodies of the threads, one cycle each, for the thread loops and for tests. Each takes
-  // its turns on the line itself and returns after the cycle's closing sleep.
-  ConnectOutcome RunConnectSequence(std::string_view port_name);
+  // its turns on the line itself and returns after the cycle's closing sleep. A poll cycle on a
+  // closed line opens it again instead, and connects when it opens.
+  ConnectOutcome RunConnectSequence(std::string_view port_name, std::stop_token stop = {});
   void SenderCycle(std::stop_token stop);
   void PollCycle(std::stop_token stop);
   void BlinkCycle(std::stop_token stop);
 
  private:
-  ConnectOutcome ConnectSequence(std::string_view port_name, std::stop_token stop);
-  // The rest of the sequence once the identity reply is in, on the sequence's hold of the line.
-  ConnectOutcome FinishConnect(const LineLease& line, const DeviceFrame& identity,
-                               std::stop_token stop);
-  void SendCommand(const LineLease& turn, const PanelCommand& command);
-  // The identity query of a poll; true when its reply was valid and the status query may follow.
-  bool PollIdentity(const LineLease& turn);
-  void PollStatus(const LineLease& turn);
+  // The connect sequence once the port is open: handshake, identity, status. Each exchange runs
+  // on a lease of its own from `lease`, which holds nothing once the sequence is to stop.
+  ConnectOutcome GreetDevice(const std::function<LineLease()>& lease, std::stop_token stop);
+  // Opens the closed line again by the name the connect sequence opened; true once it is open
+  // and configured.
+  bool ReopenLine(const LineLease& turn);
+  void SendCommand(const LineLease& turn, const PanelCommand& command, std::stop_token stop);
+  // The identity query of a poll; true when it brought an identity and the status query may
+  // follow.
+  bool PollIdentity(const LineLease& turn, std::stop_token stop);
+  void PollStatus(const LineLease& turn, std::stop_token stop);
   void CountFailure();
+  void DeclareLinkLost();
+  // A hung-up line passes nothing until it is opened again: it is closed and the link is lost
+  // at once, without waiting for eight failed polls.
+  void CloseIfHungUp(const LineLease& turn);
 
   Clock& clock_;
 
@@ -109,6 +124,7 @@ class LinkSession {
   std::atomic<bool> timer_running_{false};
   // Changed only by whoever has the line.
   std::uint8_t loss_count_ = 0;
+  std::string port_name_;  // what the connect sequence opened
 
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;

@@ -18,6 +18,9 @@ inline constexpr Bilingual kConnectStatusFailed{"通讯不畅", "Communication i
 inline constexpr Bilingual kCommandSucceeded{"操作成功", "Successful "};
 inline constexpr Bilingual kCommandFailed{"通讯不畅，请检查通讯装置",
                                           "Communication is not normal"};
+// A command the device answered busy: it did not carry it out.
+inline constexpr Bilingual kDeviceBusy{"当前设备繁忙，请稍后再发送",
+                                       "The device is busy, please sent later"};
 // Written by every failed poll once the link is lost.
 inline constexpr Bilingual kLinkLost{"请检查通讯 ", "Please check the communication"};
 // The first answered poll after a lost link blanks the line with it, in both languages.

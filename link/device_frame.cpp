@@ -18,6 +18,15 @@ DeviceFrame WithCheck(DeviceFrame frame) {
   return frame;
 }
 
+bool IsBusyReply(const DeviceFrame& reply) {
+  constexpr std::size_t kFirstData = 3;
+  constexpr std::uint8_t kBusy = 0xFF;
+  for (std::size_t i = kFirstData; i < kCheckByte; ++i) {
+    if (reply[i] != kBusy) return false;
+  }
+  return true;
+}
+
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;

@@ -22,6 +22,9 @@ std::uint8_t FrameCheck(const DeviceFrame& frame);
 bool HasValidCheck(const DeviceFrame& frame);
 // The frame with byte 12 recomputed.
 DeviceFrame WithCheck(DeviceFrame frame);
+// The device's answer while it cannot take a request: bytes 3 to 11 all 0xFF. It reports
+// nothing and carried nothing out.
+bool IsBusyReply(const DeviceFrame& reply);
 
 // Lowercase two-digit hex separated by single spaces ("7a 01 00"); empty for no bytes.
 std::string HexBytes(std::span<const std::uint8_t> bytes);

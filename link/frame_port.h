@@ -4,8 +4,8 @@
 
 namespace tarvik {
 
-// The two port operations an exchange needs. SerialPort is the real one;
-// tests script one in virtual time.
+// The port operations an exchange needs. SerialPort is the real one; tests script one in
+// virtual time.
 class FramePort {
  public:
   virtual ~FramePort() = default;
@@ -16,6 +16,9 @@ class FramePort {
   // Copies at most 13 bytes that have already arrived into `buffer` and
   // returns their number; 0 when none have arrived or on failure. Never waits.
   virtual int ReadAvailable(DeviceFrame& buffer) = 0;
+  // Throws away every byte that has arrived and not been read, and returns their number. A byte
+  // waiting before a request is written can never be that request's reply.
+  virtual int DiscardInput() = 0;
 };
 
 }  // namespace tarvik

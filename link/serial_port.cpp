@@ -1,11 +1,13 @@
 #include "link/serial_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 #include <string>
@@ -64,6 +66,8 @@ int SerialPort::Configure() {
 
   ready_ = ::tcsetattr(fd_, TCSANOW, &settings_) == 0;
   if (!ready_) return FailAndClose("SetCommState", errno);
+  // What waits on the line now is a reply to a program that ended before reading it, or noise.
+  DiscardInput();
   return 1;
 }
 
@@ -74,7 +78,7 @@ int SerialPort::WriteFrame(const DeviceFrame& frame) {
     const ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      EmitCallError(out_, "WriteFile", n < 0 ? errno : EIO);
+      Fail("WriteFile", n < 0 ? errno : EIO);
       return 0;
     }
     written += static_cast<std::size_t>(n);
@@ -88,7 +92,7 @@ int SerialPort::ReadAvailable(DeviceFrame& buffer) {
   int waiting = 0;
   // A hung-up line (unplugged adapter, closed pseudo-terminal) fails here with EIO.
   if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
-    EmitCallError(out_, "ReadFile", errno);
+    Fail("ReadFile", errno);
     return 0;
   }
   if (waiting <= 0) return 0;
@@ -98,12 +102,44 @@ int SerialPort::ReadAvailable(DeviceFrame& buffer) {
     n = ::read(fd_, buffer.data(), wanted);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    EmitCallError(out_, "ReadFile", errno);
+    Fail("ReadFile", errno);
     return 0;
   }
   if (n == 0) return 0;  // hang-up between the query and the read
   Trace(TraceDirection::kReceived, std::span(buffer.data(), static_cast<std::size_t>(n)));
   return static_cast<int>(n);
+}
+
+int SerialPort::DiscardInput() {
+  if (!Usable()) return 0;
+  pollfd line{fd_, POLLIN, 0};
+  if (::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP)) {
+    // The write that follows fails on the hung-up line and prints why.
+    hung_up_ = true;
+    return 0;
+  }
+  int waiting = 0;
+  if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
+    Fail("ReadFile", errno);
+    return 0;
+  }
+  // Only what is there now: a line that never stops talking must not keep the request back.
+  int discarded = 0;
+  std::array<std::uint8_t, 256> stale{};
+  while (discarded < waiting) {
+    const std::size_t wanted =
+        std::min(stale.size(), static_cast<std::size_t>(waiting - discarded));
+    const ssize_t n = ::read(fd_, stale.data(), wanted);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail("ReadFile", errno);
+    if (n <= 0) break;
+    try {
+      EmitDiscarded(out_, std::span(stale.data(), static_cast<std::size_t>(n)));
+    } catch (const std::bad_alloc&) {
+    }
+    discarded += static_cast<int>(n);
+  }
+  return discarded;
 }
 
 void SerialPort::Close() {
@@ -115,6 +151,7 @@ void SerialPort::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ready_ = 0;
+  hung_up_ = false;
 }
 
 void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> bytes) {
@@ -128,6 +165,13 @@ void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> b
 int SerialPort::FailOpen(int error) {
   open_failure_ = OpenFailureOf(error);
   return FailAndClose("CreateFile", error);
+}
+
+void SerialPort::Fail(std::string_view call, int error) {
+  EmitCallError(out_, call, error);
+  // An unplugged adapter and a closed pseudo-terminal answer EIO; a device node that went away
+  // under the open port, ENXIO or ENODEV.
+  if (error == EIO || error == ENXIO || error == ENODEV) hung_up_ = true;
 }
 
 int SerialPort::FailAndClose(std::string_view call, int error) {

@@ -22,14 +22,26 @@ void EmitLine(std::FILE* out, std::string_view line) {
   std::fflush(out);
 }
 
-void EmitCallError(std::FILE* out, std::string_view call, int error) {
+namespace {
+
+void EmitErrorLines(std::FILE* out, std::string_view call, std::string_view text) {
   std::string line(call);
   line += " Error\n";
   EmitLine(out, line);
   line = "GetLastError: ";
-  line += std::strerror(error);
+  line += text;
   line += '\n';
   EmitLine(out, line);
+}
+
+}  // namespace
+
+void EmitCallError(std::FILE* out, std::string_view call, int error) {
+  EmitErrorLines(out, call, std::strerror(error));
+}
+
+void EmitDiscarded(std::FILE* out, std::span<const std::uint8_t> bytes) {
+  EmitErrorLines(out, "PurgeComm", "stale input discarded: " + HexBytes(bytes));
 }
 
 }  // namespace tarvik

@@ -23,4 +23,8 @@ void EmitLine(std::FILE* out, std::string_view line);
 // "<call> Error\n", then "GetLastError: <system text of error>\n".
 void EmitCallError(std::FILE* out, std::string_view call, int error);
 
+// Bytes that were waiting on the line before a request and were thrown away, in the error-line
+// form: "PurgeComm Error\n", then "GetLastError: stale input discarded: 7a 01 ...\n".
+void EmitDiscarded(std::FILE* out, std::span<const std::uint8_t> bytes);
+
 }  // namespace tarvik

@@ -7,12 +7,16 @@
 namespace tarvik {
 
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
-                        std::int32_t timeout_ms) {
+                        std::int32_t timeout_ms, std::stop_token stop) {
+  if (stop.stop_requested()) return TransactResult::NotWritten;
   const DeviceFrame frame = WithCheck(request);
+  // A late or doubled reply to an earlier request would be taken for this one's.
+  link.port.DiscardInput();
   const int written = link.port.WriteFrame(frame);
   // The device needs the pause after every request, also one that failed.
-  link.clock.SleepFor(kSettleAfterWriteMs);
+  const bool settled = link.clock.SleepFor(kSettleAfterWriteMs, stop);
   if (written < 1) return TransactResult::NotWritten;
+  if (!settled) return TransactResult::NoReply;
 
   const std::int32_t attempts = timeout_ms / static_cast<std::int32_t>(kPollIntervalMs);
   DeviceFrame received{};
@@ -32,10 +36,10 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
       reply = received;
       // A device that took a new id answers '#' with that id; follow it at once.
       if (reply[2] == command::kSetDeviceId) link.device_id.store(reply[3]);
-      link.clock.SleepFor(kPollIntervalMs);
+      link.clock.SleepFor(kPollIntervalMs, stop);
       return TransactResult::Replied;
     }
-    link.clock.SleepFor(kPollIntervalMs);
+    if (!link.clock.SleepFor(kPollIntervalMs, stop)) return TransactResult::NoReply;
   }
   return TransactResult::NoReply;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 
 #include "link/device_frame.h"
 #include "link/frame_port.h"
@@ -30,8 +31,11 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 
 // One request/reply exchange. Byte 12 of `request` is recomputed. `reply`
 // is written only on Replied. The caller holds the link for the whole call.
+// Whatever waits on the line before the request is written is discarded. A
+// stop request cuts the pauses short and ends the exchange at once: NoReply,
+// or NotWritten when nothing was written.
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
-                        std::int32_t timeout_ms);
+                        std::int32_t timeout_ms, std::stop_token stop = {});
 
 // Replied with a correct check byte.
 inline bool IsValidReply(TransactResult result, const DeviceFrame& reply) {

@@ -12,7 +12,6 @@ constexpr std::size_t kSetModeByte = 4;
 constexpr std::size_t kValueHighByte = 6;
 constexpr std::size_t kValueLowByte = 7;
 constexpr std::size_t kReadModeByte = 3;
-constexpr std::uint8_t kBusy = 0xFF;
 
 std::uint8_t Byte(int value) {
   return static_cast<std::uint8_t>(value);
@@ -50,13 +49,6 @@ DeviceFrame WindowReadFrame(std::uint8_t device_id, WindowSide side, GeometryTar
   DeviceFrame frame = RequestFrame(device_id, Byte(base + target.channel));
   frame[kReadModeByte] = Byte(target.mode);
   return WithCheck(frame);
-}
-
-bool IsBusyReply(const DeviceFrame& reply) {
-  for (std::size_t at = 3; at < kCheckByte; ++at) {
-    if (reply[at] != kBusy) return false;
-  }
-  return true;
 }
 
 GeometryOutcome JudgeSetReply(TransactResult result, const DeviceFrame& reply) {

@@ -34,9 +34,6 @@ DeviceFrame GeometrySetFrame(std::uint8_t device_id, GeometryTarget target, Geom
 // mode in byte 3.
 DeviceFrame WindowReadFrame(std::uint8_t device_id, WindowSide side, GeometryTarget target);
 
-// The device's answer while it cannot take a command: bytes 3 to 11 all 0xFF.
-bool IsBusyReply(const DeviceFrame& reply);
-
 // How a geometry exchange ended, in the order the reply is judged.
 enum class GeometryOutcome : std::uint8_t {
   Done,

@@ -250,13 +250,13 @@ TransactResult Scheduler::SendPlan(const LineLease& line, const PlanItem& plan, 
   if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
     // Doubled in unsigned arithmetic: a damaged file's level must not overflow.
     const auto parameter = static_cast<std::uint8_t>(static_cast<std::uint32_t>(plan.value) * 2u);
-    return Exchange(line, CommandFrame(id, command::kSetBrightness, parameter), reply);
+    return Exchange(line, CommandFrame(id, command::kSetBrightness, parameter), reply, stop);
   }
   if (plan.effect != session_.panel_state().display_mode_code) {
     DeviceFrame mode_reply{};
     const TransactResult mode = Exchange(
         line, CommandFrame(id, command::kSetDisplayMode, static_cast<std::uint8_t>(plan.effect)),
-        mode_reply);
+        mode_reply, stop);
     // The device is in the plan's mode now: the next plan compares with that, not with the mode
     // the status poller saw before the timer started.
     if (mode == TransactResult::Replied && !IsBusy(mode_reply)) {
@@ -267,12 +267,12 @@ TransactResult Scheduler::SendPlan(const LineLease& line, const PlanItem& plan, 
     if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;
   }
   const std::optional<SourceCode> source = DeviceSource(plan.value);
-  return Exchange(line, source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply);
+  return Exchange(line, source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply, stop);
 }
 
 TransactResult Scheduler::Exchange(const LineLease& line, const DeviceFrame& request,
-                                   DeviceFrame& reply) {
-  return Transact(line.link(), request, reply, timeout::kScheduler);
+                                   DeviceFrame& reply, std::stop_token stop) {
+  return Transact(line.link(), request, reply, timeout::kScheduler, stop);
 }
 
 void Scheduler::Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result) {

@@ -83,7 +83,9 @@ class Scheduler {
   // the device's mode. The result and reply are those of the last exchange.
   TransactResult SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
                           std::stop_token stop);
-  TransactResult Exchange(const LineLease& line, const DeviceFrame& request, DeviceFrame& reply);
+  // Cut short by `stop`, so that the end of the program never waits for a reply.
+  TransactResult Exchange(const LineLease& line, const DeviceFrame& request, DeviceFrame& reply,
+                          std::stop_token stop);
   void Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result);
   WallTime WallNow() const;
   void EndThread();

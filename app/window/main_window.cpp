@@ -229,13 +229,14 @@ void MainWindow::ConnectToDevice() {
   if (!session_->Connecting()) {
     const std::string port_name = ControlAs<QComboBox>(ids::kPortList).currentText().toStdString();
     const int generation = ++connect_generation_;
-    session_->StartConnect(port_name, [this, generation](ConnectOutcome) {
-      posts_.Post([this, generation] {
+    session_->StartConnect(port_name, [this, generation](ConnectOutcome outcome) {
+      posts_.Post([this, generation, outcome] {
         if (generation != connect_generation_) return;
         finished_generation_ = generation;
         if (progress_) progress_->Finish();
-        if (start_timer_after_connect_ && !ending_) {
-          start_timer_after_connect_ = false;
+        if (std::exchange(start_timer_after_connect_, false) && !ending_ &&
+            outcome == ConnectOutcome::Connected) {
+          // The link was up when the box closed; the status query may still have failed since.
           // Out of this queued call: starting waits through a local event loop.
           QTimer::singleShot(0, this, [this] { StartTimer(); });
         }
@@ -370,9 +371,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+      // As in a Windows dialog only a push button takes Enter; a check box or radio keeps it.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
         button->click();
-      } else {
+      } else if (!qobject_cast<QAbstractButton*>(focusWidget())) {
         EndProgram();
       }
       return;

@@ -125,7 +125,6 @@ struct ConnectCase {
   const char* chinese;
   const char* english;
   std::vector<std::uint8_t> kinds_written = {};
-  bool link_up = false;
 };
 
 void PrintTo(const ConnectCase& c, std::ostream* os) {
@@ -161,20 +160,30 @@ const ConnectCase kConnectCases[] = {
      .chinese = "设备连接失败，请检查设备地址",
      .english = "Equipment connection failed",
      .kinds_written = {command::kHandshake, command::kIdentityQuery}},
+    {.name = "IdentityBusy",
+     .identity = ReplyBytes(kDeviceId, command::kIdentityQuery, Bytes(9, 0xFF)),
+     .outcome = ConnectOutcome::NoIdentity,
+     .chinese = "设备连接失败，请检查设备地址",
+     .english = "Equipment connection failed",
+     .kinds_written = {command::kHandshake, command::kIdentityQuery}},
     {.name = "NoStatus",
      .status = std::nullopt,
      .outcome = ConnectOutcome::NoStatus,
      .chinese = "通讯不畅",
      .english = "Communication is not normal",
-     .kinds_written = {command::kHandshake, command::kIdentityQuery, command::kStatusQuery},
-     .link_up = true},
+     .kinds_written = {command::kHandshake, command::kIdentityQuery, command::kStatusQuery}},
     {.name = "StatusOfWrongKind",
      .status = ReplyBytes(kDeviceId, 1, {0, 6}),
      .outcome = ConnectOutcome::NoStatus,
      .chinese = "通讯不畅",
      .english = "Communication is not normal",
-     .kinds_written = {command::kHandshake, command::kIdentityQuery, command::kStatusQuery},
-     .link_up = true},
+     .kinds_written = {command::kHandshake, command::kIdentityQuery, command::kStatusQuery}},
+    {.name = "StatusBusy",
+     .status = StatusBytes(kDeviceId, Bytes(9, 0xFF)),
+     .outcome = ConnectOutcome::NoStatus,
+     .chinese = "通讯不畅",
+     .english = "Communication is not normal",
+     .kinds_written = {command::kHandshake, command::kIdentityQuery, command::kStatusQuery}},
 };
 
 class ConnectFailureTest : public LinkSessionTest,
@@ -195,7 +204,8 @@ TEST_P(ConnectFailureTest, WritesItsTextClosesThePortAndLeavesThePanelAlone) {
   EXPECT_EQ(view.Text(ids::kStatusLine), lang == Language::Chinese ? c.chinese : c.english);
   EXPECT_EQ(KindsWritten(), c.kinds_written);
   EXPECT_FALSE(line.IsOpen());
-  EXPECT_EQ(session.link_up(), c.link_up);
+  // A closed port is no link, also when the identity had been answered: nothing may start on it.
+  EXPECT_FALSE(session.link_up());
   EXPECT_FALSE(session.port_opened());
   EXPECT_FALSE(session.WorkersRunning());
   EXPECT_TRUE(session.pending().Peek().has_value());

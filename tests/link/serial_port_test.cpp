@@ -278,16 +278,57 @@ TEST_F(SerialPortTest, ReadAvailableTakesAtMostOneFrameAndLeavesTheRest) {
 
 TEST_F(SerialPortTest, HangUpFailsTransfersWithoutClosing) {
   OpenConfigured();
+  EXPECT_FALSE(port_.HungUp());
   pty_.CloseMaster();
 
   DeviceFrame buffer{};
   EXPECT_EQ(port_.ReadAvailable(buffer), 0);
   EXPECT_EQ(capture_.Text(), "ReadFile Error\nGetLastError: Input/output error\n");
+  EXPECT_TRUE(port_.HungUp());
   EXPECT_EQ(port_.WriteFrame(kStatusQuery), 0);
   EXPECT_EQ(capture_.Text(),
             "ReadFile Error\nGetLastError: Input/output error\n"
             "WriteFile Error\nGetLastError: Input/output error\n");
   EXPECT_TRUE(port_.IsOpen());
+
+  port_.Close();
+  EXPECT_FALSE(port_.HungUp()) << "a closed port has no line to have hung up";
+}
+
+TEST_F(SerialPortTest, HangUpIsSeenBeforeARequestIsWritten) {
+  OpenConfigured();
+  pty_.CloseMaster();
+  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_TRUE(port_.HungUp());
+}
+
+TEST_F(SerialPortTest, DiscardInputThrowsAwayAndTracesWhatIsWaiting) {
+  OpenConfigured();
+  const Bytes stale = {0x7a, 0x01, 0x01, 0x05, 0x10, 0x00, 0x02, 0x00,
+                       0x00, 0x7b, 0x00, 0x00, 0x1f, 0x7a, 0x01};
+  ASSERT_TRUE(pty_.DeviceSends(stale));
+  ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(stale.size())));
+
+  EXPECT_EQ(port_.DiscardInput(), 15);
+  EXPECT_EQ(capture_.Text(),
+            "PurgeComm Error\n"
+            "GetLastError: stale input discarded: 7a 01 01 05 10 00 02 00 00 7b 00 00 1f 7a 01\n");
+  DeviceFrame buffer{};
+  EXPECT_EQ(port_.ReadAvailable(buffer), 0) << "nothing left";
+  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_FALSE(port_.HungUp());
+  EXPECT_EQ(port_.WriteFrame(kStatusQuery), 13) << "the line still works";
+}
+
+TEST_F(SerialPortTest, ConfigureDiscardsWhatWaitedOnTheLine) {
+  // A reply to a program that ended before reading it.
+  pty_.MakeRaw();
+  ASSERT_TRUE(pty_.DeviceSends({0x7a, 0x01, 0x00}));
+  ASSERT_TRUE(pty_.WaitQueued(3));
+  OpenConfigured();
+  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01 00\n");
+  DeviceFrame buffer{};
+  EXPECT_EQ(port_.ReadAvailable(buffer), 0);
 }
 
 TEST_F(SerialPortTest, ConfigureFailureClosesThePort) {

@@ -163,5 +163,110 @@ TEST_F(TransactTest, TheWireCarriesTheComputedCheckByte) {
   EXPECT_EQ(writes[0].frame[12], 0x55);
 }
 
+// A reply that comes too late for its exchange, twice, or unasked must not be the next request's.
+TEST_F(TransactTest, BytesWaitingBeforeTheRequestAreNeverItsReply) {
+  const auto identity = ReplyBytes(1, command::kIdentityQuery, {5, 16});
+  const auto status = ReplyBytes(1, command::kStatusQuery, {0, 6});
+  std::vector<std::uint8_t> doubled = identity;
+  doubled.insert(doubled.end(), identity.begin(), identity.end());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> first_answer;  // to the identity query
+    std::int64_t first_delay_ms;
+    TransactResult first_result;
+    int discarded;  // before the status query
+  };
+  std::vector<std::uint8_t> stray{0x00};
+  stray.insert(stray.end(), identity.begin(), identity.end());
+  const Case cases[] = {
+      {"late by 1500 ms", identity, 1500, TransactResult::NoReply, 13},
+      {"sent twice", doubled, 10, TransactResult::Replied, 13},
+      // The 14 bytes spoil the identity exchange, which reads them all.
+      {"stray byte before it", stray, 10, TransactResult::NoReply, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock fresh;
+    ScriptedPort scripted(fresh);
+    scripted.SetResponder([&](ScriptedPort& p, const DeviceFrame& request) {
+      if (request[2] == command::kIdentityQuery) {
+        p.DeliverIn(c.first_delay_ms, c.first_answer);
+      } else {
+        p.DeliverIn(10, status);
+      }
+    });
+    Link scripted_link{scripted, fresh, device_id};
+    DeviceFrame reply{};
+    EXPECT_EQ(Transact(scripted_link, IdentityQuery(1), reply, timeout::kPoll), c.first_result);
+    // The status query goes out after whatever is left of the first answer has come.
+    fresh.Advance(1000);
+    reply = {};
+    ASSERT_EQ(Transact(scripted_link, StatusQuery(1), reply, timeout::kPoll),
+              TransactResult::Replied);
+    EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), status);
+    EXPECT_EQ(scripted.Discarded(), c.discarded);
+  }
+}
+
+TEST_F(TransactTest, AReplyAtTheMomentOfTheWriteIsKept) {
+  // Only what waited before the write goes: a device that answers at once is not cut off.
+  const auto status = ReplyBytes(1, 0);
+  AnswerWith({{0, status}});
+  DeviceFrame reply{};
+  EXPECT_EQ(Transact(link, StatusQuery(1), reply, timeout::kPoll), TransactResult::Replied);
+  EXPECT_EQ(port.Discarded(), 0);
+}
+
+// Virtual time whose n-th sleep brings a stop request, which cuts that sleep short.
+class StoppingClock final : public Clock {
+ public:
+  StoppingClock(VirtualClock& time, std::stop_source& stop, int at)
+      : time_(time), stop_(stop), at_(at) {}
+  LocalDateTime Now() const override { return time_.Now(); }
+  std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop) override {
+    if (++sleeps_ == at_) stop_.request_stop();
+    return time_.SleepFor(ms, stop);
+  }
+  int sleeps() const { return sleeps_; }
+
+ private:
+  VirtualClock& time_;
+  std::stop_source& stop_;
+  int at_;
+  int sleeps_ = 0;
+};
+
+TEST_F(TransactTest, StopCutsTheExchangeShortWithoutAReply) {
+  struct Case {
+    const char* name;
+    int stop_after_sleeps;  // the stop comes during this many-th sleep (0: before the call)
+    TransactResult result;
+    std::size_t written;
+  };
+  const Case cases[] = {
+      {"before the call", 0, TransactResult::NotWritten, 0},
+      {"in the pause after the write", 1, TransactResult::NoReply, 1},
+      {"between two polls", 4, TransactResult::NoReply, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock time;
+    std::stop_source stop;
+    if (c.stop_after_sleeps == 0) stop.request_stop();
+    StoppingClock clock_with_stop(time, stop, c.stop_after_sleeps);
+    ScriptedPort silent(time);
+    DeviceFrame reply{};
+    reply.fill(0xAB);
+    EXPECT_EQ(Transact(Link{silent, clock_with_stop, device_id}, StatusQuery(1), reply,
+                       timeout::kConnectIdentity, stop.get_token()),
+              c.result);
+    EXPECT_EQ(silent.Writes().size(), c.written);
+    // No sleep after the one the stop cut short, and none of the 50 polls after it.
+    EXPECT_EQ(clock_with_stop.sleeps(), c.stop_after_sleeps);
+    EXPECT_EQ(reply[0], 0xAB);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -28,8 +28,15 @@ void ScriptedLine::Close() {
   SetOpen(false);
 }
 
+void ScriptedLine::HangUp() {
+  if (!open_) return;
+  hung_up_ = true;
+  port_.SetOpen(false);
+}
+
 void ScriptedLine::SetOpen(bool open) {
   open_ = open;
+  hung_up_ = false;
   port_.SetOpen(open);
 }
 

@@ -10,7 +10,7 @@
 namespace tarvik::testing {
 
 // A serial line over a ScriptedPort whose Open and Configure succeed or fail as a test says.
-// The port refuses traffic while the line is closed.
+// The port refuses traffic while the line is closed or hung up.
 class ScriptedLine final : public SerialLine {
  public:
   explicit ScriptedLine(ScriptedPort& port) : port_(port) { port_.SetOpen(false); }
@@ -20,9 +20,13 @@ class ScriptedLine final : public SerialLine {
   int Configure() override;
   void Close() override;
   bool IsOpen() const override { return open_; }
+  bool HungUp() const override { return hung_up_; }
   int WriteFrame(const DeviceFrame& frame) override { return port_.WriteFrame(frame); }
   int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
+  int DiscardInput() override { return port_.DiscardInput(); }
 
+  // The adapter is pulled out: the port stays open but passes nothing, until it is closed.
+  void HangUp();
   void SetOpenSucceeds(bool succeeds) { open_succeeds_ = succeeds; }
   // The cause a failing Open gives; kOther unless a test names one.
   void SetFailureCause(OpenFailure cause) { failure_cause_ = cause; }
@@ -34,6 +38,7 @@ class ScriptedLine final : public SerialLine {
 
   ScriptedPort& port_;
   std::atomic<bool> open_{false};
+  std::atomic<bool> hung_up_{false};
   std::atomic<bool> open_succeeds_{true};
   std::atomic<bool> configure_succeeds_{true};
   std::atomic<int> open_calls_{0};

@@ -31,6 +31,19 @@ int ScriptedPort::ReadAvailable(DeviceFrame& buffer) {
   return count;
 }
 
+int ScriptedPort::DiscardInput() {
+  std::lock_guard lock(mutex_);
+  if (!open_) return 0;
+  const std::int64_t now = clock_.NowMilliseconds();
+  int count = 0;
+  while (!incoming_.empty() && incoming_.front().at_ms <= now) {
+    incoming_.pop_front();
+    ++count;
+  }
+  discarded_ += count;
+  return count;
+}
+
 void ScriptedPort::Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   // Keep arrival order: later bytes never overtake earlier ones.
@@ -71,6 +84,11 @@ int ScriptedPort::ReadCalls() const {
 int ScriptedPort::Reads() const {
   std::lock_guard lock(mutex_);
   return reads_;
+}
+
+int ScriptedPort::Discarded() const {
+  std::lock_guard lock(mutex_);
+  return discarded_;
 }
 
 std::vector<std::uint8_t> ReplyBytes(std::uint8_t id, std::uint8_t kind,

@@ -27,6 +27,8 @@ class ScriptedPort final : public FramePort {
 
   int WriteFrame(const DeviceFrame& frame) override;
   int ReadAvailable(DeviceFrame& buffer) override;
+  // Drops the bytes that have arrived by now; bytes still on their way stay.
+  int DiscardInput() override;
 
   // Bytes that become readable at the absolute virtual time `at_ms`.
   void Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes);
@@ -40,6 +42,8 @@ class ScriptedPort final : public FramePort {
   // Number of ReadAvailable calls, and of those that returned bytes.
   int ReadCalls() const;
   int Reads() const;
+  // Bytes dropped by DiscardInput so far.
+  int Discarded() const;
 
  private:
   struct Pending {
@@ -54,6 +58,7 @@ class ScriptedPort final : public FramePort {
   bool open_ = true;
   int read_calls_ = 0;
   int reads_ = 0;
+  int discarded_ = 0;
 };
 
 // A reply as the device frames it: 0x7A, id, kind, data bytes 3.., check byte.
