@@ -356,23 +356,51 @@ struct SenderCase {
   bool line_open;
   std::optional<std::string> status_line;
   std::vector<std::uint8_t> kinds_written = {};
+  Language language = Language::English;
+  std::optional<Bytes> status = StatusBytes(kDeviceId);  // the answer to the follow-up query
+  bool status_shown = false;                             // the info line was written
 };
 
 TEST_F(LinkSessionTest, CommandOutcomes) {
   const std::uint8_t kCut = command::kSetDisplayMode;
   const Bytes echo = ReplyBytes(kDeviceId, kCut);
+  const Bytes busy = ReplyBytes(kDeviceId, kCut, Bytes(9, 0xFF));
+  const std::vector<std::uint8_t> command_and_status = {kCut, command::kStatusQuery};
   const SenderCase cases[] = {
-      {"answered", echo, true, "Successful ", {kCut, command::kStatusQuery}},
+      {.name = "answered",
+       .reply = echo,
+       .line_open = true,
+       .status_line = "Successful ",
+       .kinds_written = command_and_status,
+       .status_shown = true},
       {"wrong check byte", WithBadCheck(echo), true, std::nullopt, {kCut}},
       {"no reply", std::nullopt, true, "Communication is not normal", {kCut}},
       {"not written", echo, false, "Communication is not normal", {}},
+      // The device did not take the command: there is nothing new for a status to show.
+      {"busy", busy, true, "The device is busy, please sent later", {kCut}},
+      {"busy, in Chinese", busy, true, "当前设备繁忙，请稍后再发送", {kCut}, Language::Chinese},
+      {"busy with a wrong check byte", WithBadCheck(busy), true, std::nullopt, {kCut}},
+      {.name = "status answered busy",
+       .reply = echo,
+       .line_open = true,
+       .status_line = "Successful ",
+       .kinds_written = command_and_status,
+       .status = StatusBytes(kDeviceId, Bytes(9, 0xFF))},
+      {.name = "status answered with an identity",
+       .reply = echo,
+       .line_open = true,
+       .status_line = "Successful ",
+       .kinds_written = command_and_status,
+       .status = IdentityBytes(kDeviceId)},
   };
   ConnectAndStopWorkers();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    language = c.language;
     view.Clear();
     written_before = port.Writes().size();
     device.AnswerCommands(c.reply);
+    device.AnswerStatus(c.status);
     if (!c.line_open) line.Close();
     session.pending().Set({kCut, 0});
 
@@ -380,9 +408,72 @@ TEST_F(LinkSessionTest, CommandOutcomes) {
 
     EXPECT_EQ(view.Text(ids::kStatusLine), c.status_line);
     EXPECT_EQ(KindsWritten(), c.kinds_written);
+    EXPECT_EQ(view.Text(ids::kInfoLine).has_value(), c.status_shown);
     EXPECT_FALSE(session.pending().Peek().has_value());
     for (ControlId id : ids::kPanelControls)
       EXPECT_EQ(view.Enabled(id), true) << id;
+    if (!c.line_open) {
+      ASSERT_EQ(line.Open("COM1"), 1);
+    }
+  }
+}
+
+// Replies to a poll that tell nothing: the panel stays exactly as it was.
+TEST_F(LinkSessionTest, PollRepliesThatReportNothingChangeNothing) {
+  const Bytes busy_identity = ReplyBytes(kDeviceId, command::kIdentityQuery, Bytes(9, 0xFF));
+  const Bytes busy_status = StatusBytes(kDeviceId, Bytes(9, 0xFF));
+  // The identity reply that differs from the one at connect in every field it reports.
+  const Bytes other_identity =
+      ReplyBytes(kDeviceId, command::kIdentityQuery, {5, 4, 2, 1, 0, 0, 200});
+  const std::vector<std::uint8_t> both = {command::kIdentityQuery, command::kStatusQuery};
+  struct Case {
+    const char* name;
+    Bytes identity;
+    Bytes status;
+    std::vector<std::uint8_t> kinds_written;
+    bool identity_shown;
+  };
+  const Case cases[] = {
+      {"identity busy", busy_identity, StatusBytes(kDeviceId), {command::kIdentityQuery}, false},
+      {"identity answered with a status",
+       StatusBytes(kDeviceId),
+       StatusBytes(kDeviceId),
+       {command::kIdentityQuery},
+       false},
+      {"status busy", other_identity, busy_status, both, true},
+      {"status answered with an identity", other_identity, other_identity, both, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkSession fresh(line, clock, view, language);
+    fresh.device_id() = kDeviceId;
+    device.AnswerIdentity(IdentityBytes(kDeviceId));
+    device.AnswerStatus(StatusBytes(kDeviceId));
+    ASSERT_EQ(fresh.RunConnectSequence("COM1"), ConnectOutcome::Connected);
+    fresh.StopWorkers();
+    const PanelState& state = fresh.panel_state();
+    const auto brightness = state.brightness_level;
+    const auto resolution = state.resolution_index;
+    const auto mode = state.display_mode_code;
+    const auto source = state.main_source.load();
+    view.Clear();
+    written_before = port.Writes().size();
+    device.AnswerIdentity(c.identity);
+    device.AnswerStatus(c.status);
+
+    fresh.PollCycle({});
+
+    EXPECT_EQ(KindsWritten(), c.kinds_written);
+    EXPECT_EQ(state.brightness_level != brightness, c.identity_shown);
+    EXPECT_EQ(state.resolution_index != resolution, c.identity_shown);
+    EXPECT_EQ(state.display_mode_code, mode);
+    EXPECT_EQ(state.main_source, source);
+    EXPECT_EQ(view.Text(ids::kInfoLine), std::nullopt);
+    for (ControlId id = ids::kV1Indicator; id <= ids::kSdiIndicator; ++id)
+      EXPECT_NE(view.Visible(id), true) << id;
+    EXPECT_EQ(view.Log().empty(), !c.identity_shown);
+    EXPECT_TRUE(fresh.link_up());
+    fresh.Shutdown();
   }
 }
 
@@ -449,7 +540,8 @@ TEST_P(LinkLossTest, LostOnTheEighthFailedPollAndBackOnTheFirstAnswer) {
 INSTANTIATE_TEST_SUITE_P(Languages, LinkLossTest,
                          ::testing::Values(Language::English, Language::Chinese));
 
-// 'p' a poll that fails, 's' a command that fails, 'c' a command that is answered.
+// 'p' a poll that fails, 's' a command that fails, 'c' a command that is answered, 'w' a poll
+// answered with a reply of another kind, 'b' a poll answered busy.
 struct LossCase {
   const char* steps;
   bool lost;
@@ -457,8 +549,15 @@ struct LossCase {
 
 TEST_F(LinkSessionTest, FailuresOfPollerAndSenderCountTogetherAndAnyReplyResetsThem) {
   const LossCase cases[] = {
-      {"ppppppp", false},   {"pppppppp", true},  {"sssssssp", true},
-      {"pppppppcp", false}, {"pppppppsp", true},
+      {"ppppppp", false},
+      {"pppppppp", true},
+      {"sssssssp", true},
+      {"pppppppcp", false},
+      {"pppppppsp", true},
+      // Out of step is no answer; busy is one.
+      {"wwwwwwww", true},
+      {"pppwpppp", true},
+      {"pppppppbp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.steps);
@@ -473,6 +572,12 @@ TEST_F(LinkSessionTest, FailuresOfPollerAndSenderCountTogetherAndAnyReplyResetsT
     for (const char* step = c.steps; *step; ++step) {
       if (*step == 'p') {
         fresh.PollCycle({});
+      } else if (*step == 'w' || *step == 'b') {
+        device.AnswerIdentity(*step == 'w'
+                                  ? StatusBytes(kDeviceId)
+                                  : ReplyBytes(kDeviceId, command::kIdentityQuery, Bytes(9, 0xFF)));
+        fresh.PollCycle({});
+        device.Silence();
       } else {
         if (*step == 'c') device.EchoCommands();
         fresh.pending().Set({command::kSetDisplayMode, 0});
@@ -503,6 +608,116 @@ TEST_F(LinkSessionTest, LossCountSaturatesInsteadOfWrappingAround) {
   view.Clear();
   session.PollCycle({});  // the 257th: a count kept in a wrapping byte would be 1 here
   EXPECT_EQ(view.Text(ids::kStatusLine), "Please check the communication");
+}
+
+// --- A line that hangs up ---
+
+TEST_F(LinkSessionTest, HungUpLineIsLostAtOnceAndOpenedAgainOnceASecondUntilItAnswers) {
+  const struct {
+    const char* name;
+    bool by_command;  // the sender finds the hang-up, not the poller
+  } finders[] = {{"found by a poll", false}, {"found by a command", true}};
+  for (const auto& finder : finders) {
+    SCOPED_TRACE(finder.name);
+    LinkSession fresh(line, clock, view, language);
+    fresh.device_id() = kDeviceId;
+    device.AnswerIdentity(IdentityBytes(kDeviceId));
+    device.AnswerStatus(StatusBytes(kDeviceId));
+    line.SetOpenSucceeds(true);
+    ASSERT_EQ(fresh.RunConnectSequence("/dev/ttyUSB0"), ConnectOutcome::Connected);
+    fresh.StopWorkers();
+
+    line.HangUp();
+    line.SetOpenSucceeds(false);  // unplugged
+    if (finder.by_command) {
+      fresh.pending().Set({command::kSetDisplayMode, 0});
+      fresh.SenderCycle({});
+    } else {
+      fresh.PollCycle({});
+    }
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_FALSE(fresh.link_up());
+    EXPECT_EQ(view.Text(ids::kStatusLine), "Please check the communication");
+
+    // One attempt a second, quietly, while nothing is there to open.
+    view.Clear();
+    const std::size_t writes = port.Writes().size();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const int opens = line.OpenCalls();
+      const std::int64_t start = clock.NowMilliseconds();
+      fresh.PollCycle({});
+      EXPECT_EQ(line.OpenCalls(), opens + 1);
+      EXPECT_EQ(clock.NowMilliseconds(), start + 1000);
+    }
+    EXPECT_TRUE(view.Log().empty());
+    EXPECT_EQ(port.Writes().size(), writes);
+
+    // Plugged back, but the device does not answer yet: closed again, and tried again.
+    line.SetOpenSucceeds(true);
+    device.Silence();
+    fresh.PollCycle({});
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(view.Text(ids::kStatusLine), "Equipment connection failed");
+
+    // The device answers: the connect sequence runs on the line opened again.
+    device.AnswerIdentity(IdentityBytes(kDeviceId));
+    device.AnswerStatus(StatusBytes(kDeviceId));
+    device.EchoCommands();
+    fresh.pending().Set({command::kSetDisplayMode, 0});  // pressed while the line was away
+    written_before = port.Writes().size();
+    fresh.PollCycle({});
+    EXPECT_TRUE(line.IsOpen());
+    EXPECT_TRUE(fresh.link_up());
+    EXPECT_EQ(view.Text(ids::kStatusLine), "Communications equipment normal");
+    EXPECT_EQ(KindsWritten(),
+              (std::vector<std::uint8_t>{command::kHandshake, command::kIdentityQuery,
+                                         command::kStatusQuery}));
+    EXPECT_FALSE(fresh.pending().Peek().has_value()) << "a command from before went out late";
+
+    // And the workers go on polling it.
+    written_before = port.Writes().size();
+    fresh.PollCycle({});
+    EXPECT_EQ(KindsWritten(),
+              (std::vector<std::uint8_t>{command::kIdentityQuery, command::kStatusQuery}));
+    fresh.Shutdown();
+  }
+}
+
+// --- Stopping in the middle of an exchange ---
+
+TEST_F(LinkSessionTest, StopCutsAnExchangeShortAndLeavesNoVerdict) {
+  ConnectAndStopWorkers();
+  device.Silence();
+  std::stop_source stop;
+  device.OnRequest([&](const DeviceFrame&) { stop.request_stop(); });
+  session.pending().Set({command::kSetDisplayMode, 0});
+  const std::int64_t start = clock.NowMilliseconds();
+
+  session.SenderCycle(stop.get_token());
+
+  EXPECT_EQ(clock.NowMilliseconds(), start) << "the sender waited for a reply";
+  EXPECT_EQ(KindsWritten(), std::vector<std::uint8_t>{command::kSetDisplayMode});
+  EXPECT_FALSE(StatusLineWritten());
+  // Seven more failures do not lose the link: the cut exchange was not counted as one.
+  device.OnRequest({});
+  for (int failure = 1; failure <= 7; ++failure)
+    session.PollCycle({});
+  EXPECT_TRUE(session.link_up());
+}
+
+TEST_F(LinkSessionTest, StoppedConnectSequenceClosesThePortAndLeavesTheLinkDown) {
+  // The stop comes as the status query is written, after the identity set LinkUp.
+  std::stop_source stop;
+  device.OnRequest([&](const DeviceFrame& request) {
+    if (request[2] == command::kStatusQuery) stop.request_stop();
+  });
+  device.AnswerStatus(std::nullopt);
+  EXPECT_EQ(session.RunConnectSequence("COM1", stop.get_token()), ConnectOutcome::Stopped);
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_FALSE(session.link_up());
+  EXPECT_FALSE(session.WorkersRunning());
+  // Handshake and identity took 500 ms each; the status query nothing.
+  EXPECT_EQ(clock.NowMilliseconds(), 1000);
 }
 
 // --- The indicator blinker ---

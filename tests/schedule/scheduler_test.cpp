@@ -286,6 +286,18 @@ TEST_F(SchedulerTest, NoReplyGivesThePlanUp) {
   EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Unknown");
 }
 
+TEST_F(SchedulerTest, AStopCutsThePlansExchangeShort) {
+  StartWith(PlanFile({"10: 0: 0,0,5"}));
+  device.Silence();
+  std::stop_source stop;
+  device.OnRequest([&](const DeviceFrame&) { stop.request_stop(); });
+  scheduler.RunCycle(session.TakeLine(), stop.get_token());
+  ASSERT_EQ(port.Writes().size(), 1u);
+  // The silent device would otherwise have kept the end of the program waiting 10.3 s.
+  EXPECT_EQ(time.NowMilliseconds(), port.Writes().front().at_ms);
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Unknown");
+}
+
 TEST_F(SchedulerTest, OfTwoPlansInTheSameSecondTheFirstRunsAndTheOtherIsDropped) {
   // A day plan and a week plan for this Tuesday, both at 10:00:00.
   StartWith(PlanFile({"10: 0: 0,0,5"}, {"2,10: 0: 0,0,0"}));
