@@ -27,6 +27,10 @@ TEST(SimOptions, DefaultsPlayAModelBAt1920x1080) {
   EXPECT_EQ(o.faults.busy_every, 0);
   EXPECT_EQ(o.faults.drop_every, 0);
   EXPECT_EQ(o.delay_ms, 0);
+  EXPECT_EQ(o.split_gap_ms, 250);
+  EXPECT_EQ(o.late_every, 0);
+  EXPECT_EQ(o.late_by_ms, 1500);
+  EXPECT_EQ(o.faults.twice_every, 0);
   EXPECT_EQ(o.hangup_after, 0);
 }
 
@@ -53,6 +57,12 @@ TEST(SimOptions, EveryOptionReachesItsField) {
                                   "1",
                                   "--hangup-after",
                                   "7",
+                                  "--late-every",
+                                  "4",
+                                  "--late-by",
+                                  "0",
+                                  "--twice-every",
+                                  "2",
                                   "--no-signal",
                                   "VGA,SDI,V1"});
   ASSERT_EQ(line.action, CommandLine::Action::kServe) << line.error;
@@ -66,10 +76,17 @@ TEST(SimOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(o.faults.busy_every, 3);
   EXPECT_EQ(o.faults.drop_every, 1);
   EXPECT_EQ(o.hangup_after, 7);
+  EXPECT_EQ(o.late_every, 4);
+  EXPECT_EQ(o.late_by_ms, 0);
+  EXPECT_EQ(o.faults.twice_every, 2);
   const std::array<bool, 8> expected_signals{false, true, true, true, false, true, true, false};
   EXPECT_EQ(o.device.signal_present, expected_signals);
 
   EXPECT_EQ(Parse({"--delay", "2500"}).options.delay_ms, 2500);
+  // A gap is only there between two pieces.
+  const SimOptions gap = Parse({"--split-gap", "1200"}).options;
+  EXPECT_TRUE(gap.split);
+  EXPECT_EQ(gap.split_gap_ms, 1200);
 }
 
 TEST(SimOptions, BadWordsAreRejectedWithTheirReason) {
@@ -93,6 +110,10 @@ TEST(SimOptions, BadWordsAreRejectedWithTheirReason) {
       {{"--hangup-after", "99999999999"},
        "--hangup-after takes a whole number from 1 up, not '99999999999'"},
       {{"--split", "--hangup-after"}, "--hangup-after needs a value"},
+      {{"--split-gap", "-5"}, "--split-gap takes a whole number from 0 up, not '-5'"},
+      {{"--late-every", "0"}, "--late-every takes a whole number from 1 up, not '0'"},
+      {{"--late-by", "soon"}, "--late-by takes a whole number from 0 up, not 'soon'"},
+      {{"--twice-every", "0"}, "--twice-every takes a whole number from 1 up, not '0'"},
       {{"--link"}, "--link needs a value"},
       {{"--no-signal", "VGA,XGA"},
        "--no-signal: 'XGA' is not a source (V1, V2, DP, VGA, DVI, HDMI, SDI)"},
@@ -121,6 +142,10 @@ TEST(SimOptions, HelpNamesEveryOptionWithItsDefault) {
       "--silent           never answer (default off)",
       "--delay MS         answer MS milliseconds late (default 0)",
       "--split",
+      "--split-gap MS     split each reply with MS milliseconds between the pieces",
+      "--late-every N     send every Nth reply late, by --late-by (default never)",
+      "--late-by MS",
+      "--twice-every N",
       "--stray-byte",
       "--bad-check",
       "--busy-every N",

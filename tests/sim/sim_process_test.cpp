@@ -144,6 +144,40 @@ TEST_F(SimProcessTest, SplitReplyArrivesAsFiveThenEightBytes) {
   EXPECT_EQ(client.Receive(8), Bytes(kStatusReply.begin() + 5, kStatusReply.end()));
 }
 
+TEST_F(SimProcessTest, SplitGapSetsTheTimeBetweenThePieces) {
+  Client client(StartSim({"--split-gap", "600"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  ASSERT_EQ(client.ReceivePiece(), Bytes(kStatusReply.begin(), kStatusReply.begin() + 5));
+  EXPECT_EQ(client.Receive(13, 450), Bytes{}) << "the rest came too soon";
+  EXPECT_EQ(client.Receive(8), Bytes(kStatusReply.begin() + 5, kStatusReply.end()));
+}
+
+TEST_F(SimProcessTest, ALateReplyIsOvertakenByTheNextOne) {
+  Client client(StartSim({"--late-every", "2", "--late-by", "400"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+  client.Send(kIdentityQuery);  // the second reply: late
+  EXPECT_EQ(client.Receive(13, 200), Bytes{}) << "not late";
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(13), kStatusReply);
+  const Bytes identity = client.Receive(13);
+  ASSERT_EQ(identity.size(), 13u);
+  EXPECT_EQ(identity[2], 0x01);
+}
+
+TEST_F(SimProcessTest, TwiceEverySendsTheSameReplyTwiceInARow) {
+  Client client(StartSim({"--twice-every", "2"}));
+  ASSERT_TRUE(client.ok());
+  client.Send(kStatusQuery);
+  EXPECT_EQ(client.Receive(26, 300), kStatusReply);
+  client.Send(kStatusQuery);
+  Bytes doubled = kStatusReply;
+  doubled.insert(doubled.end(), kStatusReply.begin(), kStatusReply.end());
+  EXPECT_EQ(client.Receive(26), doubled);
+}
+
 TEST_F(SimProcessTest, DelayHoldsTheReplyBack) {
   Client client(StartSim({"--delay", "150"}));
   ASSERT_TRUE(client.ok());

@@ -15,9 +15,13 @@ std::vector<std::uint8_t> Bytes(const DeviceFrame& frame) {
   return {frame.begin(), frame.end()};
 }
 
-// What happened to each request: "reply", "busy", "none" or "other".
+// What happened to each request: "reply", "busy", "twice", "none" or "other".
 std::string Outcome(const DeviceFrame& request, const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return "none";
+  if (bytes.size() == 2 * kFrameSize && bytes[0] == kFrameStart &&
+      std::equal(bytes.begin(), bytes.begin() + kFrameSize, bytes.begin() + kFrameSize)) {
+    return "twice";
+  }
   if (bytes.size() == kFrameSize && bytes[2] == request[2] && bytes[3] == 0xFF &&
       bytes[11] == 0xFF) {
     return "busy";
@@ -58,6 +62,9 @@ TEST(SimResponder, CountsOnlyFramesTheDeviceAccepts) {
       {"busy every frame",
        {.busy_every = 1},
        {"busy", "none", "busy", "busy", "none", "busy", "busy", "busy"}},
+      {"twice every 3",
+       {.twice_every = 3},
+       {"reply", "none", "reply", "twice", "none", "reply", "reply", "twice"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

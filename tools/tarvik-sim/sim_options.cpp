@@ -67,6 +67,15 @@ class Parser {
       Byte(word, 0, 255, o.device.firmware);
     } else if (word == "--delay") {
       Number(word, 0, o.delay_ms);
+    } else if (word == "--split-gap") {
+      Number(word, 0, o.split_gap_ms);
+      o.split = true;
+    } else if (word == "--late-every") {
+      Number(word, 1, o.late_every);
+    } else if (word == "--late-by") {
+      Number(word, 0, o.late_by_ms);
+    } else if (word == "--twice-every") {
+      Number(word, 1, o.faults.twice_every);
     } else if (word == "--busy-every") {
       Number(word, 1, o.faults.busy_every);
     } else if (word == "--drop-every") {
@@ -157,6 +166,13 @@ Faults:
   --delay MS         answer MS milliseconds late (default 0)
   --split            send each reply as 5 bytes, then 8 bytes 250 ms later
                      (default off)
+  --split-gap MS     split each reply with MS milliseconds between the pieces
+                     (default 250 with --split)
+  --late-every N     send every Nth reply late, by --late-by (default never)
+  --late-by MS       how much later than the others a late reply comes
+                     (default 1500)
+  --twice-every N    send the reply to every Nth frame for this device twice
+                     (default never)
   --stray-byte       send a 0x00 before every reply (default off)
   --bad-check        give every reply a wrong check byte (default off)
   --busy-every N     answer every Nth frame for this device as busy (default never)

@@ -12,10 +12,13 @@ namespace tarvik::sim {
 struct SimOptions {
   DeviceSettings device;
   ReplyFaults faults;
-  std::string link_path;  // empty: no symbolic link
-  int delay_ms = 0;       // before each reply
-  bool split = false;     // each reply in two pieces
-  int hangup_after = 0;   // replies before the line goes down; 0: never
+  std::string link_path;   // empty: no symbolic link
+  int delay_ms = 0;        // before each reply
+  bool split = false;      // each reply in two pieces
+  int split_gap_ms = 250;  // between the two pieces
+  int late_every = 0;      // every Nth reply comes late_by_ms later still; 0: none
+  int late_by_ms = 1500;
+  int hangup_after = 0;  // replies before the line goes down; 0: never
 };
 
 struct CommandLine {

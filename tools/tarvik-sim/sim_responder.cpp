@@ -17,6 +17,7 @@ std::vector<std::uint8_t> SimResponder::Respond(const DeviceFrame& request) {
   std::vector<std::uint8_t> bytes;
   if (faults_.stray_byte) bytes.push_back(0x00);
   bytes.insert(bytes.end(), reply.begin(), reply.end());
+  if (IsNth(accepted_, faults_.twice_every)) bytes.insert(bytes.end(), reply.begin(), reply.end());
   return bytes;
 }
 

@@ -16,6 +16,7 @@ struct ReplyFaults {
   bool bad_check = false;   // every reply carries a wrong check byte
   int busy_every = 0;       // every Nth accepted frame gets the busy reply
   int drop_every = 0;       // every Nth accepted frame goes unanswered
+  int twice_every = 0;      // every Nth accepted frame is answered twice in a row
 };
 
 // The device as the client sees it on the line: SimDevice behind the faults.

@@ -15,8 +15,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A client polling every 200 ms sees a split reply in two reads.
-constexpr milliseconds kSplitGap{250};
 constexpr std::size_t kSplitTail = 8;
 // Closing the master discards what the client has not read yet, so the last
 // reply is given time to be read before the line goes down. The terminal may
@@ -88,14 +86,19 @@ bool SimServer::ReadRequests(Clock::time_point now) {
 }
 
 void SimServer::Schedule(const std::vector<std::uint8_t>& reply, Clock::time_point now) {
-  const Clock::time_point due = now + milliseconds(options_.delay_ms);
+  Clock::time_point due = now + milliseconds(options_.delay_ms);
+  // A late reply may be overtaken by the replies to later requests, as on a real line.
+  if (options_.late_every > 0 && replies_ % options_.late_every == 0) {
+    due += milliseconds(options_.late_by_ms);
+  }
   if (!options_.split) {
     pieces_.emplace(due, reply);
     return;
   }
   const auto cut = reply.end() - static_cast<std::ptrdiff_t>(kSplitTail);
   pieces_.emplace(due, std::vector<std::uint8_t>(reply.begin(), cut));
-  pieces_.emplace(due + kSplitGap, std::vector<std::uint8_t>(cut, reply.end()));
+  pieces_.emplace(due + milliseconds(options_.split_gap_ms),
+                  std::vector<std::uint8_t>(cut, reply.end()));
 }
 
 bool SimServer::SendDuePieces(Clock::time_point now) {
