@@ -127,8 +127,13 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
     link_up_ = false;
     return ConnectOutcome::Stopped;
   }
-  // Started without a hold: StopWorkers may be joining workers that wait for it to end.
-  if (outcome == ConnectOutcome::Connected) StartWorkers();
+  if (outcome == ConnectOutcome::Connected) {
+    // Left from before the connect; a press during a connect after a hang-up is the operator's
+    // latest and stays.
+    pending_.Clear();
+    // Started without a hold: StopWorkers may be joining workers that wait for it to end.
+    StartWorkers();
+  }
   return outcome;
 }
 
@@ -177,7 +182,6 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
   presenter_.ShowStatus(ParseStatusReply(reply), timer_running_);
   presenter_.EnablePanelControls(true);
   port_opened_ = true;
-  pending_.Clear();
   presenter_.ShowConnected(true);
   return ConnectOutcome::Connected;
 }
@@ -277,7 +281,12 @@ void LinkSession::PollCycle(std::stop_token stop) {
     CloseIfHungUp(turn);
   } else if (next == Next::Greeting) {
     // A turn per exchange: a dialog or the notification area may take the line between them.
-    GreetDevice([this, stop] { return owner_.TakeTurn(stop); }, stop);
+    const ConnectOutcome outcome =
+        GreetDevice([this, stop] { return owner_.TakeTurn(stop); }, stop);
+    // Its failure texts would hide that the link is still lost and the line tried again.
+    if (outcome == ConnectOutcome::NoIdentity || outcome == ConnectOutcome::NoStatus) {
+      DeclareLinkLost();
+    }
   }
   clock_.SleepFor(kPollSleepMs, stop);
 }

@@ -19,9 +19,6 @@ class SerialLine : public FramePort {
   virtual int Configure() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // The line hung up under the open port (the adapter was unplugged, the device's end of a
-  // pseudo-terminal closed): nothing passes any more until it is opened again by its name.
-  virtual bool HungUp() const = 0;
 };
 
 }  // namespace tarvik

@@ -32,6 +32,7 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
       }
       count += size;
     }
+    if (link.port.HungUp()) return TransactResult::NoReply;
     if (count == kFrameSize && received[0] == kFrameStart) {
       reply = received;
       // A device that took a new id answers '#' with that id; follow it at once.

@@ -33,7 +33,7 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 // is written only on Replied. The caller holds the link for the whole call.
 // Whatever waits on the line before the request is written is discarded. A
 // stop request cuts the pauses short and ends the exchange at once: NoReply,
-// or NotWritten when nothing was written.
+// or NotWritten when nothing was written. So does a line that hangs up.
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
                         std::int32_t timeout_ms, std::stop_token stop = {});
 

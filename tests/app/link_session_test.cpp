@@ -652,18 +652,18 @@ TEST_F(LinkSessionTest, HungUpLineIsLostAtOnceAndOpenedAgainOnceASecondUntilItAn
     EXPECT_TRUE(view.Log().empty());
     EXPECT_EQ(port.Writes().size(), writes);
 
-    // Plugged back, but the device does not answer yet: closed again, and tried again.
+    // Plugged back, but the device does not answer yet: closed again, still lost.
     line.SetOpenSucceeds(true);
     device.Silence();
     fresh.PollCycle({});
     EXPECT_FALSE(line.IsOpen());
-    EXPECT_EQ(view.Text(ids::kStatusLine), "Equipment connection failed");
+    EXPECT_FALSE(fresh.link_up());
+    EXPECT_EQ(view.Text(ids::kStatusLine), "Please check the communication");
 
     // The device answers: the connect sequence runs on the line opened again.
     device.AnswerIdentity(IdentityBytes(kDeviceId));
     device.AnswerStatus(StatusBytes(kDeviceId));
     device.EchoCommands();
-    fresh.pending().Set({command::kSetDisplayMode, 0});  // pressed while the line was away
     written_before = port.Writes().size();
     fresh.PollCycle({});
     EXPECT_TRUE(line.IsOpen());
@@ -672,13 +672,16 @@ TEST_F(LinkSessionTest, HungUpLineIsLostAtOnceAndOpenedAgainOnceASecondUntilItAn
     EXPECT_EQ(KindsWritten(),
               (std::vector<std::uint8_t>{command::kHandshake, command::kIdentityQuery,
                                          command::kStatusQuery}));
-    EXPECT_FALSE(fresh.pending().Peek().has_value()) << "a command from before went out late";
 
-    // And the workers go on polling it.
+    // And the workers go on: a press is sent, the polls follow.
     written_before = port.Writes().size();
+    fresh.pending().Set({command::kSetDisplayMode, 0});
+    fresh.SenderCycle({});
     fresh.PollCycle({});
+    EXPECT_EQ(view.Text(ids::kStatusLine), "Successful ");
     EXPECT_EQ(KindsWritten(),
-              (std::vector<std::uint8_t>{command::kIdentityQuery, command::kStatusQuery}));
+              (std::vector<std::uint8_t>{command::kSetDisplayMode, command::kStatusQuery,
+                                         command::kIdentityQuery, command::kStatusQuery}));
     fresh.Shutdown();
   }
 }

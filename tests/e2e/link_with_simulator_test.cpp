@@ -45,9 +45,13 @@ bool IsFrameTraceLine(const std::string& line) {
 
 class LinkWithSimulatorTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void TearDown() override { Disconnect(); }
+
+  void Disconnect() {
     port_.reset();
     if (trace_ != nullptr) std::fclose(trace_);
+    trace_ = nullptr;
+    sim_.reset();
   }
 
   // Starts the simulator and opens its terminal as the program does.
@@ -133,6 +137,75 @@ TEST_F(LinkWithSimulatorTest, ReplyInTwoPiecesIsAssembled) {
   EXPECT_TRUE(HasValidCheck(reply_));
   const std::string trace = Trace();
   EXPECT_NE(trace.find("<- 7a 01 00 00 00\n"), std::string::npos) << trace;
+}
+
+TEST_F(LinkWithSimulatorTest, ReplyWithALongGapBetweenItsPiecesIsAssembled) {
+  // 5 bytes before the first poll, the other 8 three polls later.
+  Connect({"--split-gap", "650"});
+  ASSERT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::Replied);
+  EXPECT_TRUE(HasValidCheck(reply_));
+  EXPECT_NE(Trace().find("<- 7a 01 00 00 00\n"), std::string::npos) << Trace();
+}
+
+// After a reply that came late or twice, the next exchange gets its own reply: identity and
+// status queries take turns, so a reply out of step shows in its kind.
+TEST_F(LinkWithSimulatorTest, TheExchangeAfterAHiccupIsInStep) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;  // every third reply is hit
+    TransactResult hit;
+  } hiccups[] = {
+      {"late by 1500 ms", {"--late-every", "3", "--late-by", "1500"}, TransactResult::NoReply},
+      {"sent twice", {"--twice-every", "3"}, TransactResult::Replied},
+  };
+  for (const auto& hiccup : hiccups) {
+    SCOPED_TRACE(hiccup.name);
+    Connect(hiccup.options);
+    for (int exchange = 1; exchange <= 5; ++exchange) {
+      SCOPED_TRACE(exchange);
+      const bool identity = exchange % 2 == 1;
+      const TransactResult result =
+          Exchange(identity ? IdentityQuery(1) : StatusQuery(1), timeout::kPoll);
+      EXPECT_EQ(result, exchange % 3 == 0 ? hiccup.hit : TransactResult::Replied);
+      if (result == TransactResult::Replied) {
+        EXPECT_EQ(reply_[2], identity ? command::kIdentityQuery : command::kStatusQuery);
+      }
+    }
+    // What the hiccup left on the line was thrown away, and said so.
+    EXPECT_NE(Trace().find("PurgeComm Error\nGetLastError: stale input discarded: 7a 01"),
+              std::string::npos)
+        << Trace();
+    Disconnect();
+  }
+}
+
+TEST_F(LinkWithSimulatorTest, AReplyLeftOnTheLineIsNotTakenAtTheNextStart) {
+  // A program ended between its request and the reply: the reply waits on the terminal.
+  sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{});
+  const std::string path = testing::StartSimulator(*sim_);
+  ASSERT_FALSE(path.empty()) << sim_->Stderr();
+  {
+    std::FILE* earlier_trace = std::fopen("/dev/null", "w");
+    SerialPort earlier(clock_, earlier_trace);
+    ASSERT_EQ(earlier.Open(path), 1);
+    ASSERT_EQ(earlier.Configure(), 1);
+    EXPECT_EQ(earlier.WriteFrame(WithCheck(IdentityQuery(1))), 13);
+    clock_.SleepFor(100);
+    earlier.Close();
+    std::fclose(earlier_trace);
+  }
+  trace_ = std::tmpfile();
+  ASSERT_NE(trace_, nullptr);
+  port_.emplace(clock_, trace_);
+  ASSERT_EQ(port_->Open(path), 1);
+  ASSERT_EQ(port_->Configure(), 1);
+  EXPECT_EQ(Trace().rfind("PurgeComm Error\nGetLastError: stale input discarded: 7a 01 01", 0), 0u)
+      << Trace();
+
+  ASSERT_EQ(Exchange(HandshakeCommand(1), timeout::kHandshake), TransactResult::Replied);
+  EXPECT_EQ(reply_[2], command::kHandshake);
+  ASSERT_EQ(Exchange(IdentityQuery(1), timeout::kConnectIdentity), TransactResult::Replied);
+  EXPECT_EQ(reply_[2], command::kIdentityQuery);
 }
 
 TEST_F(LinkWithSimulatorTest, StrayByteAndSilenceGiveNoReply) {

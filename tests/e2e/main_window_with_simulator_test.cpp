@@ -47,17 +47,24 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     if (trace_ != nullptr) std::fclose(trace_);
   }
 
-  // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini.
-  void Open(std::vector<std::string> sim_options, const std::string& settings) {
+  // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini. The
+  // window opens `port` when given, else the terminal the simulator names.
+  void Open(std::vector<std::string> sim_options, const std::string& settings,
+            const std::string& port = {}) {
     std::ofstream("Planinfo.ini") << settings;
-    sim_.emplace(TARVIK_SIM_PATH, std::move(sim_options));
-    const std::string path = testing::StartSimulator(*sim_);
-    ASSERT_FALSE(path.empty()) << sim_->Stderr();
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(sim_options), path));
     trace_ = std::fopen("trace.txt", "w");
     ASSERT_NE(trace_, nullptr);
-    window_ = std::make_unique<MainWindow>(path, kSettingsFilePath, trace_);
+    window_ = std::make_unique<MainWindow>(port.empty() ? path : port, kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
+  }
+
+  void StartSimulator(std::vector<std::string> sim_options, std::string& path) {
+    sim_.emplace(TARVIK_SIM_PATH, std::move(sim_options));
+    path = testing::StartSimulator(*sim_);
+    ASSERT_FALSE(path.empty()) << sim_->Stderr();
   }
 
   void Click(ControlId id) { qobject_cast<QAbstractButton*>(window_->Control(id))->click(); }
@@ -107,7 +114,39 @@ TEST_F(MainWindowWithSimulatorTest, ConnectThenHdmiIsSentAndShown) {
   // The command's reply, then the status query that follows it.
   EXPECT_NE(trace.find("<- 7a 01 17", command), std::string::npos);
   EXPECT_NE(trace.find("-> 7a 01 00 00", command), std::string::npos);
-  EXPECT_EQ(LineText(ids::kInfoLine), "Input = HDMI");
+  // The indicator and the info line are two posted changes: the second may come a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LineText(ids::kInfoLine) == "Input = HDMI"; }, 3000))
+      << LineText(ids::kInfoLine);
+}
+
+// The simulator ended and started again on the same path, as an adapter unplugged and plugged
+// back: the program finds the line again by itself.
+TEST_F(MainWindowWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBackByItself) {
+  const std::string link = (folder_.path() / "tarvik-tty").string();
+  const std::vector<std::string> options = {"--link", link};
+  ASSERT_NO_FATAL_FAILURE(Open(options, kAutoConnectSettings, link));
+  ASSERT_TRUE(window_->session().link_up());
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    sim_->Signal(SIGTERM);
+    ASSERT_EQ(sim_->ExitStatus(3000), 0);
+    ASSERT_TRUE(StatusBecomes("Please check the communication", 5000))
+        << LineText(ids::kStatusLine);
+    EXPECT_FALSE(window_->session().link_up());
+
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(options, path));
+    ASSERT_TRUE(StatusBecomes("Communications equipment normal", 8000))
+        << LineText(ids::kStatusLine);
+    EXPECT_TRUE(window_->session().link_up());
+  }
+  // In step with the device that came back: a command is answered and shown.
+  Click(ids::kHdmiButton);
+  ASSERT_TRUE(StatusBecomes("Successful ", 5000)) << LineText(ids::kStatusLine);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LineText(ids::kInfoLine) == "Input = HDMI"; }, 3000))
+      << LineText(ids::kInfoLine);
+  // Each hang-up left its error lines in the trace.
+  EXPECT_NE(Trace().find(" Error\nGetLastError: Input/output error\n"), std::string::npos);
 }
 
 TEST_F(MainWindowWithSimulatorTest, SilentDeviceIsLostAndFoundAgain) {
@@ -401,6 +440,19 @@ TEST_F(MainWindowWithSimulatorTest, BoxClosedEarlyWithTheLinkUpStartsTheTimerAft
   EXPECT_TRUE(connecting_at_close);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 8000));
   EXPECT_FALSE(window_->session().WorkersRunning());
+}
+
+TEST_F(MainWindowWithSimulatorTest, BoxClosedWithTheLinkUpStartsNoTimerWhenTheStatusThenFails) {
+  EarlyClose early([&] { return window_->session().link_up().load(); });
+  // Handshake, identity, then the status query goes unanswered.
+  ASSERT_NO_FATAL_FAILURE(Open({"--drop-every", "3"}, kAutoStartSettings));
+  ASSERT_TRUE(early.closed());
+  ASSERT_TRUE(StatusBecomes("Communication is not normal", 8000)) << LineText(ids::kStatusLine);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->session().Connecting(); }, 1000));
+  QTest::qWait(300);
+  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(window_->session().link_up());
+  EXPECT_TRUE(window_->Control(ids::kConnectButton)->isEnabled());
 }
 
 TEST_F(MainWindowWithSimulatorTest, BoxClosedBeforeTheLinkIsUpStartsNoTimer) {

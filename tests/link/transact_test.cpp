@@ -153,6 +153,15 @@ TEST_F(TransactTest, ClosedPortIsNotWrittenAndNothingIsRead) {
   EXPECT_EQ(clock.SleptMs(), 300);
 }
 
+TEST_F(TransactTest, ALineThatHangsUpEndsTheExchangeAtOnce) {
+  port.SetResponder([](ScriptedPort& p, const DeviceFrame&) { p.HangUp(); });
+  DeviceFrame reply{};
+  EXPECT_EQ(Transact(link, StatusQuery(1), reply, timeout::kConnectIdentity),
+            TransactResult::NoReply);
+  EXPECT_EQ(port.ReadCalls(), 1);
+  EXPECT_EQ(clock.SleptMs(), 300);
+}
+
 TEST_F(TransactTest, TheWireCarriesTheComputedCheckByte) {
   DeviceFrame request = SetDisplayMode(1, DisplayMode::Fade);
   request[12] = 0x99;

@@ -29,14 +29,11 @@ void ScriptedLine::Close() {
 }
 
 void ScriptedLine::HangUp() {
-  if (!open_) return;
-  hung_up_ = true;
-  port_.SetOpen(false);
+  if (open_) port_.HangUp();
 }
 
 void ScriptedLine::SetOpen(bool open) {
   open_ = open;
-  hung_up_ = false;
   port_.SetOpen(open);
 }
 

@@ -20,7 +20,7 @@ class ScriptedLine final : public SerialLine {
   int Configure() override;
   void Close() override;
   bool IsOpen() const override { return open_; }
-  bool HungUp() const override { return hung_up_; }
+  bool HungUp() const override { return port_.HungUp(); }
   int WriteFrame(const DeviceFrame& frame) override { return port_.WriteFrame(frame); }
   int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
   int DiscardInput() override { return port_.DiscardInput(); }
@@ -38,7 +38,6 @@ class ScriptedLine final : public SerialLine {
 
   ScriptedPort& port_;
   std::atomic<bool> open_{false};
-  std::atomic<bool> hung_up_{false};
   std::atomic<bool> open_succeeds_{true};
   std::atomic<bool> configure_succeeds_{true};
   std::atomic<int> open_calls_{0};

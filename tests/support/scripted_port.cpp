@@ -69,6 +69,18 @@ void ScriptedPort::SetResponder(Responder responder) {
 void ScriptedPort::SetOpen(bool open) {
   std::lock_guard lock(mutex_);
   open_ = open;
+  hung_up_ = false;
+}
+
+void ScriptedPort::HangUp() {
+  std::lock_guard lock(mutex_);
+  open_ = false;
+  hung_up_ = true;
+}
+
+bool ScriptedPort::HungUp() const {
+  std::lock_guard lock(mutex_);
+  return hung_up_;
 }
 
 std::vector<ScriptedPort::Written> ScriptedPort::Writes() const {

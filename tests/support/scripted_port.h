@@ -29,6 +29,7 @@ class ScriptedPort final : public FramePort {
   int ReadAvailable(DeviceFrame& buffer) override;
   // Drops the bytes that have arrived by now; bytes still on their way stay.
   int DiscardInput() override;
+  bool HungUp() const override;
 
   // Bytes that become readable at the absolute virtual time `at_ms`.
   void Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes);
@@ -37,6 +38,9 @@ class ScriptedPort final : public FramePort {
   void SetResponder(Responder responder);
   // A closed port refuses writes and reads, as an unopened serial port does.
   void SetOpen(bool open);
+  // The adapter is pulled out: the port refuses writes and reads and says it hung up, until it
+  // is opened or closed.
+  void HangUp();
 
   std::vector<Written> Writes() const;
   // Number of ReadAvailable calls, and of those that returned bytes.
@@ -56,6 +60,7 @@ class ScriptedPort final : public FramePort {
   std::vector<Written> writes_;
   Responder responder_;
   bool open_ = true;
+  bool hung_up_ = false;
   int read_calls_ = 0;
   int reads_ = 0;
   int discarded_ = 0;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/main_window_ids.h"
 #include "app/port_texts.h"
@@ -183,6 +184,44 @@ TEST_F(MainWindowTest, ExitAsksButEscapeEndsAtOnce) {
 
   QTest::keyClick(window_.get(), Qt::Key_Escape);
   EXPECT_FALSE(window_->isVisible());
+}
+
+// As in a Windows dialog: Enter presses a focused push button, does nothing on a check box or a
+// radio, and anywhere else is the OK command that ends the program.
+TEST_F(MainWindowTest, EnterPressesOnlyAPushButton) {
+  const struct {
+    const char* name;
+    ControlId focused;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"AutoConnect check box", ids::kAutoConnectBox,
+       [this] {
+         return !Checked(ids::kAutoConnectBox) && !std::filesystem::exists("Planinfo.ini") &&
+                window_->isVisible();
+       }},
+      {"Chinese radio", ids::kChineseRadio,
+       [this] {
+         return !Checked(ids::kChineseRadio) && window_->language() == Language::English &&
+                window_->isVisible();
+       }},
+      {"device id radio 2", ids::kDeviceIdRadio1 + 1,
+       [this] {
+         return !Checked(ids::kDeviceIdRadio1 + 1) && Checked(ids::kDeviceIdRadio1) &&
+                window_->isVisible();
+       }},
+      {"the >> push button", ids::kWidenButton,
+       [this] { return Text(ids::kWidenButton) == "<<" && window_->isVisible(); }},
+      {"the status line", ids::kStatusLine, [this] { return !window_->isVisible(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    W(c.focused)->setFocus();
+    QTest::keyClick(W(c.focused), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.holds());
+    window_.reset();
+  }
 }
 
 TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
