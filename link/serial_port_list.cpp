@@ -16,7 +16,8 @@ bool IsDigit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// "ttyUSB2" before "ttyUSB10": runs of digits compare by value.
+}  // namespace
+
 bool NaturalLess(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
@@ -40,6 +41,8 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   }
   return a.size() - i < b.size() - j;
 }
+
+namespace {
 
 // Entry names of a folder in natural order; none when it cannot be read.
 std::vector<std::string> SortedNames(const fs::path& folder) {

@@ -37,4 +37,8 @@ std::vector<SerialPortEntry> ListSerialPortsIn(const std::filesystem::path& dev_
 // plugged USB adapter is the answer; empty when there is none.
 std::string FindSerialPort(const std::vector<SerialPortEntry>& ports);
 
+// The order of the names in the search: "ttyUSB2" before "ttyUSB10", as runs of digits compare
+// by value ("ttyS01" and "ttyS1" are equivalent).
+bool NaturalLess(std::string_view a, std::string_view b);
+
 }  // namespace tarvik
