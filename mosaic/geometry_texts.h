@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app/language.h"
+#include "app/link_texts.h"
 
 // What a failed geometry exchange says on the information line of Mosaic Setup and Fast Mosaic.
 namespace tarvik::geometry_texts {
 
 inline constexpr Bilingual kNotAnswered{"操作失败", "Setup failed"};
-inline constexpr Bilingual kDeviceBusy{"当前设备繁忙，请稍后再发送",
-                                       "The device is busy, please sent later"};
+// The same words as the main window's status line says for a busy command.
+inline constexpr Bilingual kDeviceBusy = link_texts::kDeviceBusy;
 
 }  // namespace tarvik::geometry_texts
