@@ -50,16 +50,17 @@ int ReadInt(const ProfileDocument& document, std::string_view key) {
 
 }  // namespace
 
-ConnectSettings LoadConnectSettings(const PrivateProfile& profile) {
-  const ProfileDocument document = profile.Load();
-  ConnectSettings settings;
-  settings.connect_flag = ReadInt(document, kConnectFlagKey) != 0;
-  settings.start_timer_flag = ReadInt(document, kStartTimerFlagKey) != 0;
-  settings.device_id = static_cast<std::uint8_t>(ReadInt(document, kDeviceIdKey));
-  return settings;
+LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile) {
+  const ProfileRead file = profile.Load();
+  LoadedConnectSettings loaded{{}, file.result};
+  ConnectSettings& settings = loaded.settings;
+  settings.connect_flag = ReadInt(file.document, kConnectFlagKey) != 0;
+  settings.start_timer_flag = ReadInt(file.document, kStartTimerFlagKey) != 0;
+  settings.device_id = static_cast<std::uint8_t>(ReadInt(file.document, kDeviceIdKey));
+  return loaded;
 }
 
-bool SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings) {
+ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings) {
   return profile.Apply(
       ProfileBatch()
           .Write(kSection, kConnectFlagKey, std::to_string(int{settings.connect_flag}))

@@ -14,11 +14,17 @@ struct ConnectSettings {
   std::uint8_t device_id = 0;
 };
 
-// Missing file or keys read as 0; a DeviceID is cut to its low byte.
-ConnectSettings LoadConnectSettings(const PrivateProfile& profile);
-// ConnectFlag, StartTimerFlag and DeviceID, in that order, as one replacement of the file.
-// False when the file could not be written; nothing else happens then.
-bool SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings);
+// The settings as read, and what reading the file came to.
+struct LoadedConnectSettings {
+  ConnectSettings settings;
+  ProfileResult read;
+};
+// Missing file or keys read as 0, and so does a file that cannot be read; a DeviceID is cut to
+// its low byte.
+LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile);
+// ConnectFlag, StartTimerFlag and DeviceID, in that order, as one replacement of the file. When
+// it fails, the file is as it was.
+ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings);
 
 // How the device id list and radios show a device id from the settings file at start-up.
 struct DeviceIdSelection {

@@ -96,17 +96,21 @@ void BM_OpenProgramDialogAgainstKeyByKey(benchmark::State& state) {
       dialog_ms.push_back(MsSince(start));
 
       // The same sections and records, written as the dialog's pages would one key at a time.
-      const std::string sorted = profile.Load().Serialize();
+      const std::string sorted = profile.Load().document.Serialize();
       std::ofstream("Planinfo.ini", std::ios::binary | std::ios::trunc) << plans_file;
       start = std::chrono::steady_clock::now();
       for (const auto& [section, keys] : RecordsOf(sorted)) {
         if (section == plan_file::kCountSection) continue;
-        profile.DeleteSection(section);
+        bool written = static_cast<bool>(profile.DeleteSection(section));
         for (const auto& [key, value] : keys)
-          profile.WriteString(section, key, value);
+          written = profile.WriteString(section, key, value) && written;
+        if (!written) {
+          state.SkipWithError("a key-by-key write failed");
+          return;
+        }
       }
       key_by_key_ms.push_back(MsSince(start));
-      if (profile.Load().Serialize() != sorted) {
+      if (profile.Load().document.Serialize() != sorted) {
         state.SkipWithError("key by key wrote another file than the dialog");
         return;
       }

@@ -1,13 +1,17 @@
 #include "platform/private_profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -96,19 +100,22 @@ ProfileDocument::Line ProfileDocument::MakeLine(std::string text, std::string en
 
 ProfileDocument ProfileDocument::Parse(std::string_view text) {
   ProfileDocument document;
+  const char separator = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t newline = text.find('\n', start);
-    std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+    const std::size_t at = text.find(separator, start);
+    std::size_t end = at == std::string_view::npos ? text.size() : at;
     std::string ending;
-    if (newline != std::string_view::npos) {
+    if (at != std::string_view::npos && separator == '\r') {
+      ending = "\r";
+    } else if (at != std::string_view::npos) {
       const bool crlf = end > start && text[end - 1] == '\r';
       if (crlf) --end;
       ending = crlf ? "\r\n" : "\n";
     }
     document.lines_.push_back(MakeLine(std::string(text.substr(start, end - start)),
                                        std::move(ending), document.lines_.empty()));
-    start = newline == std::string_view::npos ? text.size() : newline + 1;
+    start = at == std::string_view::npos ? text.size() : at + 1;
   }
   return document;
 }
@@ -200,6 +207,24 @@ std::vector<std::string> ProfileDocument::KeysOf(std::string_view section) const
     if (lines_[i].kind == LineKind::kKey) keys.push_back(lines_[i].name);
   }
   return keys;
+}
+
+std::vector<ProfileDocument::SectionLine> ProfileDocument::LinesOf(std::string_view section) const {
+  section = Trim(section);
+  std::vector<SectionLine> result;
+  if (!IsValidSection(section)) return result;
+  int headers = 0;
+  bool inside = false;
+  for (const Line& line : lines_) {
+    if (line.kind == LineKind::kSection) {
+      inside = EqualsIgnoreCase(line.name, section);
+      if (inside) ++headers;
+    } else if (inside) {
+      result.push_back(
+          {line.text, line.kind == LineKind::kKey, line.name, line.value, headers == 1});
+    }
+  }
+  return result;
 }
 
 bool ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -314,6 +339,24 @@ ProfileBatch& ProfileBatch::ReplaceSection(
   return *this;
 }
 
+ProfileBatch& ProfileBatch::SetAside(std::string_view section, std::vector<std::string> lines) {
+  if (!lines.empty()) aside_.emplace_back(Trim(section), std::move(lines));
+  return *this;
+}
+
+std::string ProfileBatch::AsideText(std::string_view line_break) const {
+  std::string text;
+  for (const auto& [section, lines] : aside_) {
+    text += "[" + section + "]";
+    text += line_break;
+    for (const std::string& line : lines) {
+      text += line;
+      text += line_break;
+    }
+  }
+  return text;
+}
+
 bool ProfileBatch::ApplyTo(ProfileDocument& document) const {
   for (const Change& change : changes_) {
     bool accepted = false;
@@ -341,28 +384,180 @@ namespace {
 enum class ReadStatus { kRead, kMissing, kFailed };
 
 struct FileText {
-  ReadStatus status;
-  std::string text;
+  ReadStatus status = ReadStatus::kMissing;
+  ProfileFault fault = ProfileFault::kNone;  // with kFailed
+  std::string bytes;
 };
 
+FileText Failed(ProfileFault fault) {
+  return {ReadStatus::kFailed, fault, {}};
+}
+
+// The name is looked at before it is opened: opening a FIFO would wait for a writer, opening a
+// serial device would raise its lines.
 FileText ReadWholeFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed, {}};
-  FileText file{ReadStatus::kRead, {}};
-  char buffer[8192];
-  for (;;) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? FileText{} : Failed(ProfileFault::kUnreadable);
+  }
+  if (!S_ISREG(info.st_mode)) return Failed(ProfileFault::kNotRegularFile);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxProfileBytes) {
+    return Failed(ProfileFault::kTooLarge);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? FileText{} : Failed(ProfileFault::kUnreadable);
+  // The name may have gone to something else between the two looks.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Failed(ProfileFault::kNotRegularFile);
+  }
+  FileText file{ReadStatus::kRead, ProfileFault::kNone, {}};
+  file.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  // One byte beyond the limit tells a file that grew past it since stat.
+  while (file.bytes.size() <= kMaxProfileBytes) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      file.text.append(buffer, static_cast<std::size_t>(count));
+      file.bytes.append(buffer, static_cast<std::size_t>(count));
     } else if (count == 0) {
       break;
     } else if (errno != EINTR) {
-      file.status = ReadStatus::kFailed;
+      file = Failed(ProfileFault::kUnreadable);
       break;
     }
   }
   ::close(fd);
+  if (file.bytes.size() > kMaxProfileBytes) return Failed(ProfileFault::kTooLarge);
   return file;
+}
+
+// How a file's bytes are its text. Other Windows tools write settings files in UTF-16 with a
+// byte-order mark; such a file is held as UTF-8 and written back as it came.
+enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
+
+struct DecodedText {
+  Encoding encoding = Encoding::kBytes;
+  std::string text;
+  std::string odd_byte;  // UTF-16: a last byte without its pair, kept for the write
+};
+
+void AppendUtf8(std::string& text, std::uint32_t code) {
+  const auto byte = [&text](std::uint32_t value) { text.push_back(static_cast<char>(value)); };
+  if (code < 0x80) {
+    byte(code);
+  } else if (code < 0x800) {
+    byte(0xC0 | code >> 6);
+    byte(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    byte(0xE0 | code >> 12);
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  } else {
+    byte(0xF0 | code >> 18);
+    byte(0x80 | (code >> 12 & 0x3F));
+    byte(0x80 | (code >> 6 & 0x3F));
+    byte(0x80 | (code & 0x3F));
+  }
+}
+
+bool IsHighSurrogate(std::uint32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(std::uint32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The byte-order mark becomes the UTF-8 one, which the document already knows. A surrogate
+// without its pair is kept as the three bytes of its code, so that every file comes back unit
+// for unit.
+DecodedText Decode(std::string bytes) {
+  const auto byte_at = [&bytes](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+  DecodedText decoded;
+  if (bytes.size() >= 2 && byte_at(0) == 0xFF && byte_at(1) == 0xFE) {
+    decoded.encoding = Encoding::kUtf16Le;
+  } else if (bytes.size() >= 2 && byte_at(0) == 0xFE && byte_at(1) == 0xFF) {
+    decoded.encoding = Encoding::kUtf16Be;
+  } else {
+    decoded.text = std::move(bytes);
+    return decoded;
+  }
+  const bool little = decoded.encoding == Encoding::kUtf16Le;
+  const std::size_t units = bytes.size() / 2;
+  const auto unit_at = [&](std::size_t index) -> std::uint32_t {
+    const std::uint32_t first = byte_at(index * 2);
+    const std::uint32_t second = byte_at(index * 2 + 1);
+    return little ? first | second << 8 : first << 8 | second;
+  };
+  decoded.text.reserve(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    std::uint32_t code = unit_at(i);
+    if (IsHighSurrogate(code) && i + 1 < units && IsLowSurrogate(unit_at(i + 1))) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit_at(i + 1) - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(decoded.text, code);
+  }
+  if (bytes.size() % 2 != 0) decoded.odd_byte = bytes.back();
+  return decoded;
+}
+
+// The next code of `text` at `at`, or nothing for bytes that are not UTF-8 (surrogate codes
+// allowed, as Decode makes them).
+std::optional<std::uint32_t> NextCode(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t offset) -> std::uint32_t {
+    return at + offset < text.size() ? static_cast<std::uint8_t>(text[at + offset]) : 0;
+  };
+  const auto continuation = [&](std::size_t offset) { return (byte(offset) & 0xC0) == 0x80; };
+  const std::uint32_t lead = byte(0);
+  std::uint32_t code = 0;
+  std::size_t length = 1;
+  if (lead < 0x80) {
+    code = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
+    code = (lead & 0x1F) << 6 | (byte(1) & 0x3F);
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
+    code = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    length = 3;
+    if (code < 0x800) return std::nullopt;
+  } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) &&
+             continuation(3)) {
+    code = (lead & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    length = 4;
+    if (code < 0x10000 || code > 0x10FFFF) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  at += length;
+  return code;
+}
+
+// The bytes of `text` in the encoding the file came in; nothing when the text holds bytes that
+// encoding cannot carry.
+std::optional<std::string> Encode(const DecodedText& how, std::string_view text) {
+  if (how.encoding == Encoding::kBytes) return std::string(text);
+  const bool little = how.encoding == Encoding::kUtf16Le;
+  std::string bytes;
+  bytes.reserve(text.size() * 2 + 2);
+  const auto unit = [&](std::uint32_t value) {
+    const char high = static_cast<char>(value >> 8);
+    const char low = static_cast<char>(value & 0xFF);
+    bytes.push_back(little ? low : high);
+    bytes.push_back(little ? high : low);
+  };
+  // The mark goes with the first line; without it Windows would read the file as ANSI.
+  if (!text.starts_with(kUtf8Bom)) unit(0xFEFF);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<std::uint32_t> code = NextCode(text, at);
+    if (!code) return std::nullopt;
+    if (*code < 0x10000) {
+      unit(*code);
+    } else {
+      unit(0xD800 + ((*code - 0x10000) >> 10));
+      unit(0xDC00 + ((*code - 0x10000) & 0x3FF));
+    }
+  }
+  return bytes + how.odd_byte;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -400,22 +595,65 @@ std::filesystem::path ResolveLink(const std::filesystem::path& path) {
   return ::realpath(path.c_str(), resolved) ? std::filesystem::path(resolved) : path;
 }
 
+// The rename needs only the folder's permission; the operator's "read-only" is the file's. A
+// file without any write bit is read-only even to root, as the attribute is on Windows.
+bool Writable(const std::filesystem::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return true;
+  return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A writer creates its temporary file empty and locks it at once: until it has, the file must
+// be left alone even though nobody holds it.
+constexpr std::time_t kFreshSeconds = 10;
+
+// Temporary files of a killed program: ".<name>.XXXXXX" with mkstemp's six letters or digits,
+// regular, owned by this user, and not locked, as a writer at work holds its own.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  constexpr std::size_t kRandomChars = 6;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() != prefix.size() + kRandomChars || !file.starts_with(prefix) ||
+        !std::all_of(file.begin() + static_cast<std::ptrdiff_t>(prefix.size()), file.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    struct stat info;
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (info.st_size == 0 && std::time(nullptr) - info.st_mtime < kFreshSeconds) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
 bool ReplaceFile(const std::filesystem::path& target, std::string_view content) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  RemoveLeftovers(folder, target.filename().string());
   std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp_name.data());
   if (fd < 0) return false;
+  // Held until the rename, so that another program's clean-up leaves this file alone; on a
+  // descriptor of its own, so that closing the written one before the rename keeps it.
+  const int lock_fd = ::open(temp_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock_fd >= 0) ::flock(lock_fd, LOCK_EX | LOCK_NB);
 
   struct stat old_file;
   const mode_t mode = ::stat(target.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777)
                                                              : (0666 & ~CurrentUmask());
   bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temp_name.c_str(), target.c_str()) != 0) {
-    ::unlink(temp_name.c_str());
-    return false;
-  }
+  const bool replaced = written && ::rename(temp_name.c_str(), target.c_str()) == 0;
+  if (!replaced) ::unlink(temp_name.c_str());
+  if (lock_fd >= 0) ::close(lock_fd);
+  if (!replaced) return false;
   // The new file is in place whatever this reports (some file systems refuse to sync a
   // folder), so its result does not turn the change into a failure.
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -424,6 +662,16 @@ bool ReplaceFile(const std::filesystem::path& target, std::string_view content) 
     ::close(folder_fd);
   }
   return true;
+}
+
+bool AppendToFile(const std::filesystem::path& path, std::string_view text) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool written =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, text) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && written;
 }
 
 // Two threads changing the file at once would each start from the same old text and one
@@ -435,43 +683,60 @@ std::mutex& ChangeMutex() {
 
 }  // namespace
 
-ProfileDocument PrivateProfile::Load() const {
+std::filesystem::path PrivateProfile::AsidePath() const {
+  std::filesystem::path aside = path_;
+  aside += ".removed";
+  return aside;
+}
+
+ProfileRead PrivateProfile::Load() const {
   FileText file = ReadWholeFile(path_);
-  if (file.status != ReadStatus::kRead) return ProfileDocument{};
-  return ProfileDocument::Parse(file.text);
+  if (file.status == ReadStatus::kFailed) return {ProfileDocument{}, file.fault};
+  return {ProfileDocument::Parse(Decode(std::move(file.bytes)).text), ProfileFault::kNone};
 }
 
 std::string PrivateProfile::ReadString(std::string_view section, std::string_view key,
                                        std::string_view default_value,
                                        std::size_t max_chars) const {
-  return Load().ReadString(section, key, default_value, max_chars);
+  return Load().document.ReadString(section, key, default_value, max_chars);
 }
 
-bool PrivateProfile::WriteString(std::string_view section, std::string_view key,
-                                 std::string_view value) const {
+ProfileResult PrivateProfile::WriteString(std::string_view section, std::string_view key,
+                                          std::string_view value) const {
   return Apply(ProfileBatch().Write(section, key, value));
 }
 
-bool PrivateProfile::DeleteKey(std::string_view section, std::string_view key) const {
+ProfileResult PrivateProfile::DeleteKey(std::string_view section, std::string_view key) const {
   return Apply(ProfileBatch().DeleteKey(section, key));
 }
 
-bool PrivateProfile::DeleteSection(std::string_view section) const {
+ProfileResult PrivateProfile::DeleteSection(std::string_view section) const {
   return Apply(ProfileBatch().DeleteSection(section));
 }
 
-bool PrivateProfile::Apply(const ProfileBatch& batch) const {
+ProfileResult PrivateProfile::Apply(const ProfileBatch& batch) const {
   const std::lock_guard lock(ChangeMutex());
   const std::filesystem::path target = ResolveLink(path_);
-  const FileText file = ReadWholeFile(target);
+  FileText file = ReadWholeFile(target);
   // Writing after a failed read would throw away whatever the file held.
-  if (file.status == ReadStatus::kFailed) return false;
-  ProfileDocument document = ProfileDocument::Parse(file.text);
-  if (!batch.ApplyTo(document)) return false;
-  const std::string content = document.Serialize();
-  if (content == file.text) return true;
-  if (folders_ == MissingFolders::kMake && !MakeFolders(target.parent_path())) return false;
-  return ReplaceFile(target, content);
+  if (file.status == ReadStatus::kFailed) return file.fault;
+  const DecodedText old = Decode(std::move(file.bytes));
+  ProfileDocument document = ProfileDocument::Parse(old.text);
+  if (!batch.ApplyTo(document)) return ProfileFault::kRefused;
+  const std::string text = document.Serialize();
+  if (text == old.text) return ProfileFault::kNone;
+  const std::optional<std::string> content = Encode(old, text);
+  if (!content) return ProfileFault::kRefused;
+  if (file.status == ReadStatus::kRead && !Writable(target)) return ProfileFault::kReadOnly;
+  if (folders_ == MissingFolders::kMake && !MakeFolders(target.parent_path())) {
+    return ProfileFault::kNotWritten;
+  }
+  // First the side file, then the replacement: a crash between them leaves the lines twice,
+  // never nowhere.
+  const std::string aside = batch.AsideText(document.LineBreak());
+  if (!aside.empty() && !AppendToFile(AsidePath(), aside)) return ProfileFault::kAsideNotWritten;
+  if (!ReplaceFile(target, *content)) return ProfileFault::kNotWritten;
+  return ProfileFault::kNone;
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -14,12 +15,19 @@ namespace tarvik {
 // The settings file in the current directory: the program keeps using it where there is one.
 inline constexpr std::string_view kSettingsFilePath = "./Planinfo.ini";
 
+// The most a settings file may hold. A thousand plans take some 40 KB; anything near this is not
+// a settings file, and reading it whole could exhaust memory.
+inline constexpr std::size_t kMaxProfileBytes = 8 * 1024 * 1024;
+
 // An INI file in the Windows private-profile format, held as its lines so that
 // everything a change does not touch is written back byte for byte.
 //
 // Section and key names match case-insensitively (ASCII) and are trimmed of
 // spaces and tabs, as are values. The first matching section and, within it,
 // the first matching key win. Lines beginning with ';' are comments.
+//
+// Lines end at LF (a CR before it belongs to the break); a text without any LF
+// has its lines end at CR, as old Mac tools and some Windows tools write them.
 //
 // A change is refused (returns false, document unchanged) when a name or value
 // would break the line structure: CR, LF or NUL anywhere; an empty section or
@@ -40,6 +48,22 @@ class ProfileDocument {
                          std::string_view default_value, std::size_t max_chars) const;
   // The key names of the first matching section, trimmed, in file order; empty when absent.
   std::vector<std::string> KeysOf(std::string_view section) const;
+
+  // One line below a section's header.
+  struct SectionLine {
+    std::string_view text;  // as the file has it, without its line break
+    bool is_key = false;
+    std::string_view key;    // key lines: the name, trimmed
+    std::string_view value;  // key lines: the value, trimmed
+    // False below a later header of the same name, whose keys no Get reaches.
+    bool in_first_section = true;
+  };
+  // The lines below every header of that name, in file order: the lines DeleteSection removes,
+  // the headers aside. Valid until the document changes.
+  std::vector<SectionLine> LinesOf(std::string_view section) const;
+
+  // The line break new lines get: the file's first one, CRLF for a file without any.
+  std::string_view LineBreak() const;
 
   // Rewrites the key's line in place (keeping the key's spelling), or adds it
   // after the last key of its section, or adds the section at the end.
@@ -67,7 +91,6 @@ class ProfileDocument {
   std::optional<std::size_t> FindSection(std::string_view section) const;
   std::size_t SectionEnd(std::size_t header) const;
   std::optional<std::size_t> FindKey(std::size_t header, std::string_view key) const;
-  std::string_view LineBreak() const;
   void EnsureLineBreak(std::size_t index);
   void EraseLines(std::size_t first, std::size_t last);
 
@@ -82,9 +105,16 @@ class ProfileBatch {
   ProfileBatch& DeleteSection(std::string_view section);
   ProfileBatch& ReplaceSection(std::string_view section,
                                std::vector<std::pair<std::string, std::string>> entries);
+  // Keeps `lines` (each without its line break) under the section's header at the end of the
+  // side file beside the settings file, before the file is replaced: lines the other changes
+  // remove that must not be lost.
+  ProfileBatch& SetAside(std::string_view section, std::vector<std::string> lines);
 
-  // False when any change is refused; `document` may then hold the earlier ones.
+  // False when any change is refused; `document` may then hold the earlier ones. The lines to
+  // set aside are not part of the document.
   bool ApplyTo(ProfileDocument& document) const;
+  // The side file's text for `line_break`; empty when nothing is set aside.
+  std::string AsideText(std::string_view line_break) const;
 
  private:
   enum class Kind { kWrite, kDeleteKey, kDeleteSection, kReplaceSection };
@@ -96,13 +126,51 @@ class ProfileBatch {
     std::vector<std::pair<std::string, std::string>> entries;  // kReplaceSection
   };
   std::vector<Change> changes_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> aside_;
+};
+
+// Why the settings file could not be read or changed.
+enum class ProfileFault : std::uint8_t {
+  kNone,
+  kNotRegularFile,   // a folder, a FIFO, a device: never opened, never replaced
+  kTooLarge,         // beyond kMaxProfileBytes
+  kUnreadable,       // it exists and could not be read
+  kReadOnly,         // its permissions forbid writing it
+  kRefused,          // a name or value that a line, or the file's encoding, cannot carry
+  kNotWritten,       // the new file could not be made (full disk, folder not writable)
+  kAsideNotWritten,  // the side file could not take the lines set aside
+};
+
+// What reading or changing the file came to; true when it succeeded. Callers must look at it: a
+// change that failed is not in the file, and the operator has to be told.
+class [[nodiscard]] ProfileResult {
+ public:
+  constexpr ProfileResult(ProfileFault fault = ProfileFault::kNone) : fault_(fault) {}
+  constexpr explicit operator bool() const { return fault_ == ProfileFault::kNone; }
+  constexpr ProfileFault fault() const { return fault_; }
+
+ private:
+  ProfileFault fault_;
+};
+
+// The file as read; an empty document when it could not be.
+struct ProfileRead {
+  ProfileDocument document;
+  ProfileResult result;
 };
 
 // A profile file on disk. A missing file reads as empty; reading never writes.
+// Only a regular file of at most kMaxProfileBytes is read: anything else is
+// refused unopened, so a FIFO cannot block and a device cannot be read forever.
+// A file in UTF-16 (with its byte-order mark) is read as text and written back
+// in UTF-16; any other file is taken byte for byte.
+//
 // Every change replaces the whole file atomically (temporary file in the same
 // folder, synced, renamed over it), so a crash leaves the old file or the new
-// one, never a mixture. A change that fails returns false and leaves the old
-// file as it was; a change that alters nothing does not rewrite the file.
+// one, never a mixture; temporary files that a killed program left behind are
+// removed by the next change. A change that fails leaves the old file as it
+// was; a change that alters nothing does not rewrite the file, and a file
+// without write permission is never rewritten.
 class PrivateProfile {
  public:
   // What a change does when the file's folder is missing: fail, or make it (and the folders on
@@ -114,16 +182,20 @@ class PrivateProfile {
       : path_(std::move(path)), folders_(folders) {}
 
   const std::filesystem::path& path() const { return path_; }
+  // Where ProfileBatch::SetAside keeps its lines: beside the file, its name + ".removed".
+  std::filesystem::path AsidePath() const;
 
-  // The whole file, for callers that read many keys; empty when unreadable.
-  ProfileDocument Load() const;
+  // The whole file, for callers that read many keys.
+  [[nodiscard]] ProfileRead Load() const;
+  // The key's value; `default_value` also when the file cannot be read.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value, std::size_t max_chars) const;
 
-  bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
-  bool DeleteKey(std::string_view section, std::string_view key) const;
-  bool DeleteSection(std::string_view section) const;
-  bool Apply(const ProfileBatch& batch) const;
+  ProfileResult WriteString(std::string_view section, std::string_view key,
+                            std::string_view value) const;
+  ProfileResult DeleteKey(std::string_view section, std::string_view key) const;
+  ProfileResult DeleteSection(std::string_view section) const;
+  ProfileResult Apply(const ProfileBatch& batch) const;
 
  private:
   std::filesystem::path path_;

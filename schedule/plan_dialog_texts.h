@@ -44,6 +44,11 @@ inline constexpr Bilingual kConflict{
     "exsisted one is 10 seconds"};
 inline constexpr Bilingual kConflictCaption{"系统信息", "System information"};
 
+// Lines of the plan sections that no page can show (damaged records, records beyond the count,
+// comments), moved out of the settings file: "%d" is their number, "%s" the side file's name.
+inline constexpr Bilingual kSetAside{"计划中有 %d 行无法显示，已移至 %s。",
+                                     "%d lines of the plans cannot be shown and were moved to %s."};
+
 // The plan editor.
 inline constexpr Bilingual kEditorCaption{"任务参数", "Plan"};
 inline constexpr Bilingual kEditorQuestion{"添加一个新任务?", "Add a plan?"};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "schedule/plan_texts.h"
 
@@ -39,11 +38,6 @@ constexpr PlanPageTraits kPages[kPlanKinds] = {
     {PlanKind::Once, 1096, 1105, 1102, 1106, kOnceColumns, kOnceHalves, 11, kOnceDeleteQuestion},
 };
 
-std::int32_t Saturated(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::string DateText(WallTime date) {
   const LocalDateTime fields = WallFields(date);
   char text[40];
@@ -69,28 +63,34 @@ std::vector<int> PlanColumnWidths(PlanKind kind, int page_width) {
 PlanPage::PlanPage(PlanKind kind, PlanStore& plans, const PrivateProfile& profile)
     : traits_(PageTraitsOf(kind)), plans_(plans), profile_(profile) {}
 
-int PlanPage::LimitMessages() const {
-  // A damaged count may be huge: only plans that are really there are complained about.
-  const std::int64_t held = std::min<std::int64_t>(
-      plans_.Count(traits_.kind), static_cast<std::int64_t>(plans_.Plans(traits_.kind).size()));
-  return static_cast<int>(std::max<std::int64_t>(0, held - kPlanPageLimit));
+PlanStore::KindPlans& PlanPage::Kind() const {
+  return plans_.kinds[static_cast<std::size_t>(traits_.kind)];
 }
 
-void PlanPage::Open(ProfileBatch& batch) {
-  if (plans_.Count(traits_.kind) == 0) return;
-  Resort(batch);
+bool PlanPage::ExceedsLimit() const {
+  return Kind().count > 0 && Kind().plans.size() > static_cast<std::size_t>(kPlanPageLimit);
 }
 
-PlanPage::Outcome PlanPage::Add(const std::optional<EditedPlan>& edited) {
-  ProfileBatch batch;
+int PlanPage::Open(ProfileBatch& batch) {
+  // A count of 0 or less lists nothing, and the section stays as it is until the page's first
+  // change writes it.
+  if (Kind().count <= 0) return 0;
+  Resort();
+  return Rewrite(batch);
+}
+
+void PlanPage::OpenSaved() {
+  if (Kind().count <= 0) return;
+  Kind().count = static_cast<std::int32_t>(rows_.size());
+  Kind().set_aside.clear();
+}
+
+PlanPage::Change PlanPage::Add(const std::optional<EditedPlan>& edited) {
+  PlanStore::KindPlans before = Kind();
+  std::vector<PlanRow> rows_before = rows_;
   Outcome outcome = Outcome::Cancelled;
-  if (edited) {
-    outcome = InsertIfFree(*edited, std::nullopt) ? Outcome::Saved : Outcome::Refused;
-    if (outcome == Outcome::Saved) ChangeCount(+1, batch);
-  }
-  Resort(batch);
-  profile_.Apply(batch);
-  return outcome;
+  if (edited) outcome = InsertIfFree(*edited, std::nullopt) ? Outcome::Saved : Outcome::Refused;
+  return Save(outcome, std::move(before), std::move(rows_before));
 }
 
 PlanItem PlanPage::GivenPlan(int row) const {
@@ -117,25 +117,41 @@ PlanItem PlanPage::GivenPlan(int row) const {
   return plan;
 }
 
-PlanPage::Outcome PlanPage::Modify(int row, const std::optional<EditedPlan>& edited) {
-  ProfileBatch batch;
+PlanPage::Change PlanPage::Modify(int row, const std::optional<EditedPlan>& edited) {
+  PlanStore::KindPlans before = Kind();
+  std::vector<PlanRow> rows_before = rows_;
   Outcome outcome = Outcome::Cancelled;
   if (edited) {
     outcome = InsertIfFree(*edited, row) ? Outcome::Saved : Outcome::Refused;
-    if (outcome == Outcome::Saved) plans_.Plans(traits_.kind).erase(row);
+    if (outcome == Outcome::Saved) Kind().plans.erase(row);
   }
-  Resort(batch);
-  profile_.Apply(batch);
-  return outcome;
+  return Save(outcome, std::move(before), std::move(rows_before));
 }
 
-void PlanPage::Delete(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+PlanPage::Change PlanPage::Delete(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+  PlanStore::KindPlans before = Kind();
+  std::vector<PlanRow> rows_before = rows_;
+  Kind().plans.erase(row);
+  return Save(Outcome::Saved, std::move(before), std::move(rows_before));
+}
+
+PlanPage::Change PlanPage::Save(Outcome outcome, PlanStore::KindPlans before,
+                                std::vector<PlanRow> rows_before) {
+  Resort();
   ProfileBatch batch;
-  plans_.Plans(traits_.kind).erase(row);
-  ChangeCount(-1, batch);
-  Resort(batch);
-  profile_.Apply(batch);
+  const int set_aside = Rewrite(batch);
+  Change change{outcome, profile_.Apply(batch), 0};
+  if (change.written) {
+    Kind().count = static_cast<std::int32_t>(rows_.size());
+    Kind().set_aside.clear();
+    change.set_aside = set_aside;
+  } else {
+    Kind() = std::move(before);
+    rows_ = std::move(rows_before);
+    if (outcome == Outcome::Saved) change.outcome = Outcome::NotSaved;
+  }
+  return change;
 }
 
 bool PlanPage::InsertIfFree(const EditedPlan& edited, std::optional<int> own_key) {
@@ -167,33 +183,31 @@ bool PlanPage::InsertIfFree(const EditedPlan& edited, std::optional<int> own_key
   return true;
 }
 
-void PlanPage::Resort(ProfileBatch& batch) {
-  PlanMap sorted;
-  for (PlanItem plan; plans_.TakeEarliest(traits_.kind, plan);) {
-    sorted.emplace(static_cast<int>(sorted.size()), std::move(plan));
-  }
-  PlanMap& plans = plans_.Plans(traits_.kind);
-  plans = std::move(sorted);
+void PlanPage::Resort() {
+  plans_.Resort(traits_.kind);
+  const PlanMap& plans = Kind().plans;
   rows_.clear();
   rows_.reserve(plans.size());
   for (const auto& [key, plan] : plans)
     rows_.push_back(RowOf(key, plan));
-  Rewrite(batch);
 }
 
-void PlanPage::Rewrite(ProfileBatch& batch) const {
+int PlanPage::Rewrite(ProfileBatch& batch) const {
+  const std::string_view section = plan_file::SectionOf(traits_.kind);
+  const PlanStore::KindPlans& kind = Kind();
+  batch.SetAside(section, kind.set_aside);
+  // The count first, as Add and Delete always wrote it: a new PLANCOUNT comes before the records.
+  if (kind.count != static_cast<std::int64_t>(rows_.size())) {
+    batch.Write(plan_file::kCountSection, plan_file::CountKeyOf(traits_.kind),
+                std::to_string(rows_.size()));
+  }
   std::vector<std::pair<std::string, std::string>> records;
   records.reserve(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row) {
     records.emplace_back(plan_file::RecordKey(static_cast<int>(row)), RecordOf(rows_[row]));
   }
-  batch.ReplaceSection(plan_file::SectionOf(traits_.kind), std::move(records));
-}
-
-void PlanPage::ChangeCount(int by, ProfileBatch& batch) {
-  std::int32_t& count = plans_.Count(traits_.kind);
-  count = Saturated(std::int64_t{count} + by);
-  batch.Write(plan_file::kCountSection, plan_file::CountKeyOf(traits_.kind), std::to_string(count));
+  batch.ReplaceSection(section, std::move(records));
+  return static_cast<int>(kind.set_aside.size());
 }
 
 PlanRow PlanPage::RowOf(int key, const PlanItem& plan) const {

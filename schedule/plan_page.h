@@ -50,9 +50,11 @@ inline constexpr int kPlanPageLimit = 240;
 
 // The list of one plan page and its operations on the store and the settings file. The rows, the
 // keys of the kind's container and the "Time%d" keys of its section are always the same numbers
-// 0 to n - 1 in the same order. Every operation writes what it changes (the section, and for Add
-// and Delete the count) as one replacement of the file, so a crash never leaves a count that
-// disagrees with the records or a section half rewritten.
+// 0 to n - 1 in the same order, and the count the file holds is n. Every operation writes what it
+// changes (the section, and the count when it differs) as one replacement of the file, so a crash
+// never leaves a count that disagrees with the records or a section half rewritten. The lines of
+// the section that became no plan go to the side file with the first write of the section. A
+// write that fails changes nothing: store and rows are as they were before the operation.
 class PlanPage {
  public:
   PlanPage(PlanKind kind, PlanStore& plans, const PrivateProfile& profile);
@@ -60,32 +62,48 @@ class PlanPage {
   const PlanPageTraits& traits() const { return traits_; }
   const std::vector<PlanRow>& rows() const { return rows_; }
 
-  // How many times the limit message is shown when the page opens: once for each plan beyond
-  // the 240th.
-  int LimitMessages() const;
+  // Whether the limit message is shown when the page opens: more than 240 plans to list.
+  bool ExceedsLimit() const;
   // Lists the kind's plans in its order and adds the rewrite of its section to `batch`, which
   // the caller applies (the Program dialog once for all four pages); nothing while the count
-  // is 0.
-  void Open(ProfileBatch& batch);
+  // is 0 or less. Gives the number of lines the batch moves to the side file.
+  int Open(ProfileBatch& batch);
+  // The batch of Open is in the file: the store's count and lines set aside follow it.
+  void OpenSaved();
 
-  enum class Outcome { Saved, Refused, Cancelled };
-  // `edited` is what the editor gave at OK, nothing when it was cancelled. Refused: a plan of
-  // the kind lies 10 seconds or less from it. Either way the page is re-sorted and rewritten.
-  Outcome Add(const std::optional<EditedPlan>& edited);
+  enum class Outcome {
+    Saved,      // the plan is in the store, the list and the file
+    NotSaved,   // the plan was accepted, but the file could not be written: nothing changed
+    Refused,    // a plan of the kind lies 10 seconds or less from it
+    Cancelled,  // the editor was closed without OK
+  };
+  struct Change {
+    Outcome outcome = Outcome::Cancelled;
+    // The rewrite that follows every operation; when it failed, store and rows are as before.
+    ProfileResult written;
+    int set_aside = 0;  // lines of the section that the write moved to the side file
+  };
+  // `edited` is what the editor gave at OK, nothing when it was cancelled. Either way the page is
+  // re-sorted and rewritten.
+  Change Add(const std::optional<EditedPlan>& edited);
   // The plan the editor opens with to modify `row`, read back from the row's texts.
   PlanItem GivenPlan(int row) const;
-  Outcome Modify(int row, const std::optional<EditedPlan>& edited);
-  void Delete(int row);
+  Change Modify(int row, const std::optional<EditedPlan>& edited);
+  Change Delete(int row);
 
  private:
   // The conflict test; an accepted plan goes into the container under the next key.
   bool InsertIfFree(const EditedPlan& edited, std::optional<int> own_key);
-  void Resort(ProfileBatch& batch);
-  void Rewrite(ProfileBatch& batch) const;
-  void ChangeCount(int by, ProfileBatch& batch);
+  // Re-sorts and writes the page after the store has been changed from `before`, or puts
+  // `before` back when the write fails.
+  Change Save(Outcome outcome, PlanStore::KindPlans before, std::vector<PlanRow> rows_before);
+  void Resort();
+  // The section, the count when it differs from the rows, and the lines to set aside.
+  int Rewrite(ProfileBatch& batch) const;
   PlanRow RowOf(int key, const PlanItem& plan) const;
   std::string RecordOf(const PlanRow& row) const;
   const std::string& Cell(const PlanRow& row, PlanColumn column) const;
+  PlanStore::KindPlans& Kind() const;
 
   const PlanPageTraits& traits_;
   PlanStore& plans_;

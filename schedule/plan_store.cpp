@@ -58,18 +58,6 @@ std::optional<int> RecordNumberOf(std::string_view key) {
   return static_cast<int>(number);
 }
 
-// The record numbers below `count` that have a key in the section, ascending. A damaged count
-// may be huge; only the keys the file really holds are worth reading.
-std::set<int> RecordNumbersIn(const ProfileDocument& document, std::string_view section,
-                              std::int32_t count) {
-  std::set<int> numbers;
-  for (const std::string& key : document.KeysOf(section)) {
-    const std::optional<int> number = RecordNumberOf(key);
-    if (number && *number < count) numbers.insert(*number);
-  }
-  return numbers;
-}
-
 std::int32_t ClampToInt32(std::int64_t seconds) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -81,6 +69,54 @@ std::int32_t DayOrderOf(PlanKind kind, const PlanItem& plan) {
   const std::int32_t bound = week ? kWeekdayBound : kMonthDayBound;
   const std::int32_t number = ReadPlanNumber(week ? plan.weekdayText : plan.monthDayText);
   return number > bound ? bound + 1 : number;
+}
+
+// What orders the plans of a kind, smallest first.
+std::int64_t OrderOf(PlanKind kind, const PlanItem& plan) {
+  switch (kind) {
+    case PlanKind::Week:
+    case PlanKind::Month:
+      return DayOrderOf(kind, plan);
+    case PlanKind::Once:
+      // As stored: a plan the editor has just given carries its opening time, so it comes after
+      // the plans of its date that came from the file, which are at midnight.
+      return plan.date;
+    case PlanKind::Day:
+      break;
+  }
+  return WallTimeOfDay(plan.time);
+}
+
+// Among plans of equal order, day plans keep their key order; the other kinds reverse it.
+bool FirstOfEqualsWins(PlanKind kind) {
+  return kind == PlanKind::Day;
+}
+
+// The fields of its kind that TakeEarliest gives back; a day plan on `today`.
+PlanItem TakenFields(PlanKind kind, const PlanItem& plan, WallTime today) {
+  PlanItem taken;
+  taken.time = plan.time;
+  taken.effect = plan.effect;
+  taken.value = plan.value;
+  switch (kind) {
+    case PlanKind::Week:
+      taken.weekdayText = plan.weekdayText;
+      break;
+    case PlanKind::Month:
+      taken.monthDayText = plan.monthDayText;
+      break;
+    case PlanKind::Once:
+      taken.date = plan.date;
+      break;
+    case PlanKind::Day:
+      taken.time = today + WallTimeOfDay(plan.time);
+      break;
+  }
+  return taken;
+}
+
+bool IsBlankLine(std::string_view text) {
+  return text.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 }  // namespace
@@ -157,6 +193,10 @@ std::vector<std::string> SplitFields(std::string_view text) {
 
 std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
   const std::vector<std::string> fields = SplitFields(value);
+  using namespace std::string_view_literals;
+  for (const std::string& field : fields) {
+    if (field.find_first_of("\r\n\0"sv) != std::string::npos) return std::nullopt;
+  }
   // A day record has no leading day field: its time, effect and value start one field earlier.
   const std::size_t first = kind == PlanKind::Day ? 0 : 1;
   if (fields.size() < first + 3) return std::nullopt;
@@ -196,30 +236,34 @@ void PlanStore::LoadCounts() {
   }
 }
 
-void PlanStore::LoadPlans() {
-  const ProfileDocument document = profile_.Load();
+bool PlanStore::LoadPlans(std::stop_token stop) {
+  const ProfileDocument document = profile_.Load().document;
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
-    const std::string_view section = plan_file::SectionOf(kind);
-    PlanMap& plans = Plans(kind);
-    plans.clear();
-    for (const int number : RecordNumbersIn(document, section, Count(kind))) {
-      const std::string value =
-          document.ReadString(section, plan_file::RecordKey(number), kMissingEntry, kEntryMaxChars);
-      if (std::optional<PlanItem> plan = ParsePlanRecord(kind, value)) {
-        plans.emplace(number, std::move(*plan));
+    KindPlans& entry = kinds[static_cast<std::size_t>(kind)];
+    entry.plans.clear();
+    entry.set_aside.clear();
+    // A record number is read from its first key, as a lookup of the key finds it; the keys
+    // after it are not records.
+    std::set<int> numbers_seen;
+    for (const ProfileDocument::SectionLine& line : document.LinesOf(plan_file::SectionOf(kind))) {
+      if (stop.stop_requested()) return false;
+      if (IsBlankLine(line.text)) continue;
+      if (line.is_key && line.in_first_section) {
+        const std::optional<int> number = RecordNumberOf(line.key);
+        if (number && *number < entry.count && numbers_seen.insert(*number).second) {
+          if (std::optional<PlanItem> plan =
+                  ParsePlanRecord(kind, line.value.substr(0, kEntryMaxChars))) {
+            entry.plans.emplace(*number, std::move(*plan));
+            continue;
+          }
+        }
       }
+      entry.set_aside.emplace_back(line.text);
     }
   }
-
   // The day page lists its plans by time of day, and its rows are the keys.
-  PlanMap& day_plans = Plans(PlanKind::Day);
-  PlanMap by_record = std::move(day_plans);
-  day_plans.clear();
-  for (int key = 0; !by_record.empty(); ++key) {
-    PlanItem earliest;
-    EarliestToday(by_record, earliest, /*remove=*/true, /*from_midnight=*/true);
-    day_plans.emplace(key, std::move(earliest));
-  }
+  Resort(PlanKind::Day);
+  return true;
 }
 
 void PlanStore::AddTodayPlans(PlanKind kind) {
@@ -261,54 +305,44 @@ bool PlanStore::TakeEarliest(PlanKind kind, PlanItem& out) {
   PlanMap& plans = Plans(kind);
   if (plans.empty()) return false;
 
-  // Day plans: the first of equal times in key order; the other kinds: the last.
-  const bool first_of_equals = kind == PlanKind::Day;
-  auto order_of = [kind](const PlanItem& plan) -> std::int64_t {
-    switch (kind) {
-      case PlanKind::Week:
-      case PlanKind::Month:
-        return DayOrderOf(kind, plan);
-      case PlanKind::Once:
-        // A plan the editor has just given carries its opening time in `date`: only the day
-        // counts, as it does once the plan is back from the file.
-        return WallDate(plan.date);
-      case PlanKind::Day:
-        break;
-    }
-    return WallTimeOfDay(plan.time);
-  };
+  const bool first_of_equals = FirstOfEqualsWins(kind);
   auto chosen = plans.begin();
-  std::int64_t best = order_of(chosen->second);
+  std::int64_t best = OrderOf(kind, chosen->second);
   for (auto it = std::next(plans.begin()); it != plans.end(); ++it) {
-    const std::int64_t order = order_of(it->second);
+    const std::int64_t order = OrderOf(kind, it->second);
     if (order < best || (!first_of_equals && order == best)) {
       chosen = it;
       best = order;
     }
   }
-
-  const PlanItem& plan = chosen->second;
-  PlanItem taken;
-  taken.time = plan.time;
-  taken.effect = plan.effect;
-  taken.value = plan.value;
-  switch (kind) {
-    case PlanKind::Week:
-      taken.weekdayText = plan.weekdayText;
-      break;
-    case PlanKind::Month:
-      taken.monthDayText = plan.monthDayText;
-      break;
-    case PlanKind::Once:
-      taken.date = plan.date;
-      break;
-    case PlanKind::Day:
-      taken.time = WallDate(WallOfInstant(clock_.NowSeconds())) + WallTimeOfDay(plan.time);
-      break;
-  }
+  out = TakenFields(kind, chosen->second, WallDate(WallOfInstant(clock_.NowSeconds())));
   plans.erase(chosen);
-  out = std::move(taken);
   return true;
+}
+
+void PlanStore::Resort(PlanKind kind) {
+  PlanMap& plans = Plans(kind);
+  struct Entry {
+    std::int64_t order;
+    int key;
+    const PlanItem* plan;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(plans.size());
+  for (const auto& [key, plan] : plans)
+    entries.push_back({OrderOf(kind, plan), key, &plan});
+  const bool first_of_equals = FirstOfEqualsWins(kind);
+  std::sort(entries.begin(), entries.end(), [first_of_equals](const Entry& a, const Entry& b) {
+    if (a.order != b.order) return a.order < b.order;
+    return first_of_equals ? a.key < b.key : a.key > b.key;
+  });
+  const WallTime today = WallDate(WallOfInstant(clock_.NowSeconds()));
+  PlanMap sorted;
+  for (const Entry& entry : entries) {
+    sorted.emplace_hint(sorted.end(), static_cast<int>(sorted.size()),
+                        TakenFields(kind, *entry.plan, today));
+  }
+  plans = std::move(sorted);
 }
 
 std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool remove,
@@ -357,8 +391,9 @@ std::string PlanStore::ReadPlanEntry(std::string_view section, std::string_view 
   return profile_.ReadString(section, key, kMissingEntry, kEntryMaxChars);
 }
 
-bool PlanStore::WritePlanEntry(std::string_view section, std::optional<std::string_view> key,
-                               std::optional<std::string_view> value) const {
+ProfileResult PlanStore::WritePlanEntry(std::string_view section,
+                                        std::optional<std::string_view> key,
+                                        std::optional<std::string_view> value) const {
   if (!key) return profile_.DeleteSection(section);
   if (!value) return profile_.DeleteKey(section, *key);
   return profile_.WriteString(section, *key, *value);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,10 @@ std::optional<WallTime> ReadPlanTime(std::string_view text);
 std::optional<WallTime> ReadPlanDate(std::string_view text);
 
 // The plan of one record value of the kind's section, or nothing when the record is damaged:
-// fewer fields than the kind needs, or a time or date out of range. `time` is 1 January 2000 at
-// the record's time; `date` (one-time plans) is midnight of the record's date.
+// fewer fields than the kind needs, a time or date out of range, or a byte that a line of the
+// file cannot carry (NUL, CR, LF), which would make every later write of the section fail.
+// `time` is 1 January 2000 at the record's time; `date` (one-time plans) is midnight of the
+// record's date.
 std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value);
 
 // The plan store: the counts of the settings file, the plans of each kind by key (the row
@@ -58,6 +61,10 @@ class PlanStore {
   struct KindPlans {
     std::int32_t count = 0;
     PlanMap plans;
+    // The lines of the kind's section that became no plan (damaged records, records beyond the
+    // count or given twice, comments), as the file holds them. They go to the side file with
+    // the next write of the section, so that none is lost without a word.
+    std::vector<std::string> set_aside;
   };
   // Indexed by PlanKind.
   std::array<KindPlans, kPlanKinds> kinds;
@@ -73,15 +80,19 @@ class PlanStore {
   // Every record of the four sections into the four containers, by the counts in memory. Day
   // plans come in the order of their time of day (equal times in file order) under keys 0, 1, ...
   // with today's date in `time`; the other kinds keep the file's record numbers as keys. A
-  // damaged record is left out; the others still load.
-  void LoadPlans();
+  // damaged record is left out, into `set_aside`; the others still load. False when `stop` cut
+  // the loading short: the containers then hold only a part.
+  bool LoadPlans(std::stop_token stop = {});
   // Appends to TodayList the plans of `kind` due today whose moment today is still ahead.
   void AddTodayPlans(PlanKind kind);
   // Removes the first plan in the kind's order and gives it in `out`; false, `out` untouched,
   // when the container is empty. Day: time of day, lowest key first among equals. Week, Month:
   // the weekday or day number, highest key first among equals, numbers beyond the kind's range
-  // after all the others. Once: the date of `date`, highest key first among equals.
+  // after all the others. Once: `date` as stored, highest key first among equals.
   bool TakeEarliest(PlanKind kind, PlanItem& out);
+  // The kind's container in its order under keys 0, 1, 2, ..., with the fields TakeEarliest
+  // gives: what taking the earliest until it is empty gives, in one sort.
+  void Resort(PlanKind kind);
   // The entry of `container` that comes first today: its moment today, `effect` and `value`
   // into `out`, removed when `remove` is set. Returns the seconds from now (from today's
   // midnight with `from_midnight`) to that moment, negative for a moment past. Of equal moments
@@ -95,8 +106,8 @@ class PlanStore {
   // A key's value, at most 259 characters; "00" for a missing key or file.
   std::string ReadPlanEntry(std::string_view section, std::string_view key) const;
   // Writes one key; without a value it deletes the key; without a key the whole section.
-  bool WritePlanEntry(std::string_view section, std::optional<std::string_view> key = {},
-                      std::optional<std::string_view> value = {}) const;
+  ProfileResult WritePlanEntry(std::string_view section, std::optional<std::string_view> key = {},
+                               std::optional<std::string_view> value = {}) const;
 
  private:
   const PrivateProfile& profile_;

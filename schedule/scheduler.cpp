@@ -81,11 +81,10 @@ void Scheduler::OnAllBox() {
   view_.SetCheck(ids::kAllBox, all_boxes_state_);
 }
 
-void Scheduler::EnsurePlansLoaded() {
+void Scheduler::EnsurePlansLoaded(std::stop_token stop) {
   if (plans_loaded_) return;
   plans_.ClearAll();
-  plans_.LoadPlans();
-  plans_loaded_ = true;
+  plans_loaded_ = plans_.LoadPlans(stop);
 }
 
 WallTime Scheduler::WallNow() const {
@@ -141,13 +140,14 @@ void Scheduler::RunScheduler(std::stop_token stop) {
   const LineLease line = session_.TakeLine();
   // The command sender may have enabled the panel again as it finished its last command.
   session_.presenter().EnablePanelControls(false);
-  BuildTodayList();
+  // Exit may come while a large file is still loading.
+  BuildTodayList(stop);
   while (!stop.stop_requested())
     RunCycle(line, stop);
 }
 
-void Scheduler::BuildTodayList() {
-  EnsurePlansLoaded();
+void Scheduler::BuildTodayList(std::stop_token stop) {
+  EnsurePlansLoaded(stop);
   // Entries left over from another day would run on this day at their times.
   plans_.TodayList.clear();
   for (int kind = 0; kind < kPlanKinds; ++kind) {

@@ -47,7 +47,8 @@ class Scheduler {
 
   bool TimerRunning() const { return session_.timer_running(); }
   // Fills the store from the settings file the first time plans are needed; never again after.
-  void EnsurePlansLoaded();
+  // A loading that `stop` cut short counts as not done.
+  void EnsurePlansLoaded(std::stop_token stop = {});
 
   // The blocking calls, each waiting at most the length of one exchange (StartTimer also for a
   // connect sequence still under way); the window calls them through RunBlocking.
@@ -63,7 +64,7 @@ class Scheduler {
   // today's list and runs cycles until `stop`.
   void RunScheduler(std::stop_token stop);
   // Today's plans of the ticked kinds into a fresh TodayList; the list's date becomes today.
-  void BuildTodayList();
+  void BuildTodayList(std::stop_token stop = {});
   // One cycle: the change of day, or the next plan shown, waited for and carried out on `line`,
   // then 1 s of rest.
   void RunCycle(const LineLease& line, std::stop_token stop);

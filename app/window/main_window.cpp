@@ -17,6 +17,7 @@
 #include "app/language_texts.h"
 #include "app/main_window_ids.h"
 #include "app/main_window_texts.h"
+#include "app/settings_texts.h"
 #include "app/window/about_dialog.h"
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
@@ -192,7 +193,11 @@ void MainWindow::CheckDeviceIdRadio(int number) {
 }
 
 void MainWindow::StartUp() {
-  settings_ = LoadConnectSettings(profile_);
+  const LoadedConnectSettings loaded = LoadConnectSettings(profile_);
+  settings_ = loaded.settings;
+  // Whatever keeps the file from being read (a FIFO, a device, a huge file) is said, not waited
+  // for; every later save of it is refused as well.
+  if (!loaded.read) view_->SetText(ids::kStatusLine, SettingsFaultText(loaded.read.fault()));
   session_->device_id() = settings_.device_id;
   view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
   view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
@@ -213,14 +218,26 @@ void MainWindow::StartUp() {
   }
 }
 
-void MainWindow::SaveSettings() {
+std::string MainWindow::SettingsFaultText(ProfileFault fault) const {
+  return tarvik::SettingsFaultText(fault, language_, profile_.path().filename().string());
+}
+
+ProfileResult MainWindow::SaveSettings() {
   settings_.device_id = session_->device_id();
-  SaveConnectSettings(profile_, settings_);
+  const ProfileResult saved = SaveConnectSettings(profile_, settings_);
+  if (!saved) view_->SetText(ids::kStatusLine, SettingsFaultText(saved.fault()));
+  return saved;
 }
 
 void MainWindow::OnConnect() {
-  SaveSettings();
+  const ProfileResult saved = SaveSettings();
   ConnectToDevice();
+  // The connect sequence has written its own texts over the line meanwhile: the failed save
+  // follows its last one.
+  if (!saved) {
+    view_->SetText(ids::kStatusLine,
+                   view_->EditText(ids::kStatusLine) + " | " + SettingsFaultText(saved.fault()));
+  }
 }
 
 void MainWindow::ConnectToDevice() {
@@ -257,13 +274,20 @@ void MainWindow::OnDisconnect() {
 
 void MainWindow::OnAutoConnectBox() {
   settings_.connect_flag = !settings_.connect_flag;
-  SaveSettings();
+  if (!SaveSettings()) {
+    // Not in the file: the box shows what the file holds.
+    settings_.connect_flag = !settings_.connect_flag;
+    view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
+  }
   view_->Enable(ids::kStartTimerBox, settings_.connect_flag);
 }
 
 void MainWindow::OnStartTimerBox() {
   settings_.start_timer_flag = !settings_.start_timer_flag;
-  SaveSettings();
+  if (!SaveSettings()) {
+    settings_.start_timer_flag = !settings_.start_timer_flag;
+    view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
+  }
 }
 
 void MainWindow::StartTimer() {

@@ -97,7 +97,10 @@ class MainWindow final : public QDialog {
   void EndProgram();
   bool ConfirmExit();
   void CheckDeviceIdRadio(int number);
-  void SaveSettings();
+  // The CONNECT keys; a failed save is told on the status line.
+  ProfileResult SaveSettings();
+  // What a settings fault is called in the language of the moment.
+  std::string SettingsFaultText(ProfileFault fault) const;
 
   SystemClock clock_;
   SerialPort port_;

@@ -85,4 +85,10 @@ bool QtControlView::IsChecked(ControlId id) const {
   return button != nullptr && button->isChecked();
 }
 
+std::string QtControlView::EditText(ControlId id) const {
+  queue_.RunPending();
+  const auto* edit = qobject_cast<const QLineEdit*>(Widget(id));
+  return edit == nullptr ? std::string() : edit->text().toStdString();
+}
+
 }  // namespace tarvik

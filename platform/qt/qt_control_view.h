@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "platform/control_view.h"
 #include "platform/qt/control_table.h"
@@ -24,6 +25,8 @@ class QtControlView final : public ControlView {
   void SetCheck(ControlId id, bool checked) override;
   void SelectItem(ControlId id, int index) override;
   bool IsChecked(ControlId id) const override;
+  // The text an edit field shows, once what is queued has been applied; interface thread only.
+  std::string EditText(ControlId id) const;
 
   // The widget of `id` (the window for 0), or nullptr when there is none or it was deleted.
   QWidget* Widget(ControlId id) const;

@@ -3,8 +3,9 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QStringList>
-#include <cstdio>
+#include <string>
 
+#include "app/settings_texts.h"
 #include "platform/qt/message_box.h"
 #include "schedule/plan_dialog_texts.h"
 #include "schedule/window/plan_editor_dialog.h"
@@ -36,12 +37,38 @@ Bilingual TitleOf(PlanColumn column) {
   return texts::kNameColumn;
 }
 
+// `text` with "%d" and "%s" replaced.
+std::string Formatted(std::string_view text, int number, std::string_view name) {
+  std::string formatted(text);
+  if (const std::size_t at = formatted.find("%d"); at != std::string::npos)
+    formatted.replace(at, 2, std::to_string(number));
+  if (const std::size_t at = formatted.find("%s"); at != std::string::npos)
+    formatted.replace(at, 2, name);
+  return formatted;
+}
+
 }  // namespace
+
+void TellPlansSaved(QWidget* parent, const PrivateProfile& profile, Language language,
+                    ProfileResult written, int set_aside) {
+  const std::string_view caption = kSettingsCaption.In(language);
+  if (!written) {
+    ShowInformation(
+        parent, SettingsFaultText(written.fault(), language, profile.path().filename().string()),
+        caption);
+  } else if (set_aside > 0) {
+    ShowInformation(parent,
+                    Formatted(texts::kSetAside.In(language), set_aside,
+                              profile.AsidePath().filename().string()),
+                    caption);
+  }
+}
 
 PlanPageWidget::PlanPageWidget(PlanKind kind, PlanStore& plans, const PrivateProfile& profile,
                                const Clock& clock, Language language, QWidget* parent)
     : QWidget(parent),
       page_(kind, plans, profile),
+      profile_(profile),
       clock_(clock),
       language_(language),
       controls_(BuildControls(*this, PlanPageSpec(kind))) {
@@ -60,7 +87,7 @@ QWidget* PlanPageWidget::Control(ControlId id) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
-void PlanPageWidget::Open(ProfileBatch& batch) {
+int PlanPageWidget::Open(ProfileBatch& batch) {
   const PlanPageTraits& traits = page_.traits();
   ControlAs<QAbstractButton>(traits.add_button)
       .setText(QString::fromUtf8(texts::kAddButton.In(language_)));
@@ -76,34 +103,35 @@ void PlanPageWidget::Open(ProfileBatch& batch) {
   for (int column = 0; column < static_cast<int>(widths.size()); ++column)
     list_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
 
-  char limit[80];
-  std::snprintf(limit, sizeof limit, texts::kLimitFormat.data(), kPlanPageLimit);
-  for (int shown = page_.LimitMessages(); shown > 0; --shown)
-    ShowInformation(this, limit, texts::kLimitCaption);
-  page_.Open(batch);
+  if (page_.ExceedsLimit()) {
+    ShowInformation(this, Formatted(texts::kLimitFormat, kPlanPageLimit, {}), texts::kLimitCaption);
+  }
+  const int set_aside = page_.Open(batch);
   ShowRows();
+  return set_aside;
 }
 
 void PlanPageWidget::OnAdd() {
-  const PlanPage::Outcome outcome = page_.Add(RunEditor(std::nullopt));
+  const PlanPage::Change change = page_.Add(RunEditor(std::nullopt));
   ShowRows();
-  ShowConflictIf(outcome);
+  Tell(change);
 }
 
 void PlanPageWidget::OnModify() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
-  const PlanPage::Outcome outcome = page_.Modify(*row, RunEditor(page_.GivenPlan(*row)));
+  const PlanPage::Change change = page_.Modify(*row, RunEditor(page_.GivenPlan(*row)));
   ShowRows();
-  ShowConflictIf(outcome);
+  Tell(change);
 }
 
 void PlanPageWidget::OnDelete() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
   if (!AskYesNo(this, page_.traits().delete_question, texts::kDeleteCaption)) return;
-  page_.Delete(*row);
+  const PlanPage::Change change = page_.Delete(*row);
   ShowRows();
+  Tell(change);
 }
 
 std::optional<EditedPlan> PlanPageWidget::RunEditor(const std::optional<PlanItem>& given) {
@@ -122,9 +150,11 @@ std::optional<int> PlanPageWidget::SelectedRow() {
   return first;
 }
 
-void PlanPageWidget::ShowConflictIf(PlanPage::Outcome outcome) {
-  if (outcome != PlanPage::Outcome::Refused) return;
-  ShowInformation(this, texts::kConflict.In(language_), texts::kConflictCaption.In(language_));
+void PlanPageWidget::Tell(const PlanPage::Change& change) {
+  if (change.outcome == PlanPage::Outcome::Refused) {
+    ShowInformation(this, texts::kConflict.In(language_), texts::kConflictCaption.In(language_));
+  }
+  TellPlansSaved(this, profile_, language_, change.written, change.set_aside);
 }
 
 void PlanPageWidget::ShowRows() {

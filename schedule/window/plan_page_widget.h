@@ -13,6 +13,11 @@
 
 namespace tarvik {
 
+// Tells the operator what a write of the plans came to, in message boxes over `parent`: that it
+// failed, or that it moved `set_aside` lines to the side file.
+void TellPlansSaved(QWidget* parent, const PrivateProfile& profile, Language language,
+                    ProfileResult written, int set_aside);
+
 // One page of the Program dialog: the plans of one kind, with Add, Modify and Delete. Every
 // change is in the store and the settings file the moment it is made.
 class PlanPageWidget : public QWidget {
@@ -23,9 +28,12 @@ class PlanPageWidget : public QWidget {
   PlanPageWidget(PlanKind kind, PlanStore& plans, const PrivateProfile& profile, const Clock& clock,
                  Language language, QWidget* parent = nullptr);
 
-  // Sets the texts and column widths, complains of each plan beyond the limit, then lists the
-  // kind's plans in order and adds the rewrite of its section to `batch`.
-  void Open(ProfileBatch& batch);
+  // Sets the texts and column widths, complains once of plans beyond the limit, then lists the
+  // kind's plans in order and adds the rewrite of its section to `batch`. Gives the number of
+  // lines the batch moves to the side file.
+  int Open(ProfileBatch& batch);
+  // The batch of Open is in the file.
+  void OpenSaved() { page_.OpenSaved(); }
 
   QTreeWidget& list() const { return *list_; }
   QWidget* Control(ControlId id) const;
@@ -43,10 +51,12 @@ class PlanPageWidget : public QWidget {
   std::optional<EditedPlan> RunEditor(const std::optional<PlanItem>& given);
   // The first selected row from the top; nothing, after telling the operator, when none is.
   std::optional<int> SelectedRow();
-  void ShowConflictIf(PlanPage::Outcome outcome);
+  // The conflict, and what the write came to.
+  void Tell(const PlanPage::Change& change);
   void ShowRows();
 
   PlanPage page_;
+  const PrivateProfile& profile_;
   const Clock& clock_;
   const Language language_;
   ControlMap controls_;

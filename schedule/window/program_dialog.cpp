@@ -28,13 +28,20 @@ ProgramDialog::ProgramDialog(PlanStore& plans, const PrivateProfile& profile, co
             new OncePlanPage(plans, profile, clock, language)};
   // The four re-sorted sections go to the file in one replacement.
   ProfileBatch rewrites;
+  int set_aside = 0;
   for (int kind = 0; kind < kPlanKinds; ++kind) {
     PlanPageWidget* page = pages_[static_cast<std::size_t>(kind)];
     // The tab control owns its pages and shows the one of the chosen tab.
     tabs_->addTab(page, QString::fromUtf8(texts::kTabs[kind].In(language)));
-    page->Open(rewrites);
+    set_aside += page->Open(rewrites);
   }
-  profile.Apply(rewrites);
+  const ProfileResult written = profile.Apply(rewrites);
+  if (written) {
+    for (PlanPageWidget* page : pages_)
+      page->OpenSaved();
+  }
+  // Said once for the four pages.
+  TellPlansSaved(this, profile, language, written, set_aside);
   tabs_->setCurrentIndex(0);
 }
 

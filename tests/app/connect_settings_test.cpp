@@ -27,7 +27,7 @@ class ConnectSettingsFile : public ::testing::Test {
 };
 
 TEST_F(ConnectSettingsFile, MissingFileReadsAsZerosAndIsNotCreated) {
-  const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_));
+  const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_)).settings;
   EXPECT_FALSE(settings.connect_flag);
   EXPECT_FALSE(settings.start_timer_flag);
   EXPECT_EQ(settings.device_id, 0);
@@ -62,7 +62,7 @@ TEST_F(ConnectSettingsFile, ReadsValuesAsTheWindowsProgramDid) {
   };
   for (const Case& c : cases) {
     WriteFile(c.file);
-    const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_));
+    const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_)).settings;
     EXPECT_EQ(settings.connect_flag, c.connect_flag) << c.file;
     EXPECT_EQ(settings.start_timer_flag, c.start_timer_flag) << c.file;
     EXPECT_EQ(settings.device_id, c.device_id) << c.file;
@@ -106,7 +106,7 @@ TEST_F(ConnectSettingsFile, SavedSettingsReadBack) {
   const PrivateProfile profile(path_);
   for (const ConnectSettings& saved : cases) {
     ASSERT_TRUE(SaveConnectSettings(profile, saved));
-    const ConnectSettings read = LoadConnectSettings(profile);
+    const ConnectSettings read = LoadConnectSettings(profile).settings;
     EXPECT_EQ(read.connect_flag, saved.connect_flag);
     EXPECT_EQ(read.start_timer_flag, saved.start_timer_flag);
     EXPECT_EQ(read.device_id, saved.device_id);

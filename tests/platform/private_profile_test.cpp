@@ -301,7 +301,7 @@ TEST_F(PrivateProfileFile, MissingFileReadsAsEmptyAndWriteCreatesIt) {
   EXPECT_FALSE(fs::exists(path_));
 
   const mode_t old_mask = ::umask(027);
-  const bool written = profile.WriteString("CONNECT", "ConnectFlag", "1");
+  const ProfileResult written = profile.WriteString("CONNECT", "ConnectFlag", "1");
   ::umask(old_mask);
   ASSERT_TRUE(written);
   EXPECT_EQ(Bytes(path_), "[CONNECT]\r\nConnectFlag=1\r\n");
@@ -364,18 +364,20 @@ TEST_F(PrivateProfileFile, BatchWithARefusedChangeChangesNothing) {
   const ino_t inode = Stat(path_).st_ino;
   ProfileBatch batch;
   batch.DeleteSection("DAYTIME").Write("DAYTIME", "Time0", "a").Write("DAYTIME", "Ti=me1", "b");
-  EXPECT_FALSE(PrivateProfile(path_).Apply(batch));
+  EXPECT_EQ(PrivateProfile(path_).Apply(batch).fault(), ProfileFault::kRefused);
   EXPECT_EQ(Bytes(path_), kWindowsFile);
   EXPECT_EQ(Stat(path_).st_ino, inode);
 }
 
 TEST_F(PrivateProfileFile, FailedWriteReportsFalseAndLeavesTheOldFile) {
-  EXPECT_FALSE(PrivateProfile(folder_ / "absent" / "Planinfo.ini").WriteString("A", "x", "1"));
+  EXPECT_EQ(PrivateProfile(folder_ / "absent" / "Planinfo.ini").WriteString("A", "x", "1").fault(),
+            ProfileFault::kNotWritten);
   EXPECT_FALSE(fs::exists(folder_ / "absent"));
 
   // A folder where the file should be cannot be read, so it must not be replaced.
   fs::create_directory(path_);
-  EXPECT_FALSE(PrivateProfile(path_).WriteString("A", "x", "1"));
+  EXPECT_EQ(PrivateProfile(path_).WriteString("A", "x", "1").fault(),
+            ProfileFault::kNotRegularFile);
   EXPECT_TRUE(fs::is_directory(path_));
   fs::remove(path_);
 
@@ -387,11 +389,11 @@ TEST_F(PrivateProfileFile, FailedWriteReportsFalseAndLeavesTheOldFile) {
   rlimit small = old_limit;
   small.rlim_cur = 16;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = PrivateProfile(path_).WriteString("CONNECT", "DeviceID", "3");
+  const ProfileResult written = PrivateProfile(path_).WriteString("CONNECT", "DeviceID", "3");
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_FALSE(written);
+  EXPECT_EQ(written.fault(), ProfileFault::kNotWritten);
   EXPECT_EQ(Bytes(path_), kWindowsFile);
   EXPECT_EQ(FileCount(), 1u);
 }

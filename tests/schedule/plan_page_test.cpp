@@ -155,7 +155,9 @@ class PlanPages : public ::testing::Test {
     page_.emplace(kind, store_, profile_);
     ProfileBatch rewrite;
     page_->Open(rewrite);
-    EXPECT_TRUE(profile_.Apply(rewrite));
+    const ProfileResult written = profile_.Apply(rewrite);
+    EXPECT_TRUE(written);
+    if (written) page_->OpenSaved();
     return *page_;
   }
 
@@ -199,7 +201,8 @@ class PlanPages : public ::testing::Test {
     for (const auto& entry : store_.Plans(kind))
       store_keys.push_back(plan_file::RecordKey(entry.first));
     const std::vector<std::string> names = Column(PlanColumn::Name);
-    const std::vector<std::string> file_keys = profile_.Load().KeysOf(plan_file::SectionOf(kind));
+    const std::vector<std::string> file_keys =
+        profile_.Load().document.KeysOf(plan_file::SectionOf(kind));
     if (names != expected_names || store_keys != expected_names || file_keys != expected_names) {
       return ::testing::AssertionFailure()
              << "rows, store keys and file keys differ: " << ::testing::PrintToString(names) << " "
@@ -257,7 +260,7 @@ TEST_F(PlanPages, AddIntoAnEmptyPageStartsAtTime0) {
     PlanPage& page = OpenOn(c.kind, "[CONNECT]\nConnectFlag=1\n");
     EXPECT_TRUE(page.rows().empty());
 
-    EXPECT_EQ(page.Add(c.edited), PlanPage::Outcome::Saved);
+    EXPECT_EQ(page.Add(c.edited).outcome, PlanPage::Outcome::Saved);
 
     ASSERT_EQ(page.rows().size(), 1u);
     EXPECT_EQ(page.rows()[0][0], "Time0");
@@ -320,7 +323,7 @@ TEST_F(PlanPages, AddIsRefusedWithinTenSecondsOfAPlanOnTheSameDay) {
     const std::string file_before = FileBytes();
     const std::vector<PlanRow> rows_before = page.rows();
 
-    EXPECT_EQ(page.Add(c.candidate), c.expected);
+    EXPECT_EQ(page.Add(c.candidate).outcome, c.expected);
 
     if (c.expected == PlanPage::Outcome::Refused) {
       EXPECT_EQ(FileBytes(), file_before);
@@ -388,7 +391,7 @@ TEST_F(PlanPages, ModifyLeavesItsOwnRowOutOfTheConflictTest) {
         OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, {" 8: 0: 0,0,5", " 9: 0: 0,0,5"}));
     const std::string file_before = FileBytes();
 
-    EXPECT_EQ(page.Modify(c.row, c.edited), c.expected);
+    EXPECT_EQ(page.Modify(c.row, c.edited).outcome, c.expected);
 
     EXPECT_EQ(Column(PlanColumn::Time), c.times);
     EXPECT_EQ(Column(PlanColumn::Effect), c.effects);
@@ -438,7 +441,7 @@ TEST_F(PlanPages, GivenPlanIsReadFromTheRowAndModifyingWithItKeepsTheRecord) {
     edited.date = given.date;
     edited.weekdayText = given.weekdayText;
     edited.monthDayText = given.monthDayText;
-    EXPECT_EQ(page.Modify(0, edited), PlanPage::Outcome::Saved);
+    EXPECT_EQ(page.Modify(0, edited).outcome, PlanPage::Outcome::Saved);
     EXPECT_EQ(SectionText(c.kind), section_before);
     EXPECT_EQ(store_.Count(c.kind), 1);
     EXPECT_EQ(FileCount(c.kind), "1");
@@ -449,7 +452,7 @@ TEST_F(PlanPages, DeleteRenumbersTheRowsAndTheKeys) {
   PlanPage& page =
       OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, {" 1: 0: 0,0,1", " 2: 0: 0,0,2", " 3: 0: 0,0,3",
                                                      " 4: 0: 0,0,4", " 5: 0: 0,0,5"}));
-  page.Delete(2);
+  EXPECT_TRUE(page.Delete(2).written);
 
   EXPECT_EQ(Column(PlanColumn::Name),
             (std::vector<std::string>{"Time0", "Time1", "Time2", "Time3"}));
@@ -498,24 +501,24 @@ TEST_F(PlanPages, PlansOfOneDaySwapAtEachResortPlansOfOneTimeDoNot) {
     Reopen(c.kind);
     EXPECT_EQ(Column(PlanColumn::Value), kept) << "opened again";
     EXPECT_TRUE(FileMirrorsPage());
-    EXPECT_EQ(page_->Add(c.later), PlanPage::Outcome::Saved);
+    EXPECT_EQ(page_->Add(c.later).outcome, PlanPage::Outcome::Saved);
     EXPECT_EQ(Column(PlanColumn::Value), with_later_swapped) << "added";
     EXPECT_TRUE(FileMirrorsPage());
-    page_->Delete(2);
+    EXPECT_TRUE(page_->Delete(2).written);
     EXPECT_EQ(Column(PlanColumn::Value), kept) << "deleted";
     EXPECT_TRUE(FileMirrorsPage());
-    EXPECT_EQ(page_->Add(std::nullopt), PlanPage::Outcome::Cancelled);
+    EXPECT_EQ(page_->Add(std::nullopt).outcome, PlanPage::Outcome::Cancelled);
     EXPECT_EQ(Column(PlanColumn::Value), swapped) << "add cancelled";
     EXPECT_TRUE(FileMirrorsPage());
   }
 }
 
-TEST_F(PlanPages, OneLimitMessageForEachPlanBeyondThe240th) {
+TEST_F(PlanPages, TheLimitIsToldOnceBeyondThe240th) {
   struct Case {
     int plans;
-    int messages;
+    bool exceeds;
   };
-  for (const Case c : {Case{240, 0}, Case{241, 1}, Case{250, 10}}) {
+  for (const Case c : {Case{240, false}, Case{241, true}, Case{1000, true}}) {
     SCOPED_TRACE(c.plans);
     // Latest first, one minute apart, so that the page has to sort all of them.
     std::vector<std::string> records;
@@ -523,7 +526,7 @@ TEST_F(PlanPages, OneLimitMessageForEachPlanBeyondThe240th) {
       records.push_back(FormatPlanTime(Hms(0, minute)) + ",0,0");
     PlanPage& page = OpenOn(PlanKind::Day, PlanFile(PlanKind::Day, records));
 
-    EXPECT_EQ(page.LimitMessages(), c.messages);
+    EXPECT_EQ(page.ExceedsLimit(), c.exceeds);
     ASSERT_EQ(page.rows().size(), static_cast<std::size_t>(c.plans));
     EXPECT_EQ(Column(PlanColumn::Time).front(), " 0: 0: 0");
     EXPECT_EQ(Column(PlanColumn::Time).back(), FormatPlanTime(Hms(0, c.plans - 1)));
@@ -531,26 +534,32 @@ TEST_F(PlanPages, OneLimitMessageForEachPlanBeyondThe240th) {
   }
 }
 
+// The page lists by the count; whatever the file said, the count it writes is the number of
+// records it writes, and records it does not list go to the side file, not nowhere.
 TEST_F(PlanPages, ADamagedCountIsTakenAsItReads) {
   struct Case {
     const char* count;
     std::size_t rows;  // listed when the page opens
+    const char* count_after_open;
     const char* count_after_add;
   };
   const Case cases[] = {
-      {"abc", 0, "1"},
-      {"0", 0, "1"},
-      {"2000000000", 3, "2000000001"},
-      {"99999999999999", 3, "2147483647"},
+      {"abc", 0, "abc", "1"},
+      {"0", 0, "0", "1"},
+      {"-1", 0, "-1", "1"},
+      {"2000000000", 3, "3", "4"},
+      {"99999999999999", 3, "3", "4"},
   };
+  const std::vector<std::string> records{" 9: 0: 0,0,1", " 8: 0: 0,0,2", "10: 0: 0,0,3"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    const std::string file =
-        PlanFile(PlanKind::Day, {" 9: 0: 0,0,1", " 8: 0: 0,0,2", "10: 0: 0,0,3"}, c.count);
+    std::filesystem::remove(profile_.AsidePath());
+    const std::string file = PlanFile(PlanKind::Day, records, c.count);
     PlanPage& page = OpenOn(PlanKind::Day, file);
 
-    EXPECT_EQ(page.LimitMessages(), 0);
+    EXPECT_FALSE(page.ExceedsLimit());
     EXPECT_EQ(page.rows().size(), c.rows);
+    EXPECT_EQ(FileCount(PlanKind::Day), c.count_after_open);
     if (c.rows == 0) {
       EXPECT_EQ(FileBytes(), file) << "an empty page rewrote the file";
     } else {
@@ -558,11 +567,19 @@ TEST_F(PlanPages, ADamagedCountIsTakenAsItReads) {
                 (std::vector<std::string>{" 8: 0: 0", " 9: 0: 0", "10: 0: 0"}));
     }
 
-    EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(11))), PlanPage::Outcome::Saved);
+    const PlanPage::Change added = page.Add(Edited(PlanKind::Day, "", Hms(11)));
+    EXPECT_EQ(added.outcome, PlanPage::Outcome::Saved);
     EXPECT_EQ(FileCount(PlanKind::Day), c.count_after_add);
     EXPECT_EQ(page.rows().size(), c.rows + 1);
+    EXPECT_TRUE(FileMirrorsPage());
     if (c.rows == 0) {
       EXPECT_EQ(SectionText(PlanKind::Day), "Time0=11: 0: 0,0,5\n");
+      EXPECT_EQ(added.set_aside, 3);
+      EXPECT_EQ(testing::ReadFileBytes(profile_.AsidePath()),
+                "[DAYTIME]\nTime0= 9: 0: 0,0,1\nTime1= 8: 0: 0,0,2\nTime2=10: 0: 0,0,3\n");
+    } else {
+      EXPECT_EQ(added.set_aside, 0);
+      EXPECT_FALSE(std::filesystem::exists(profile_.AsidePath()));
     }
   }
 }
@@ -614,20 +631,21 @@ TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
 TEST_F(PlanPages, EachOperationReplacesTheFileAtMostOnce) {
   struct Case {
     const char* what;
-    std::function<void(PlanPage&)> operation;
+    std::function<PlanPage::Change(PlanPage&)> operation;
     int replacements;
     const char* count;
     std::size_t rows;
   };
   const Case cases[] = {
-      {"add", [](PlanPage& page) { page.Add(Edited(PlanKind::Day, "", Hms(11))); }, 1, "4", 4},
-      {"modify", [](PlanPage& page) { page.Modify(0, Edited(PlanKind::Day, "", Hms(8, 30))); }, 1,
-       "3", 3},
-      {"delete", [](PlanPage& page) { page.Delete(1); }, 1, "2", 2},
-      {"refused add", [](PlanPage& page) { page.Add(Edited(PlanKind::Day, "", Hms(9, 0, 5))); }, 0,
-       "3", 3},
-      {"cancelled add", [](PlanPage& page) { page.Add(std::nullopt); }, 0, "3", 3},
-
+      {"add", [](PlanPage& page) { return page.Add(Edited(PlanKind::Day, "", Hms(11))); }, 1, "4",
+       4},
+      {"modify",
+       [](PlanPage& page) { return page.Modify(0, Edited(PlanKind::Day, "", Hms(8, 30))); }, 1, "3",
+       3},
+      {"delete", [](PlanPage& page) { return page.Delete(1); }, 1, "2", 2},
+      {"refused add",
+       [](PlanPage& page) { return page.Add(Edited(PlanKind::Day, "", Hms(9, 0, 5))); }, 0, "3", 3},
+      {"cancelled add", [](PlanPage& page) { return page.Add(std::nullopt); }, 0, "3", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -635,7 +653,7 @@ TEST_F(PlanPages, EachOperationReplacesTheFileAtMostOnce) {
         PlanKind::Day, PlanFile(PlanKind::Day, {" 8: 0: 0,0,5", " 9: 0: 0,0,5", "10: 0: 0,0,5"}));
     FileWatch watch(path_);
 
-    c.operation(page);
+    EXPECT_TRUE(c.operation(page).written);
 
     const FileWatch::Seen seen = watch.Take();
     EXPECT_EQ(seen.replaced, c.replacements);
@@ -693,7 +711,7 @@ TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
                           "Time0=1, 7: 0: 0,0,5\r\n"
                           "[MODE0]\r\n"
                           "In1=128,128,0,0\r\n");
-  EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(8, 5))), PlanPage::Outcome::Saved);
+  EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(8, 5))).outcome, PlanPage::Outcome::Saved);
   // The section is written afresh, so it moves to the end.
   EXPECT_EQ(FileBytes(),
             "[CONNECT]\r\n"

@@ -231,9 +231,9 @@ TEST_F(ProgramDialogTest, ModifyAndDeleteWorkOnTheFirstSelectedRow) {
             "Time1=10: 0: 0,0,2\n");
 }
 
-TEST_F(ProgramDialogTest, EachPlanBeyondTheLimitIsToldOfBeforeTheListOpens) {
-  std::string settings = "[PLANCOUNT]\noncetimecount=250\n[ONCETIME]\n";
-  for (int n = 0; n < 250; ++n)
+TEST_F(ProgramDialogTest, PlansBeyondTheLimitAreToldOfOnceBeforeTheListOpens) {
+  std::string settings = "[PLANCOUNT]\noncetimecount=1000\n[ONCETIME]\n";
+  for (int n = 0; n < 1000; ++n)
     settings +=
         "Time" + std::to_string(n) + "=2027-1-" + std::to_string(n % 28 + 1) + ",12: 0: 0,0,1\n";
   int told = 0;
@@ -249,9 +249,9 @@ TEST_F(ProgramDialogTest, EachPlanBeyondTheLimitIsToldOfBeforeTheListOpens) {
   answerer.start(1);
   Open(settings);
   answerer.stop();
-  EXPECT_EQ(told, 10);
+  EXPECT_EQ(told, 1);
   EXPECT_EQ(shown, "System Information|The plan items of one day can not exceed 240.");
-  EXPECT_EQ(Page(PlanKind::Once).list().topLevelItemCount(), 250);
+  EXPECT_EQ(Page(PlanKind::Once).list().topLevelItemCount(), 1000);
 }
 
 TEST_F(ProgramDialogTest, TextsInChineseAndScreenshots) {
