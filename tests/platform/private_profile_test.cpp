@@ -1,13 +1,17 @@
 #include "platform/private_profile.h"
 #include "tests/support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -113,6 +117,9 @@ TEST(ProfileDocument, ReadsOddFilesAndKeepsTheirBytes) {
       {"byte-order mark", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "x", "1"},
       {"line without '='", "[A]\nx\n", "A", "x", std::nullopt},
       {"empty file", "", "A", "x", std::nullopt},
+      {"CR-only breaks", "[B]\ry=2\r[A]\rx=1\r", "A", "x", "1"},
+      {"CR-only without a last break", "[A]\rx=1", "A", "x", "1"},
+      {"a lone CR in an LF file stays in its line", "[A]\nx=1\ry=2\n", "A", "x", "1\ry=2"},
   };
   for (const Case& c : cases) {
     const ProfileDocument document = ProfileDocument::Parse(c.text);
@@ -148,6 +155,8 @@ TEST(ProfileDocument, ChangesPlaceLinesAsWindowsDoes) {
       {"style of the first line break", "[A]\r\nx=1\ny=1\n", ProfileBatch().Write("A", "z", "2"),
        "[A]\r\nx=1\ny=1\nz=2\r\n"},
       {"empty file gets CRLF", "", ProfileBatch().Write("S", "k", "v"), "[S]\r\nk=v\r\n"},
+      {"CR-only file keeps CR", "[A]\rx=1\r", ProfileBatch().Write("A", "y", "2").Write("B", "z", "3"),
+       "[A]\rx=1\ry=2\r[B]\rz=3\r"},
       {"first of duplicate sections", "[A]\nx=1\n[a]\nx=2\n", ProfileBatch().Write("A", "x", "3"),
        "[A]\nx=3\n[a]\nx=2\n"},
       {"key of a later duplicate goes to the first", "[A]\n[A]\nx=2\n",
@@ -251,6 +260,29 @@ TEST(ProfileDocument, KeysOfListsTheFirstMatchingSectionInFileOrder) {
   EXPECT_EQ(document.KeysOf("OTHER"), std::vector<std::string>{"Time5"});
   EXPECT_TRUE(document.KeysOf("ONCETIME").empty());
   EXPECT_TRUE(document.KeysOf("").empty());
+}
+
+TEST(ProfileDocument, LinesOfGivesWhatDeleteSectionRemoves) {
+  const ProfileDocument document = ProfileDocument::Parse(
+      "[DAYTIME]\r\nTime0=a\r\n; note\r\n\r\n Time1 = b \r\n[Other]\r\nTime5=d\r\n"
+      "[daytime]\r\nTime0=e\r\n");
+  struct Line {
+    std::string text, key, value;
+    bool is_key, in_first_section;
+    bool operator==(const Line&) const = default;
+  };
+  std::vector<Line> lines;
+  for (const auto& line : document.LinesOf(" DayTime ")) {
+    lines.push_back({std::string(line.text), std::string(line.key), std::string(line.value),
+                     line.is_key, line.in_first_section});
+  }
+  const std::vector<Line> expected{
+      {"Time0=a", "Time0", "a", true, true}, {"; note", "", "", false, true},
+      {"", "", "", false, true},             {" Time1 = b ", "Time1", "b", true, true},
+      {"Time0=e", "Time0", "e", true, false},
+  };
+  EXPECT_TRUE(lines == expected);
+  EXPECT_TRUE(document.LinesOf("ONCETIME").empty());
 }
 
 TEST(ProfileDocument, ReadStringCutsToMaxChars) {
@@ -405,6 +437,176 @@ TEST_F(PrivateProfileFile, WriteThroughASymbolicLinkKeepsTheLink) {
   ASSERT_TRUE(PrivateProfile(path_).WriteString("A", "x", "2"));
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(Bytes(real), "[A]\nx=2\n");
+}
+
+
+// The bytes of `text` in UTF-16 with its byte-order mark, low byte first or high byte first.
+std::string Utf16(std::u16string_view text, bool little) {
+  std::string bytes;
+  for (const char16_t unit : std::u16string(u"\uFEFF") + std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+TEST_F(PrivateProfileFile, Utf16FilesAreReadAsTextAndWrittenBackInUtf16) {
+  // A comment in Chinese, a character beyond the first plane and a surrogate without its pair
+  // must all come back unit for unit.
+  const std::u16string before =
+      u"; \u8BA1\u5212 \U0001F600 \xD800!\r\n[CONNECT]\r\nConnectFlag=1\r\n";
+  const std::u16string after =
+      u"; \u8BA1\u5212 \U0001F600 \xD800!\r\n[CONNECT]\r\nConnectFlag=1\r\nDeviceID=3\r\n";
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "low byte first" : "high byte first");
+    WriteBytes(path_, Utf16(before, little));
+    const PrivateProfile profile(path_);
+    EXPECT_EQ(profile.ReadString("connect", "connectflag", "", 259), "1");
+
+    ASSERT_TRUE(profile.WriteString("CONNECT", "DeviceID", "3"));
+    EXPECT_EQ(Bytes(path_), Utf16(after, little));
+    // A value the encoding cannot carry is refused, not half written.
+    EXPECT_EQ(profile.WriteString("CONNECT", "DeviceID", "\xFF").fault(), ProfileFault::kRefused);
+    EXPECT_EQ(Bytes(path_), Utf16(after, little));
+  }
+  // The mark stays when the first line goes, and a last byte without its pair stays last.
+  WriteBytes(path_, Utf16(u"[A]\r\nx=1\r\n[B]\r\ny=2\r\n", true) + "Z");
+  ASSERT_TRUE(PrivateProfile(path_).DeleteSection("A"));
+  EXPECT_EQ(Bytes(path_), Utf16(u"[B]\r\ny=2\r\n", true) + "Z");
+}
+
+TEST_F(PrivateProfileFile, CrOnlyFileIsReadAndKeepsItsLineEnds) {
+  WriteBytes(path_, "[CONNECT]\rConnectFlag=1\rDeviceID=2\r");
+  const PrivateProfile profile(path_);
+  EXPECT_EQ(profile.ReadString("CONNECT", "DeviceID", "", 259), "2");
+  ASSERT_TRUE(profile.WriteString("CONNECT", "StartTimerFlag", "1"));
+  EXPECT_EQ(Bytes(path_), "[CONNECT]\rConnectFlag=1\rDeviceID=2\rStartTimerFlag=1\r");
+}
+
+// What is not a regular file is never opened: a FIFO would block, a device would never end.
+TEST_F(PrivateProfileFile, ReadsOnlyARegularFileOfAtMostTheLimit) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    ProfileFault fault;
+  };
+  const auto sized = [](std::uintmax_t size) {
+    return [size](const fs::path& path) {
+      std::ofstream(path, std::ios::binary) << "[A]\nx=1\n";
+      fs::resize_file(path, size);
+    };
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       ProfileFault::kNotRegularFile},
+      {"link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+       ProfileFault::kNotRegularFile},
+      {"folder", [](const fs::path& path) { fs::create_directory(path); },
+       ProfileFault::kNotRegularFile},
+      {"one byte over the limit", sized(kMaxProfileBytes + 1), ProfileFault::kTooLarge},
+      {"at the limit", sized(kMaxProfileBytes), ProfileFault::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path_);
+    c.make(path_);
+    const fs::file_status before = fs::symlink_status(path_);
+    const PrivateProfile profile(path_);
+
+    const ProfileRead read = profile.Load();
+    EXPECT_EQ(read.result.fault(), c.fault);
+    EXPECT_EQ(profile.ReadString("A", "x", "(none)", 259),
+              c.fault == ProfileFault::kNone ? "1" : "(none)");
+    const ProfileResult written = profile.WriteString("A", "y", "2");
+    EXPECT_EQ(written.fault(), c.fault);
+    if (c.fault != ProfileFault::kNone) {
+      EXPECT_EQ(fs::symlink_status(path_).type(), before.type());
+      EXPECT_EQ(FileCount(), 1u);
+    }
+  }
+}
+
+TEST_F(PrivateProfileFile, AFileWithoutWritePermissionIsNotRewritten) {
+  for (const mode_t mode : {0444u, 0400u}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(path_, kWindowsFile);
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    const ino_t inode = Stat(path_).st_ino;
+    const PrivateProfile profile(path_);
+
+    EXPECT_EQ(profile.WriteString("CONNECT", "DeviceID", "3").fault(), ProfileFault::kReadOnly);
+    EXPECT_EQ(Bytes(path_), kWindowsFile);
+    EXPECT_EQ(Stat(path_).st_ino, inode);
+    EXPECT_EQ(Stat(path_).st_mode & 07777, mode);
+    // Nothing to change, nothing refused.
+    EXPECT_TRUE(profile.WriteString("CONNECT", "ConnectFlag", "1"));
+    EXPECT_EQ(FileCount(), 1u);
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  }
+}
+
+// Only ".Planinfo.ini." and mkstemp's six letters or digits, a regular file of ours, unlocked.
+TEST_F(PrivateProfileFile, AChangeRemovesTheTemporaryFilesAKilledProgramLeft) {
+  WriteBytes(path_, kWindowsFile);
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case files[] = {
+      {".Planinfo.ini.aB3xY9", true},   {".Planinfo.ini.000000", true},
+      {".Planinfo.ini.aB3xY", false},   {".Planinfo.ini.aB3xY9z", false},
+      {".Planinfo.ini.bak123", true},   {".Planinfo.ini.a-3xY9", false},
+      {".Other.ini.aB3xY9", false},     {"Planinfo.ini.aB3xY9", false},
+      {".Planinfo.ini.removed", false},
+  };
+  for (const Case& c : files)
+    WriteBytes(folder_ / c.name, "[A]\nhalf a file");
+  // A writer at work holds its file locked.
+  WriteBytes(folder_ / ".Planinfo.ini.LoCkEd", "[A]\nbeing written");
+  const int held = ::open((folder_ / ".Planinfo.ini.LoCkEd").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // One that a writer has only just made, empty and not yet locked; and one made long ago.
+  WriteBytes(folder_ / ".Planinfo.ini.FrEsH0", "");
+  WriteBytes(folder_ / ".Planinfo.ini.oLd000", "");
+  const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / ".Planinfo.ini.oLd000").c_str(), long_ago, 0), 0);
+  // Not files: left alone.
+  fs::create_directory(folder_ / ".Planinfo.ini.DiR000");
+  fs::create_symlink("Planinfo.ini", folder_ / ".Planinfo.ini.LiNk00");
+
+  ASSERT_TRUE(PrivateProfile(path_).WriteString("CONNECT", "DeviceID", "3"));
+
+  for (const Case& c : files)
+    EXPECT_NE(fs::exists(folder_ / c.name), c.removed) << c.name;
+  for (const char* kept : {".Planinfo.ini.LoCkEd", ".Planinfo.ini.FrEsH0", ".Planinfo.ini.DiR000",
+                           ".Planinfo.ini.LiNk00"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / kept))) << kept;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / ".Planinfo.ini.oLd000"));
+  ::close(held);
+}
+
+TEST_F(PrivateProfileFile, LinesSetAsideGoToTheSideFileFirst) {
+  WriteBytes(path_, "[A]\r\nx=1\r\n; kept\r\n[B]\r\ny=2\r\n");
+  const PrivateProfile profile(path_);
+  EXPECT_EQ(profile.AsidePath(), folder_ / "Planinfo.ini.removed");
+  ProfileBatch batch;
+  batch.SetAside("A", {"; kept", std::string("Time1=0\x01\0", 8)}).ReplaceSection("A", {{"x", "2"}});
+  ASSERT_TRUE(profile.Apply(batch));
+  ASSERT_TRUE(profile.Apply(batch));
+  EXPECT_EQ(Bytes(path_), "[B]\r\ny=2\r\n[A]\r\nx=2\r\n");
+  // The second batch changed nothing in the file, so it set nothing aside either.
+  EXPECT_EQ(Bytes(profile.AsidePath()),
+            "[A]\r\n; kept\r\n" + std::string("Time1=0\x01\0", 8) + "\r\n");
+
+  // When the side file cannot take them, the file keeps them.
+  fs::remove(profile.AsidePath());
+  fs::create_directory(profile.AsidePath());
+  WriteBytes(path_, "[A]\r\nx=1\r\n; kept\r\n");
+  EXPECT_EQ(profile.Apply(batch).fault(), ProfileFault::kAsideNotWritten);
+  EXPECT_EQ(Bytes(path_), "[A]\r\nx=1\r\n; kept\r\n");
 }
 
 }  // namespace

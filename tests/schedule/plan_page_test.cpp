@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -728,6 +729,172 @@ TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
             "[DAYTIME]\r\n"
             "Time0= 8: 5: 0,0,5\r\n"
             "Time1=12:30: 0,2,10\r\n");
+}
+
+// A damaged record no longer blocks every later save: it goes to the side file when the page
+// first writes the section, and Add and Delete reach the file and survive a restart.
+TEST_F(PlanPages, ARecordWithAByteTheFileCannotCarryIsSetAsideAndLaterSavesKeep) {
+  const std::string damaged("Time0=05\0,8:0:0,0,1", 20);
+  PlanPage& page = OpenOn(PlanKind::Month, "[PLANCOUNT]\nmonthtimecount=2\n[MONTHTIME]\n" +
+                                               damaged + "\nTime1=06, 9: 0: 0,0,2\n");
+  EXPECT_EQ(Column(PlanColumn::MonthDay), std::vector<std::string>{"06"});
+  EXPECT_EQ(FileCount(PlanKind::Month), "1");
+  EXPECT_EQ(testing::ReadFileBytes(profile_.AsidePath()), "[MONTHTIME]\n" + damaged + "\n");
+
+  const PlanPage::Change added = page.Add(Edited(PlanKind::Month, "07", Hms(10)));
+  EXPECT_EQ(added.outcome, PlanPage::Outcome::Saved);
+  EXPECT_TRUE(added.written);
+  EXPECT_EQ(added.set_aside, 0) << "said once, when it was moved";
+  EXPECT_TRUE(page.Delete(0).written);
+  EXPECT_TRUE(FileMirrorsPage());
+
+  PlanStore restarted(profile_, clock_);
+  restarted.LoadCounts();
+  restarted.LoadPlans();
+  EXPECT_EQ(Stored(restarted.Plans(PlanKind::Month)), Stored(store_.Plans(PlanKind::Month)));
+  EXPECT_EQ(restarted.Plans(PlanKind::Month).begin()->second.monthDayText, "07");
+}
+
+// Opening the page rewrites its section: what it cannot list goes to the side file, once, and
+// the count written is the number of records written.
+TEST_F(PlanPages, OpeningNeverDestroysARecordSilently) {
+  struct Case {
+    const char* what;
+    PlanKind kind;
+    std::string section;  // the lines below the header
+    std::string count;
+    std::vector<std::string> listed;  // the Time column
+    std::string aside;                // what the side file holds afterwards
+  };
+  const Case cases[] = {
+      {"damaged records",
+       PlanKind::Day,
+       "Time0=9:0:0,0,1\nTime1=25:0:0,0,2\nTime2=garbage\nTime3=8:0:0,0,3\n",
+       "4",
+       {" 8: 0: 0", " 9: 0: 0"},
+       "[DAYTIME]\nTime1=25:0:0,0,2\nTime2=garbage\n"},
+      {"comments and blank lines",
+       PlanKind::Week,
+       "; Monday mornings\nTime0=1,9:0:0,0,1\n\n;Time1=2,8:0:0,0,2\n",
+       "1",
+       {" 9: 0: 0"},
+       "[WEEKTIME]\n; Monday mornings\n;Time1=2,8:0:0,0,2\n"},
+      {"records beyond the count, repeated or misnamed",
+       PlanKind::Once,
+       "Time0=2026-7-20,9:0:0,0,1\nTime0=2026-7-21,9:0:0,0,2\nTime01=2026-7-22,9:0:0,0,3\n"
+       "Time1=2026-7-23,9:0:0,0,4\n",
+       "1",
+       {" 9: 0: 0"},
+       "[ONCETIME]\nTime0=2026-7-21,9:0:0,0,2\nTime01=2026-7-22,9:0:0,0,3\n"
+       "Time1=2026-7-23,9:0:0,0,4\n"},
+      {"a count beyond the records", PlanKind::Month, "Time0=05,9:0:0,0,1\n", "7", {" 9: 0: 0"},
+       ""},
+      // No count, nothing listed: the section stays as it is until the first change.
+      {"a negative count", PlanKind::Day, "Time0=9:0:0,0,1\n", "-1", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(profile_.AsidePath());
+    const std::string section_name(plan_file::SectionOf(c.kind));
+    const std::string file = "[PLANCOUNT]\n" + std::string(plan_file::CountKeyOf(c.kind)) + "=" +
+                             c.count + "\n[" + section_name + "]\n" + c.section;
+    WriteFile(file);
+    store_.LoadCounts();
+    store_.LoadPlans();
+    page_.emplace(c.kind, store_, profile_);
+    ProfileBatch rewrite;
+    const int set_aside = page_->Open(rewrite);
+    ASSERT_TRUE(profile_.Apply(rewrite));
+    page_->OpenSaved();
+
+    EXPECT_EQ(Column(PlanColumn::Time), c.listed);
+    EXPECT_EQ(testing::ReadFileBytes(profile_.AsidePath()), c.aside);
+    EXPECT_EQ(set_aside, static_cast<int>(std::count(c.aside.begin(), c.aside.end(), '\n')) -
+                             (c.aside.empty() ? 0 : 1));
+    if (c.listed.empty()) {
+      EXPECT_EQ(FileBytes(), file);
+    } else {
+      EXPECT_EQ(FileCount(c.kind), std::to_string(c.listed.size()));
+      EXPECT_TRUE(FileMirrorsPage());
+    }
+    // Said once: opening again moves nothing more.
+    ProfileBatch again;
+    Reopen(c.kind);
+    EXPECT_EQ(page_->Open(again), 0);
+  }
+}
+
+// A write that fails is told (the result) and leaves store, rows and file as they were.
+TEST_F(PlanPages, AFailedWriteChangesNothing) {
+  struct Case {
+    const char* what;
+    PlanKind kind;
+    std::function<PlanPage::Change(PlanPage&)> operation;
+    PlanPage::Outcome outcome;
+    ProfileFault fault;
+    bool read_only;
+  };
+  const Case cases[] = {
+      {"add", PlanKind::Week,
+       [](PlanPage& page) { return page.Add(Edited(PlanKind::Week, "3Wed", Hms(11))); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kReadOnly, true},
+      {"modify", PlanKind::Week,
+       [](PlanPage& page) { return page.Modify(0, Edited(PlanKind::Week, "1Mon", Hms(7))); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kReadOnly, true},
+      {"delete", PlanKind::Week, [](PlanPage& page) { return page.Delete(1); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kReadOnly, true},
+      // The re-sort after a cancelled Add swaps two plans of one weekday: that write fails too.
+      {"cancelled add", PlanKind::Week, [](PlanPage& page) { return page.Add(std::nullopt); },
+       PlanPage::Outcome::Cancelled, ProfileFault::kReadOnly, true},
+      // A day text typed with a line break cannot be written into any file.
+      {"a typed line break", PlanKind::Month,
+       [](PlanPage& page) { return page.Add(Edited(PlanKind::Month, "0\n7", Hms(11))); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kRefused, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(path_.c_str(), 0644);
+    const std::string day = c.kind == PlanKind::Week ? "1," : "05,";
+    PlanPage& page =
+        OpenOn(c.kind, PlanFile(c.kind, {day + " 8: 0: 0,0,1", day + " 9: 0: 0,0,2"}));
+    if (c.read_only) {
+      ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    }
+    // Lines still to be set aside (as a section of count 0 leaves them): they stay so.
+    store_.kinds[static_cast<std::size_t>(c.kind)].set_aside = {"; kept for the side file"};
+    const std::string file_before = FileBytes();
+    const std::vector<PlanRow> rows_before = page.rows();
+    const PlanStore::KindPlans kind_before = store_.kinds[static_cast<std::size_t>(c.kind)];
+
+    const PlanPage::Change change = c.operation(page);
+
+    EXPECT_EQ(change.outcome, c.outcome);
+    EXPECT_EQ(change.written.fault(), c.fault);
+    EXPECT_EQ(change.set_aside, 0);
+    EXPECT_EQ(FileBytes(), file_before);
+    EXPECT_EQ(page.rows(), rows_before);
+    const PlanStore::KindPlans& kind_after = store_.kinds[static_cast<std::size_t>(c.kind)];
+    EXPECT_EQ(kind_after.count, kind_before.count);
+    EXPECT_EQ(kind_after.plans, kind_before.plans);
+    EXPECT_EQ(kind_after.set_aside, kind_before.set_aside);
+    EXPECT_FALSE(std::filesystem::exists(profile_.AsidePath()));
+  }
+}
+
+// Its date carries the editor's opening time, so among the plans of its date it comes last, and
+// stays last at every re-sort while the file's plans of that date swap.
+TEST_F(PlanPages, AOneTimePlanAddedInTheEditorSortsAfterTheFilesPlansOfItsDate) {
+  OpenOn(PlanKind::Once,
+         PlanFile(PlanKind::Once, {"2026-7-20,12: 0: 0,0,0", "2026-7-20, 8: 0: 0,0,1"}));
+  EXPECT_EQ(page_->Add(Edited(PlanKind::Once, "2026-7-20", Hms(6))).outcome,
+            PlanPage::Outcome::Saved);
+  using Values = std::vector<std::string>;
+  EXPECT_EQ(Column(PlanColumn::Value), (Values{"V1", "V2", "HDMI"}));
+  for (const Values& values : {Values{"V2", "V1", "HDMI"}, Values{"V1", "V2", "HDMI"}}) {
+    Reopen(PlanKind::Once);
+    EXPECT_EQ(Column(PlanColumn::Value), values);
+    EXPECT_TRUE(FileMirrorsPage());
+  }
 }
 
 TEST(PlanColumnWidths, OfA394PixelPage) {

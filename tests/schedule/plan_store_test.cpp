@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -247,7 +248,7 @@ TEST_F(PlanStoreTest, CountsReadTheLeadingNumber) {
 TEST(ParsePlanRecord, ReadsGoodRecordsAndRefusesDamagedOnes) {
   struct Case {
     PlanKind kind;
-    const char* value;
+    std::string value;
     std::optional<PlanItem> expected;
   };
   const Case cases[] = {
@@ -279,6 +280,11 @@ TEST(ParsePlanRecord, ReadsGoodRecordsAndRefusesDamagedOnes) {
       {PlanKind::Once, "1899-12-31,8:0:0,0,0", std::nullopt},
       {PlanKind::Once, "garbage,8:0:0,0,0", std::nullopt},
       {PlanKind::Once, "2015-7-23,24:0:0,0,0", std::nullopt},
+      // Bytes a line of the file cannot carry: every later write of the section would fail.
+      {PlanKind::Month, std::string("05\0,8:0:0,0,1", 13), std::nullopt},
+      {PlanKind::Month, "05\r,8:0:0,0,1", std::nullopt},
+      {PlanKind::Week, "1,8:0:0\n,0,1", std::nullopt},
+      {PlanKind::Day, std::string("8:0:0,0,1\0", 10), std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<PlanItem> plan = ParsePlanRecord(c.kind, c.value);
@@ -333,6 +339,43 @@ TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
             Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "", Wall(2015, 12, 1))}}));
 }
 
+// A line of a plan section that becomes no plan is kept as the file has it, for the side file.
+TEST_F(PlanStoreTest, LinesThatBecomeNoPlanAreKeptToSetAside) {
+  const std::string month_with_nul("Time0=05\0,8:0:0,0,1", 20);
+  WriteFile(
+      "[PLANCOUNT]\r\ndaytimecount=3\r\nweektimecount=-1\r\nmonthtimecount=3\r\n"
+      "[DAYTIME]\r\n; morning plans\r\nTime0= 8: 0: 0,0,1\r\nTime0= 9: 0: 0,0,2\r\n"
+      "Time1=25:0:0,0,3\r\n  \r\nTime2=10:0:0,0,4\r\nTime3=11:0:0,0,5\r\n"
+      "Time02=12:0:0,0,6\r\nNote=hello\r\n"
+      "[WEEKTIME]\r\nTime0=1, 8: 0: 0,0,1\r\n"
+      "[MONTHTIME]\r\n" +
+      month_with_nul + "\r\nTime1=05,8:0:0,0,2\r\nTime2=06\r,8:0:0,0,3\r\n" +
+      "[daytime]\r\nTime1=13:0:0,0,7\r\n");
+  Load();
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)),
+            Describe(PlanMap{{0, Plan(TodayAt(8), 0, 1)}, {1, Plan(TodayAt(10), 0, 4)}}));
+  EXPECT_TRUE(store_.Plans(PlanKind::Week).empty());
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Month)),
+            Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "05")}}));
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(store_.kinds[0].set_aside,
+            (Lines{"; morning plans", "Time0= 9: 0: 0,0,2", "Time1=25:0:0,0,3",
+                   "Time3=11:0:0,0,5", "Time02=12:0:0,0,6", "Note=hello", "Time1=13:0:0,0,7"}));
+  EXPECT_EQ(store_.kinds[1].set_aside, Lines{"Time0=1, 8: 0: 0,0,1"});
+  EXPECT_EQ(store_.kinds[2].set_aside, (Lines{month_with_nul, "Time2=06\r,8:0:0,0,3"}));
+  EXPECT_TRUE(store_.kinds[3].set_aside.empty());
+}
+
+TEST_F(PlanStoreTest, LoadPlansEndsAtAStopRequest) {
+  WriteFile("[PLANCOUNT]\ndaytimecount=2\n[DAYTIME]\nTime0=10:0:0,0,1\nTime1=9:0:0,0,2\n");
+  store_.LoadCounts();
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(store_.LoadPlans(stop.get_token()));
+  EXPECT_TRUE(store_.LoadPlans());
+  EXPECT_EQ(store_.Plans(PlanKind::Day).size(), 2u);
+}
+
 TEST_F(PlanStoreTest, LoadPlansUsesTheCountsInMemory) {
   WriteFile(
       "[PLANCOUNT]\r\ndaytimecount=3\r\n[DAYTIME]\r\nTime0=10:0:0,0,1\r\n"
@@ -375,15 +418,31 @@ TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
         {5, Plan(At(8), 0, 5, "", "01")},
         {6, Plan(At(8), 0, 6, "", "99999999999999")}},
        {5, 1, 0, 2, 3, 6, 4}},
+      // The date as stored: a plan the editor has just given carries its opening time.
       {PlanKind::Once,
        {{0, Plan(At(8), 0, 0, "", "", Wall(2030, 1, 5))},
         {1, Plan(At(9), 0, 1, "", "", Wall(2029, 12, 31))},
         {2, Plan(At(7), 0, 2, "", "", Wall(2030, 1, 5))},
-        {3, Plan(At(8), 0, 3, "", "", Wall(1900, 1, 1))}},
-       {3, 1, 2, 0}},
+        {3, Plan(At(8), 0, 3, "", "", Wall(1900, 1, 1))},
+        {4, Plan(At(6), 0, 4, "", "", Wall(2030, 1, 5, 9, 0, 0))},
+        {5, Plan(At(6), 0, 5, "", "", Wall(2029, 12, 31, 0, 0, 1))}},
+       {3, 1, 5, 2, 0, 4}},
   };
   for (const Case& c : cases) {
     const int kind = static_cast<int>(c.kind);
+    // One sort gives the order of taking the earliest until none is left.
+    store_.Plans(c.kind) = c.plans;
+    store_.Resort(c.kind);
+    std::vector<int> sorted_keys;
+    for (const auto& [key, plan] : store_.Plans(c.kind)) {
+      EXPECT_EQ(key, static_cast<int>(sorted_keys.size()));
+      sorted_keys.push_back(plan.value);
+      PlanItem expected = c.plans.at(plan.value);
+      if (c.kind == PlanKind::Day) expected.time = Today() + WallTimeOfDay(expected.time);
+      EXPECT_EQ(Describe(plan), Describe(expected)) << "kind " << kind;
+    }
+    EXPECT_EQ(sorted_keys, c.expected_keys) << "kind " << kind;
+
     store_.Plans(c.kind) = c.plans;
     std::vector<int> taken_keys;
     PlanItem taken;
