@@ -2,6 +2,7 @@
 // file, the side panel switch, the language switch and a screenshot in each language.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -308,6 +309,62 @@ TEST_F(MainWindowTest, ScreenshotsInBothLanguages) {
   EXPECT_EQ(window_->windowTitle().toStdString(), "澜星Tarvik控制软件(V2.63)");
   EXPECT_EQ(Text(ids::kConnectButton), "连接");
   EXPECT_EQ(Text(ids::kV1Button), "V1");
+}
+
+// A settings file the window cannot write: the status line says so in the language of the
+// moment, and the boxes show what the file holds.
+TEST_F(MainWindowTest, AFailedSaveOfTheConnectSettingsIsToldOnTheStatusLine) {
+  const std::string settings = "[CONNECT]\r\nConnectFlag=0\r\nStartTimerFlag=0\r\nDeviceID=0\r\n";
+  std::ofstream("Planinfo.ini", std::ios::binary) << settings;
+  ASSERT_EQ(::chmod("Planinfo.ini", 0444), 0);
+  Open();
+  const auto click = [this](ControlId id) {
+    qobject_cast<QAbstractButton*>(W(id))->click();
+    QCoreApplication::processEvents();
+  };
+
+  click(ids::kAutoConnectBox);
+  EXPECT_EQ(Text(ids::kStatusLine), "Planinfo.ini is read-only: the change is not saved");
+  EXPECT_FALSE(Checked(ids::kAutoConnectBox));
+  EXPECT_FALSE(W(ids::kStartTimerBox)->isEnabled());
+
+  click(ids::kChineseRadio);
+  click(ids::kAutoConnectBox);
+  EXPECT_EQ(Text(ids::kStatusLine), "Planinfo.ini 为只读文件：修改未保存");
+  EXPECT_FALSE(Checked(ids::kAutoConnectBox));
+
+  // Connect still connects; its save of the new device id is told after the connect sequence's
+  // own text.
+  click(ids::kDeviceIdRadio1 + 2);
+  click(ids::kConnectButton);
+  EXPECT_EQ(Text(ids::kStatusLine), "打开串口失败 | Planinfo.ini 为只读文件：修改未保存");
+  EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"), settings);
+}
+
+// Whatever the name holds is looked at, never opened: the window comes up and says why the
+// settings are not there.
+TEST_F(MainWindowTest, SettingsThatAreNotAFileDoNotHoldTheStartUp) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("Planinfo.ini", 0644), 0); }},
+      {"link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "Planinfo.ini"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("Planinfo.ini");
+    c.make();
+    Open();
+    EXPECT_EQ(Text(ids::kStatusLine), "Planinfo.ini is not a regular file: not read, not saved");
+    EXPECT_FALSE(Checked(ids::kAutoConnectBox));
+    qobject_cast<QAbstractButton*>(W(ids::kAutoConnectBox))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Checked(ids::kAutoConnectBox));
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status("Planinfo.ini")));
+    window_.reset();
+  }
 }
 
 }  // namespace

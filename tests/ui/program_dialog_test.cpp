@@ -5,6 +5,7 @@
 #include "schedule/window/program_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "schedule/plan_dialog_ids.h"
@@ -277,6 +279,79 @@ TEST_F(ProgramDialogTest, TextsInChineseAndScreenshots) {
             (std::vector<std::string>{"名称", "日期", "时间", "淡入淡出/亮度", "信号/亮度值"}));
   EXPECT_EQ(Titles(PlanKind::Week)[1], "周日期");
   EXPECT_EQ(Titles(PlanKind::Month)[1], "月日期");
+}
+
+// Opens the dialog on `settings` made read-only or not, answering every message box; gives them.
+std::vector<std::string> OpenAnswering(const std::function<void()>& open) {
+  std::vector<std::string> shown;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown.push_back((box->windowTitle() + "|" + box->text()).toStdString());
+    box->button(QMessageBox::Ok)->click();
+  });
+  answerer.start(1);
+  open();
+  answerer.stop();
+  return shown;
+}
+
+TEST_F(ProgramDialogTest, AFileThatCannotBeWrittenIsToldAndTheListKeepsWhatItHolds) {
+  const std::pair<Language, const char*> languages[] = {
+      {Language::English, "System Information|Planinfo.ini is read-only: the change is not saved"},
+      {Language::Chinese, "系统信息|Planinfo.ini 为只读文件：修改未保存"}};
+  for (const auto& [language, told] : languages) {
+    ::chmod("Planinfo.ini", 0644);
+    const std::string settings =
+        "[PLANCOUNT]\ndaytimecount=2\n[DAYTIME]\nTime0=10: 0: 0,0,5\nTime1= 8: 0: 0,2,12\n";
+    std::ofstream("Planinfo.ini", std::ios::binary | std::ios::trunc) << settings;
+    ASSERT_EQ(::chmod("Planinfo.ini", 0444), 0);
+    plans_.LoadCounts();
+    plans_.LoadPlans();
+    // Opening re-sorts the section, which cannot be written.
+    EXPECT_EQ(OpenAnswering([&] {
+                dialog_ = std::make_unique<ProgramDialog>(plans_, profile_, clock_, language);
+              }),
+              std::vector<std::string>{told});
+
+    std::string shown;
+    testing::AnswerNextMessageBox(QMessageBox::Ok, &shown);
+    AnswerEditor(QTime(12, 0, 0), ids::kCutRadio, ids::kV1Radio);
+    Click(PlanKind::Day, kAdd);
+    EXPECT_EQ(shown, told);
+    EXPECT_EQ(Rows(PlanKind::Day), (std::vector<std::string>{"Time0| 8: 0: 0|Brightness|12",
+                                                             "Time1|10: 0: 0|Cut|HDMI"}));
+    EXPECT_EQ(plans_.Count(PlanKind::Day), 2);
+    EXPECT_EQ(plans_.Plans(PlanKind::Day).size(), 2u);
+    EXPECT_EQ(File(), settings);
+    dialog_.reset();
+  }
+}
+
+TEST_F(ProgramDialogTest, RecordsNoPageCanShowAreMovedAsideAndToldOnce) {
+  const std::pair<Language, const char*> languages[] = {
+      {Language::English,
+       "System Information|3 lines of the plans cannot be shown and were moved to "
+       "Planinfo.ini.removed."},
+      {Language::Chinese, "系统信息|计划中有 3 行无法显示，已移至 Planinfo.ini.removed。"}};
+  for (const auto& [language, told] : languages) {
+    std::filesystem::remove("Planinfo.ini.removed");
+    const std::vector<std::string> shown = OpenAnswering([&, language = language] {
+      Open(
+          "[PLANCOUNT]\ndaytimecount=2\nmonthtimecount=1\n"
+          "[DAYTIME]\nTime0=10: 0: 0,0,5\nTime1=25: 0: 0,0,1\n"
+          "[MONTHTIME]\n; the 5th\nTime0=05, 7: 0: 0,0,1\nTime1=06, 7: 0: 0,0,1\n",
+          language);
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{told});
+    EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini.removed"),
+              "[DAYTIME]\nTime1=25: 0: 0,0,1\n[MONTHTIME]\n; the 5th\nTime1=06, 7: 0: 0,0,1\n");
+    EXPECT_EQ(File(),
+              "[PLANCOUNT]\ndaytimecount=1\nmonthtimecount=1\n"
+              "[DAYTIME]\nTime0=10: 0: 0,0,5\n[MONTHTIME]\nTime0=05, 7: 0: 0,0,1\n");
+    dialog_.reset();
+  }
 }
 
 }  // namespace
