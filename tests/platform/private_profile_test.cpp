@@ -155,8 +155,8 @@ TEST(ProfileDocument, ChangesPlaceLinesAsWindowsDoes) {
       {"style of the first line break", "[A]\r\nx=1\ny=1\n", ProfileBatch().Write("A", "z", "2"),
        "[A]\r\nx=1\ny=1\nz=2\r\n"},
       {"empty file gets CRLF", "", ProfileBatch().Write("S", "k", "v"), "[S]\r\nk=v\r\n"},
-      {"CR-only file keeps CR", "[A]\rx=1\r", ProfileBatch().Write("A", "y", "2").Write("B", "z", "3"),
-       "[A]\rx=1\ry=2\r[B]\rz=3\r"},
+      {"CR-only file keeps CR", "[A]\rx=1\r",
+       ProfileBatch().Write("A", "y", "2").Write("B", "z", "3"), "[A]\rx=1\ry=2\r[B]\rz=3\r"},
       {"first of duplicate sections", "[A]\nx=1\n[a]\nx=2\n", ProfileBatch().Write("A", "x", "3"),
        "[A]\nx=3\n[a]\nx=2\n"},
       {"key of a later duplicate goes to the first", "[A]\n[A]\nx=2\n",
@@ -277,8 +277,10 @@ TEST(ProfileDocument, LinesOfGivesWhatDeleteSectionRemoves) {
                      line.is_key, line.in_first_section});
   }
   const std::vector<Line> expected{
-      {"Time0=a", "Time0", "a", true, true}, {"; note", "", "", false, true},
-      {"", "", "", false, true},             {" Time1 = b ", "Time1", "b", true, true},
+      {"Time0=a", "Time0", "a", true, true},
+      {"; note", "", "", false, true},
+      {"", "", "", false, true},
+      {" Time1 = b ", "Time1", "b", true, true},
       {"Time0=e", "Time0", "e", true, false},
   };
   EXPECT_TRUE(lines == expected);
@@ -439,7 +441,6 @@ TEST_F(PrivateProfileFile, WriteThroughASymbolicLinkKeepsTheLink) {
   EXPECT_EQ(Bytes(real), "[A]\nx=2\n");
 }
 
-
 // The bytes of `text` in UTF-16 with its byte-order mark, low byte first or high byte first.
 std::string Utf16(std::u16string_view text, bool little) {
   std::string bytes;
@@ -593,7 +594,8 @@ TEST_F(PrivateProfileFile, LinesSetAsideGoToTheSideFileFirst) {
   const PrivateProfile profile(path_);
   EXPECT_EQ(profile.AsidePath(), folder_ / "Planinfo.ini.removed");
   ProfileBatch batch;
-  batch.SetAside("A", {"; kept", std::string("Time1=0\x01\0", 8)}).ReplaceSection("A", {{"x", "2"}});
+  batch.SetAside("A", {"; kept", std::string("Time1=0\x01\0", 8)})
+      .ReplaceSection("A", {{"x", "2"}});
   ASSERT_TRUE(profile.Apply(batch));
   ASSERT_TRUE(profile.Apply(batch));
   EXPECT_EQ(Bytes(path_), "[B]\r\ny=2\r\n[A]\r\nx=2\r\n");

@@ -787,7 +787,11 @@ TEST_F(PlanPages, OpeningNeverDestroysARecordSilently) {
        {" 9: 0: 0"},
        "[ONCETIME]\nTime0=2026-7-21,9:0:0,0,2\nTime01=2026-7-22,9:0:0,0,3\n"
        "Time1=2026-7-23,9:0:0,0,4\n"},
-      {"a count beyond the records", PlanKind::Month, "Time0=05,9:0:0,0,1\n", "7", {" 9: 0: 0"},
+      {"a count beyond the records",
+       PlanKind::Month,
+       "Time0=05,9:0:0,0,1\n",
+       "7",
+       {" 9: 0: 0"},
        ""},
       // No count, nothing listed: the section stays as it is until the first change.
       {"a negative count", PlanKind::Day, "Time0=9:0:0,0,1\n", "-1", {}, ""},
@@ -855,8 +859,7 @@ TEST_F(PlanPages, AFailedWriteChangesNothing) {
     SCOPED_TRACE(c.what);
     ::chmod(path_.c_str(), 0644);
     const std::string day = c.kind == PlanKind::Week ? "1," : "05,";
-    PlanPage& page =
-        OpenOn(c.kind, PlanFile(c.kind, {day + " 8: 0: 0,0,1", day + " 9: 0: 0,0,2"}));
+    PlanPage& page = OpenOn(c.kind, PlanFile(c.kind, {day + " 8: 0: 0,0,1", day + " 9: 0: 0,0,2"}));
     if (c.read_only) {
       ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     }

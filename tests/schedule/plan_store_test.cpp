@@ -359,8 +359,8 @@ TEST_F(PlanStoreTest, LinesThatBecomeNoPlanAreKeptToSetAside) {
             Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "05")}}));
   using Lines = std::vector<std::string>;
   EXPECT_EQ(store_.kinds[0].set_aside,
-            (Lines{"; morning plans", "Time0= 9: 0: 0,0,2", "Time1=25:0:0,0,3",
-                   "Time3=11:0:0,0,5", "Time02=12:0:0,0,6", "Note=hello", "Time1=13:0:0,0,7"}));
+            (Lines{"; morning plans", "Time0= 9: 0: 0,0,2", "Time1=25:0:0,0,3", "Time3=11:0:0,0,5",
+                   "Time02=12:0:0,0,6", "Note=hello", "Time1=13:0:0,0,7"}));
   EXPECT_EQ(store_.kinds[1].set_aside, Lines{"Time0=1, 8: 0: 0,0,1"});
   EXPECT_EQ(store_.kinds[2].set_aside, (Lines{month_with_nul, "Time2=06\r,8:0:0,0,3"}));
   EXPECT_TRUE(store_.kinds[3].set_aside.empty());
