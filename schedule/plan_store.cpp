@@ -266,7 +266,7 @@ bool PlanStore::LoadPlans(std::stop_token stop) {
   return true;
 }
 
-void PlanStore::AddTodayPlans(PlanKind kind) {
+void PlanStore::AddTodayPlans(PlanKind kind, std::stop_token stop) {
   const std::int64_t now = clock_.NowSeconds();
   const WallTime today = WallDate(WallOfInstant(now));
   const LocalDateTime today_fields = WallFields(today);
@@ -274,6 +274,7 @@ void PlanStore::AddTodayPlans(PlanKind kind) {
 
   int key = TodayList.empty() ? 0 : TodayList.rbegin()->first + 1;
   for (const auto& [plan_key, plan] : Plans(kind)) {
+    if (stop.stop_requested()) return;
     bool due = true;
     switch (kind) {
       case PlanKind::Week:
@@ -346,7 +347,7 @@ void PlanStore::Resort(PlanKind kind) {
 }
 
 std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool remove,
-                                      bool from_midnight) const {
+                                      bool from_midnight, std::stop_token stop) const {
   if (container.empty()) return 0;
   const std::int64_t now = clock_.NowSeconds();
   const WallTime today = WallDate(WallOfInstant(now));
@@ -367,6 +368,7 @@ std::int32_t PlanStore::EarliestToday(PlanMap& container, PlanItem& out, bool re
   auto chosen = container.begin();
   Distance best = distance_of(chosen->second);
   for (auto it = std::next(container.begin()); it != container.end(); ++it) {
+    if (stop.stop_requested()) return 0;
     const Distance distance = distance_of(it->second);
     if (distance < best) {
       chosen = it;

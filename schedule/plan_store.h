@@ -83,8 +83,9 @@ class PlanStore {
   // damaged record is left out, into `set_aside`; the others still load. False when `stop` cut
   // the loading short: the containers then hold only a part.
   bool LoadPlans(std::stop_token stop = {});
-  // Appends to TodayList the plans of `kind` due today whose moment today is still ahead.
-  void AddTodayPlans(PlanKind kind);
+  // Appends to TodayList the plans of `kind` due today whose moment today is still ahead. A stop
+  // request ends it between two plans.
+  void AddTodayPlans(PlanKind kind, std::stop_token stop = {});
   // Removes the first plan in the kind's order and gives it in `out`; false, `out` untouched,
   // when the container is empty. Day: time of day, lowest key first among equals. Week, Month:
   // the weekday or day number, highest key first among equals, numbers beyond the kind's range
@@ -97,9 +98,10 @@ class PlanStore {
   // into `out`, removed when `remove` is set. Returns the seconds from now (from today's
   // midnight with `from_midnight`) to that moment, negative for a moment past. Of equal moments
   // (the times the clocks skip all fall on the end of the gap) the earlier time of day wins,
-  // then the first in key order. 0, and nothing changed, for an empty container.
-  std::int32_t EarliestToday(PlanMap& container, PlanItem& out, bool remove,
-                             bool from_midnight) const;
+  // then the first in key order. 0, and nothing changed, for an empty container, and when a stop
+  // request cuts the search short.
+  std::int32_t EarliestToday(PlanMap& container, PlanItem& out, bool remove, bool from_midnight,
+                             std::stop_token stop = {}) const;
   // Empties all five containers.
   void ClearAll();
 

@@ -151,7 +151,8 @@ void Scheduler::BuildTodayList(std::stop_token stop) {
   // Entries left over from another day would run on this day at their times.
   plans_.TodayList.clear();
   for (int kind = 0; kind < kPlanKinds; ++kind) {
-    if (KindTicked(static_cast<PlanKind>(kind))) plans_.AddTodayPlans(static_cast<PlanKind>(kind));
+    if (KindTicked(static_cast<PlanKind>(kind)))
+      plans_.AddTodayPlans(static_cast<PlanKind>(kind), stop);
   }
   today_list_date_ = WallNow();
   // Every plan of the new list is still ahead: none of them waited for an earlier one.
@@ -161,15 +162,17 @@ void Scheduler::BuildTodayList(std::stop_token stop) {
 void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
   const WallTime now = WallNow();
   if (WallDate(now) != WallDate(today_list_date_)) {
-    BuildTodayList();
+    BuildTodayList(stop);
     return;
   }
   PlanItem current;
   PlanItem next;
   const bool has_current = !plans_.TodayList.empty();
-  plans_.EarliestToday(plans_.TodayList, current, true, false);
+  plans_.EarliestToday(plans_.TodayList, current, true, false, stop);
   const bool has_next = !plans_.TodayList.empty();
-  const std::int32_t to_next = plans_.EarliestToday(plans_.TodayList, next, false, false);
+  const std::int32_t to_next = plans_.EarliestToday(plans_.TodayList, next, false, false, stop);
+  // A search that Exit cut short found nothing to show.
+  if (stop.stop_requested()) return;
   const std::optional<std::int64_t> opens_ms = has_current ? WindowOpening(current) : std::nullopt;
   if (opens_ms) {
     Show(TimerHalf::Current, current, PlanStatus::ImmediateExecute, PlanResult::Unknown);

@@ -366,14 +366,25 @@ TEST_F(PlanStoreTest, LinesThatBecomeNoPlanAreKeptToSetAside) {
   EXPECT_TRUE(store_.kinds[3].set_aside.empty());
 }
 
-TEST_F(PlanStoreTest, LoadPlansEndsAtAStopRequest) {
-  WriteFile("[PLANCOUNT]\ndaytimecount=2\n[DAYTIME]\nTime0=10:0:0,0,1\nTime1=9:0:0,0,2\n");
+// Exit must not wait for a file of a hundred thousand plans: the scheduler thread's passes over
+// them end at its stop request.
+TEST_F(PlanStoreTest, AStopRequestEndsLoadingAndTheSearchesOfToday) {
+  WriteFile("[PLANCOUNT]\ndaytimecount=2\n[DAYTIME]\nTime0=10:0:0,0,1\nTime1=9:30:0,0,2\n");
   store_.LoadCounts();
   std::stop_source stop;
   stop.request_stop();
   EXPECT_FALSE(store_.LoadPlans(stop.get_token()));
   EXPECT_TRUE(store_.LoadPlans());
   EXPECT_EQ(store_.Plans(PlanKind::Day).size(), 2u);
+
+  store_.AddTodayPlans(PlanKind::Day, stop.get_token());
+  EXPECT_TRUE(store_.TodayList.empty());
+  store_.AddTodayPlans(PlanKind::Day);
+  ASSERT_EQ(store_.TodayList.size(), 2u);
+  PlanItem taken;
+  EXPECT_EQ(store_.EarliestToday(store_.TodayList, taken, true, false, stop.get_token()), 0);
+  EXPECT_EQ(store_.TodayList.size(), 2u);
+  EXPECT_EQ(store_.EarliestToday(store_.TodayList, taken, true, false), 30 * 60);
 }
 
 TEST_F(PlanStoreTest, LoadPlansUsesTheCountsInMemory) {
