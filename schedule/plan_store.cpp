@@ -230,9 +230,10 @@ PlanStore::PlanStore(const PrivateProfile& profile, const Clock& clock)
     : profile_(profile), clock_(clock) {}
 
 void PlanStore::LoadCounts() {
+  const ProfileDocument document = profile_.Load().document;
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
-    Count(kind) =
-        ReadPlanNumber(ReadPlanEntry(plan_file::kCountSection, plan_file::CountKeyOf(kind)));
+    Count(kind) = ReadPlanNumber(document.ReadString(
+        plan_file::kCountSection, plan_file::CountKeyOf(kind), kMissingEntry, kEntryMaxChars));
   }
 }
 
@@ -250,9 +251,11 @@ bool PlanStore::LoadPlans(std::stop_token stop) {
       if (IsBlankLine(line.text)) continue;
       if (line.is_key && line.in_first_section) {
         const std::optional<int> number = RecordNumberOf(line.key);
-        if (number && *number < entry.count && numbers_seen.insert(*number).second) {
-          if (std::optional<PlanItem> plan =
-                  ParsePlanRecord(kind, line.value.substr(0, kEntryMaxChars))) {
+        // A record longer than the program ever read is not cut (the rest would be lost with
+        // the next write, and a cut may fall inside a character): it is damaged.
+        if (number && *number < entry.count && numbers_seen.insert(*number).second &&
+            line.value.size() <= kEntryMaxChars) {
+          if (std::optional<PlanItem> plan = ParsePlanRecord(kind, line.value)) {
             entry.plans.emplace(*number, std::move(*plan));
             continue;
           }
