@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +51,11 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void Require(bool condition) {
-  if (!condition) std::abort();
+// The line of the harness that failed is said before the abort: the stack trace cannot tell it.
+inline void Require(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "requirement of line %d failed\n", line);
+  std::abort();
 }
 
 }  // namespace tarvik::fuzz
