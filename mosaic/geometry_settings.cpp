@@ -57,7 +57,7 @@ std::string WindowValue(const WindowGeometry& window) {
 }  // namespace
 
 ChannelTexts LoadChannelTexts(const PrivateProfile& profile, int mode, int channel) {
-  const ProfileDocument document = profile.Load();
+  const ProfileDocument document = profile.Load().document;
   const std::string section = ModeSection(mode);
   return {
       SplitWindow(document.ReadString(section, InputKey(channel), kDefaultInput, kEntryMaxChars)),
@@ -70,8 +70,8 @@ int SavedResolutionIndex(const PrivateProfile& profile) {
       profile.ReadString(kResolutionSection, kResolutionKey, kDefaultResolution, kEntryMaxChars));
 }
 
-bool SaveChannel(const PrivateProfile& profile, int mode, int channel, int resolution_index,
-                 const ChannelGeometry& geometry) {
+ProfileResult SaveChannel(const PrivateProfile& profile, int mode, int channel,
+                          int resolution_index, const ChannelGeometry& geometry) {
   const std::string section = ModeSection(mode);
   return profile.Apply(
       ProfileBatch()

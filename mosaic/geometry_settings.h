@@ -33,9 +33,9 @@ int SavedResolutionIndex(const PrivateProfile& profile);
 
 // Writes "OutFormat", then the channel's "In%d" and "Out%d", as one replacement of the file, so
 // that a crash never leaves the resolution saved without the channel. No bounds apply: the values
-// are written as given, signed decimals with commas and no spaces. False when the file could not
-// be written; it is then as it was.
-[[nodiscard]] bool SaveChannel(const PrivateProfile& profile, int mode, int channel,
-                               int resolution_index, const ChannelGeometry& geometry);
+// are written as given, signed decimals with commas and no spaces. When the file could not be
+// written, the result says why and the file is as it was.
+ProfileResult SaveChannel(const PrivateProfile& profile, int mode, int channel,
+                          int resolution_index, const ChannelGeometry& geometry);
 
 }  // namespace tarvik
