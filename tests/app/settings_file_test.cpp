@@ -110,7 +110,7 @@ TEST_F(SettingsFileTest, TheConfigurationFolderIsMadeByTheFirstWrite) {
   const PrivateProfile profile(choice.path, PrivateProfile::MissingFolders::kMake);
   EXPECT_EQ(SettingsFileProblem(choice.path), "");
 
-  EXPECT_FALSE(LoadConnectSettings(profile).connect_flag);
+  EXPECT_FALSE(LoadConnectSettings(profile).settings.connect_flag);
   EXPECT_FALSE(fs::exists(Home() / ".config"));
 
   ASSERT_TRUE(SaveConnectSettings(profile, {true, false, 3}));

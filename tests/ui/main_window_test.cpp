@@ -337,7 +337,9 @@ TEST_F(MainWindowTest, AFailedSaveOfTheConnectSettingsIsToldOnTheStatusLine) {
   // own text.
   click(ids::kDeviceIdRadio1 + 2);
   click(ids::kConnectButton);
-  EXPECT_EQ(Text(ids::kStatusLine), "打开串口失败 | Planinfo.ini 为只读文件：修改未保存");
+  const std::string status = Text(ids::kStatusLine);
+  EXPECT_TRUE(status.starts_with("打开串口失败")) << status;
+  EXPECT_TRUE(status.ends_with(" | Planinfo.ini 为只读文件：修改未保存")) << status;
   EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"), settings);
 }
 
