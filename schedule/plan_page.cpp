@@ -141,7 +141,10 @@ PlanPage::Change PlanPage::Save(Outcome outcome, PlanStore::KindPlans before,
   Resort();
   ProfileBatch batch;
   const int set_aside = Rewrite(batch);
-  Change change{outcome, profile_.Apply(batch), 0};
+  // A day text typed with a comma, or starting with a blank, would read back as another plan.
+  const bool faithful = std::all_of(rows_.begin(), rows_.end(),
+                                    [this](const PlanRow& row) { return ReadsBack(row); });
+  Change change{outcome, faithful ? profile_.Apply(batch) : ProfileFault::kRefused, 0};
   if (change.written) {
     Kind().count = static_cast<std::int32_t>(rows_.size());
     Kind().set_aside.clear();
@@ -266,6 +269,14 @@ std::string PlanPage::RecordOf(const PlanRow& row) const {
                        ? value
                        : PlanCodeForFile(SourceFromText(value)));
   return record;
+}
+
+bool PlanPage::ReadsBack(const PlanRow& row) const {
+  const std::optional<PlanItem> plan = ParsePlanRecord(traits_.kind, RecordOf(row));
+  if (!plan) return false;
+  const PlanRow read = RowOf(0, *plan);
+  // The names aside: the row's is its place.
+  return std::equal(row.begin() + 1, row.end(), read.begin() + 1, read.end());
 }
 
 const std::string& PlanPage::Cell(const PlanRow& row, PlanColumn column) const {

@@ -54,7 +54,8 @@ inline constexpr int kPlanPageLimit = 240;
 // changes (the section, and the count when it differs) as one replacement of the file, so a crash
 // never leaves a count that disagrees with the records or a section half rewritten. The lines of
 // the section that became no plan go to the side file with the first write of the section. A
-// write that fails changes nothing: store and rows are as they were before the operation.
+// write that fails changes nothing: store and rows are as they were before the operation, and
+// so does a record that would not read back as its row (a day text typed with a comma).
 class PlanPage {
  public:
   PlanPage(PlanKind kind, PlanStore& plans, const PrivateProfile& profile);
@@ -102,6 +103,8 @@ class PlanPage {
   int Rewrite(ProfileBatch& batch) const;
   PlanRow RowOf(int key, const PlanItem& plan) const;
   std::string RecordOf(const PlanRow& row) const;
+  // Whether the row's record reads back as the row.
+  bool ReadsBack(const PlanRow& row) const;
   const std::string& Cell(const PlanRow& row, PlanColumn column) const;
   PlanStore::KindPlans& Kind() const;
 

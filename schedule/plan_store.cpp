@@ -251,10 +251,9 @@ bool PlanStore::LoadPlans(std::stop_token stop) {
       if (IsBlankLine(line.text)) continue;
       if (line.is_key && line.in_first_section) {
         const std::optional<int> number = RecordNumberOf(line.key);
-        // A record longer than the program ever read is not cut (the rest would be lost with
-        // the next write, and a cut may fall inside a character): it is damaged.
-        if (number && *number < entry.count && numbers_seen.insert(*number).second &&
-            line.value.size() <= kEntryMaxChars) {
+        // Read whole, not cut at 259 characters as a single entry is: the page writes a day
+        // text of any length back, and a cut could fall inside a character.
+        if (number && *number < entry.count && numbers_seen.insert(*number).second) {
           if (std::optional<PlanItem> plan = ParsePlanRecord(kind, line.value)) {
             entry.plans.emplace(*number, std::move(*plan));
             continue;

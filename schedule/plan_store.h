@@ -80,9 +80,9 @@ class PlanStore {
   // Every record of the four sections into the four containers, by the counts in memory. Day
   // plans come in the order of their time of day (equal times in file order) under keys 0, 1, ...
   // with today's date in `time`; the other kinds keep the file's record numbers as keys. A
-  // damaged record (ParsePlanRecord, or longer than 259 characters) is left out, into
-  // `set_aside`; the others still load. False when `stop` cut the loading short: the containers
-  // then hold only a part.
+  // damaged record (see ParsePlanRecord) is left out, into `set_aside`; the others still load.
+  // A record is read whole, however long. False when `stop` cut the loading short: the
+  // containers then hold only a part.
   bool LoadPlans(std::stop_token stop = {});
   // Appends to TodayList the plans of `kind` due today whose moment today is still ahead. A stop
   // request ends it between two plans.

@@ -854,6 +854,14 @@ TEST_F(PlanPages, AFailedWriteChangesNothing) {
       {"a typed line break", PlanKind::Month,
        [](PlanPage& page) { return page.Add(Edited(PlanKind::Month, "0\n7", Hms(11))); },
        PlanPage::Outcome::NotSaved, ProfileFault::kRefused, false},
+      // Either would read back as another plan: the comma ends the day's field, a leading blank
+      // is trimmed away.
+      {"a typed comma", PlanKind::Month,
+       [](PlanPage& page) { return page.Add(Edited(PlanKind::Month, "0,7", Hms(11))); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kRefused, false},
+      {"a typed leading blank", PlanKind::Month,
+       [](PlanPage& page) { return page.Modify(1, Edited(PlanKind::Month, " 07", Hms(11))); },
+       PlanPage::Outcome::NotSaved, ProfileFault::kRefused, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

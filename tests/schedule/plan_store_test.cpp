@@ -342,32 +342,31 @@ TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
 // A line of a plan section that becomes no plan is kept as the file has it, for the side file.
 TEST_F(PlanStoreTest, LinesThatBecomeNoPlanAreKeptToSetAside) {
   const std::string month_with_nul("Time0=05\0,8:0:0,0,1", 20);
-  // Longer than the 259 characters the program reads: cut, it would lose its end.
-  const std::string long_record = "Time0=2026-7-20,8:0:0,0,1," + std::string(240, 'x');
+  // Longer than the 259 characters a single entry is cut to: read whole all the same.
+  const std::string long_month_day(260, '7');
   WriteFile(
-      "[PLANCOUNT]\r\ndaytimecount=3\r\nweektimecount=-1\r\nmonthtimecount=3\r\n"
-      "oncetimecount=1\r\n"
+      "[PLANCOUNT]\r\ndaytimecount=3\r\nweektimecount=-1\r\nmonthtimecount=4\r\n"
       "[DAYTIME]\r\n; morning plans\r\nTime0= 8: 0: 0,0,1\r\nTime0= 9: 0: 0,0,2\r\n"
       "Time1=25:0:0,0,3\r\n  \r\nTime2=10:0:0,0,4\r\nTime3=11:0:0,0,5\r\n"
       "Time02=12:0:0,0,6\r\nNote=hello\r\n"
       "[WEEKTIME]\r\nTime0=1, 8: 0: 0,0,1\r\n"
       "[MONTHTIME]\r\n" +
-      month_with_nul + "\r\nTime1=05,8:0:0,0,2\r\nTime2=06\r,8:0:0,0,3\r\n" +
-      "[daytime]\r\nTime1=13:0:0,0,7\r\n[ONCETIME]\r\n" + long_record + "\r\n");
+      month_with_nul + "\r\nTime1=05,8:0:0,0,2\r\nTime2=06\r,8:0:0,0,3\r\nTime3=" + long_month_day +
+      ",8:0:0,0,4\r\n" + "[daytime]\r\nTime1=13:0:0,0,7\r\n");
   Load();
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)),
             Describe(PlanMap{{0, Plan(TodayAt(8), 0, 1)}, {1, Plan(TodayAt(10), 0, 4)}}));
   EXPECT_TRUE(store_.Plans(PlanKind::Week).empty());
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Month)),
-            Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "05")}}));
+            Describe(PlanMap{{1, Plan(At(8), 0, 2, "", "05")},
+                             {3, Plan(At(8), 0, 4, "", long_month_day)}}));
   using Lines = std::vector<std::string>;
   EXPECT_EQ(store_.kinds[0].set_aside,
             (Lines{"; morning plans", "Time0= 9: 0: 0,0,2", "Time1=25:0:0,0,3", "Time3=11:0:0,0,5",
                    "Time02=12:0:0,0,6", "Note=hello", "Time1=13:0:0,0,7"}));
   EXPECT_EQ(store_.kinds[1].set_aside, Lines{"Time0=1, 8: 0: 0,0,1"});
   EXPECT_EQ(store_.kinds[2].set_aside, (Lines{month_with_nul, "Time2=06\r,8:0:0,0,3"}));
-  EXPECT_TRUE(store_.Plans(PlanKind::Once).empty());
-  EXPECT_EQ(store_.kinds[3].set_aside, Lines{long_record});
+  EXPECT_TRUE(store_.kinds[3].set_aside.empty());
 }
 
 // Exit must not wait for a file of a hundred thousand plans: the scheduler thread's passes over
