@@ -33,13 +33,15 @@ std::vector<PlanRow> Contents(std::vector<PlanRow> rows) {
   return rows;
 }
 
-// A CR at the end of a last line becomes part of its line break when a line is added after it.
+// The CRs that end a last line are no part of what it says (one of them joins its line break
+// when a line is added after it).
 std::vector<std::string> LineTexts(const tarvik::ProfileDocument& document,
                                    std::string_view section) {
   std::vector<std::string> texts;
   for (const auto& line : document.LinesOf(section)) {
     std::string_view text = line.text;
-    if (text.ends_with('\r')) text.remove_suffix(1);
+    while (text.ends_with('\r'))
+      text.remove_suffix(1);
     texts.emplace_back(text);
   }
   return texts;
