@@ -8,7 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,7 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/window_bench.h"
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "tests/support/sim_process.h"
@@ -30,13 +31,9 @@
 namespace tarvik {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::RunEventLoopFor;
 
-void RunEventLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using Clock = std::chrono::steady_clock;
 
 // The moment the first Fast Mosaic dialog since the last Reset was painted, and that dialog.
 class FirstPaint final : public QObject {
@@ -136,14 +133,3 @@ BENCHMARK(BM_PressToFirstPaint)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond
 
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qt_argc = 1;
-  QApplication app(qt_argc, argv);
-  QApplication::setStyle("Fusion");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/link_session.h"
+#include "bench/window_bench.h"
 #include "platform/system_clock.h"
 #include "platform/wall_time.h"
 #include "schedule/plan_store.h"
@@ -235,13 +236,3 @@ BENCHMARK(BM_ExitWhileTheSchedulerLoads)->Iterations(1)->Unit(benchmark::kMillis
 
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  QApplication::setStyle("Fusion");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -14,7 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -30,6 +30,7 @@
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
 #include "bench/trace_watch.h"
+#include "bench/window_bench.h"
 #include "link/commands.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
@@ -39,17 +40,13 @@
 namespace tarvik {
 namespace {
 
+using bench::RunEventLoopFor;
+
 using Clock = bench::BenchClock;
 
 constexpr double kProtocolMinimumMs = 2 * (kSettleAfterWriteMs + kPollIntervalMs);
 // The read of channel 1's input window, the dialog's first frame.
 constexpr std::uint8_t kFirstReadByte = command::kReadInputWindowBase + 1;
-
-void RunEventLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 double Ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -182,14 +179,3 @@ BENCHMARK(BM_MosaicSetupOpening)
 
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qt_argc = 1;
-  QApplication app(qt_argc, argv);
-  QApplication::setStyle("Fusion");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,9 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +19,7 @@
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
 #include "bench/trace_watch.h"
+#include "bench/window_bench.h"
 #include "link/commands.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
@@ -29,14 +27,10 @@
 namespace tarvik {
 namespace {
 
+using bench::RunEventLoopFor;
+
 using bench::BenchClock;
 using bench::TraceWatch;
-
-void RunEventLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 void BM_PressToWire(benchmark::State& state) {
   const int presses = static_cast<int>(state.range(0));
@@ -93,14 +87,3 @@ BENCHMARK(BM_PressToWire)->Arg(36)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qt_argc = 1;
-  QApplication app(qt_argc, argv);
-  QApplication::setStyle("Fusion");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/window_bench.h"
 #include "platform/system_clock.h"
 #include "schedule/plan_store.h"
 #include "schedule/window/program_dialog.h"
@@ -126,13 +126,3 @@ BENCHMARK(BM_OpenProgramDialogAgainstKeyByKey)->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 }  // namespace tarvik
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  QApplication::setStyle("Fusion");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
