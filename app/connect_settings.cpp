@@ -1,10 +1,10 @@
 #include "app/connect_settings.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/decimal_text.h"
 
 namespace tarvik {
 
@@ -18,34 +18,9 @@ constexpr std::string_view kDeviceIdKey = "DeviceID";
 constexpr std::size_t kValueBuffer = 260;
 constexpr int kDeviceIdRadios = 6;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Files edited by hand on Windows were read with atoi, so "3x" is 3, "x" is 0 and an overflow
-// clamps to the int range.
-int ParseAsAtoi(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && IsBlank(text[at]))
-    ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  constexpr long long kMagnitudeLimit = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    magnitude = std::min(magnitude * 10 + (text[at] - '0'), kMagnitudeLimit);
-  }
-  return static_cast<int>(negative ? -magnitude : std::min(magnitude, kMagnitudeLimit - 1));
-}
-
+// Files edited by hand on Windows were read with atoi, so "3x" is 3 and "x" is 0.
 int ReadInt(const ProfileDocument& document, std::string_view key) {
-  return ParseAsAtoi(document.ReadString(kSection, key, "", kValueBuffer - 1));
+  return DecimalValue(document.ReadString(kSection, key, "", kValueBuffer - 1));
 }
 
 }  // namespace

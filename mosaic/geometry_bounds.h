@@ -6,14 +6,9 @@
 #include "mosaic/applied_geometry.h"
 #include "mosaic/geometry_field.h"
 #include "mosaic/window_geometry.h"
+#include "platform/decimal_text.h"
 
 namespace tarvik {
-
-// A text as the C library's atoi reads it, which is how the operator's numbers have always been
-// read: leading white space and one sign are skipped, the digits up to the first other character
-// count, and a text without digits is 0 ("abc" is 0, "12px" is 12). A number beyond the 32-bit
-// range is taken as the nearest end of that range, where atoi's result is undefined.
-std::int32_t DecimalValue(std::string_view text);
 
 // What a typed value is worth.
 enum class TextVerdict : std::uint8_t {

@@ -99,7 +99,7 @@ PlanItem PlanPage::GivenPlan(int row) const {
   plan.time = ReadPlanTime(Cell(cells, C::Time)).value_or(0);
   plan.effect = EffectFromText(Cell(cells, C::Effect));
   const std::string& value = Cell(cells, C::Value);
-  plan.value = plan.effect == static_cast<int>(PlanEffect::Brightness) ? ReadPlanNumber(value)
+  plan.value = plan.effect == static_cast<int>(PlanEffect::Brightness) ? DecimalValue(value)
                                                                        : SourceFromText(value);
   switch (traits_.kind) {
     case PlanKind::Week:
@@ -221,7 +221,7 @@ PlanRow PlanPage::RowOf(int key, const PlanItem& plan) const {
         row.push_back(plan_file::RecordKey(key));
         break;
       case C::Weekday:
-        row.emplace_back(WeekdayText(ReadPlanNumber(plan.weekdayText)));
+        row.emplace_back(WeekdayText(DecimalValue(plan.weekdayText)));
         break;
       case C::MonthDay:
         row.push_back(plan.monthDayText);

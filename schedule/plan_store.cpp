@@ -18,9 +18,6 @@ constexpr std::string_view kRecordKeyPrefix = "Time";
 constexpr std::int32_t kWeekdayBound = 7;
 constexpr std::int32_t kMonthDayBound = 32;
 
-bool IsWhiteSpace(char c) {
-  return kWhiteSpace.find(c) != std::string_view::npos;
-}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -31,7 +28,7 @@ std::array<std::int32_t, 3> ReadThreeNumbers(std::string_view text, char separat
   std::array<std::int32_t, 3> numbers{};
   for (std::size_t piece = 0; piece < numbers.size() && !text.empty(); ++piece) {
     const std::size_t cut = text.find(separator);
-    numbers[piece] = ReadPlanNumber(text.substr(0, cut));
+    numbers[piece] = DecimalValue(text.substr(0, cut));
     text = cut == text.npos ? std::string_view{} : text.substr(cut + 1);
   }
   return numbers;
@@ -67,7 +64,7 @@ std::int32_t ClampToInt32(std::int64_t seconds) {
 std::int32_t DayOrderOf(PlanKind kind, const PlanItem& plan) {
   const bool week = kind == PlanKind::Week;
   const std::int32_t bound = week ? kWeekdayBound : kMonthDayBound;
-  const std::int32_t number = ReadPlanNumber(week ? plan.weekdayText : plan.monthDayText);
+  const std::int32_t number = DecimalValue(week ? plan.weekdayText : plan.monthDayText);
   return number > bound ? bound + 1 : number;
 }
 
@@ -120,21 +117,6 @@ bool IsBlankLine(std::string_view text) {
 }
 
 }  // namespace
-
-std::int32_t ReadPlanNumber(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && IsWhiteSpace(text[at]))
-    ++at;
-  const bool negative = at < text.size() && text[at] == '-';
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
-                                      : std::int64_t{std::numeric_limits<std::int32_t>::max()};
-  std::int64_t magnitude = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    magnitude = std::min(limit, magnitude * 10 + (text[at] - '0'));
-  }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
 
 std::optional<WallTime> ReadPlanTime(std::string_view text) {
   const auto [hour, minute, second] = ReadThreeNumbers(text, ':');
@@ -205,8 +187,8 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
   const std::optional<WallTime> time = ReadPlanTime(fields[first]);
   if (!time) return std::nullopt;
   plan.time = *time;
-  plan.effect = ReadPlanNumber(fields[first + 1]);
-  plan.value = ReadPlanNumber(fields[first + 2]);
+  plan.effect = DecimalValue(fields[first + 1]);
+  plan.value = DecimalValue(fields[first + 2]);
   switch (kind) {
     case PlanKind::Week:
       plan.weekdayText = fields[0];
@@ -232,7 +214,7 @@ PlanStore::PlanStore(const PrivateProfile& profile, const Clock& clock)
 void PlanStore::LoadCounts() {
   const ProfileDocument document = profile_.Load().document;
   for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
-    Count(kind) = ReadPlanNumber(document.ReadString(
+    Count(kind) = DecimalValue(document.ReadString(
         plan_file::kCountSection, plan_file::CountKeyOf(kind), kMissingEntry, kEntryMaxChars));
   }
 }
@@ -283,7 +265,7 @@ void PlanStore::AddTodayPlans(PlanKind kind, std::stop_token stop) {
         due = plan.weekdayText == weekday_text;
         break;
       case PlanKind::Month:
-        due = ReadPlanNumber(plan.monthDayText) == today_fields.day;
+        due = DecimalValue(plan.monthDayText) == today_fields.day;
         break;
       case PlanKind::Once:
         due = WallDate(plan.date) == today;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/decimal_text.h"
 #include "platform/private_profile.h"
 #include "schedule/plan_item.h"
 
@@ -36,9 +37,6 @@ std::string RecordKey(int number);
 // trimmed. Always at least one field.
 std::vector<std::string> SplitFields(std::string_view text);
 
-// A number as the plans' texts hold it: leading white space, a sign, the digits up to the first
-// other character; 0 without digits. A huge number saturates.
-std::int32_t ReadPlanNumber(std::string_view text);
 // "h:m:s" on 1 January 2000, and "y-m-d" at midnight; nothing for a field out of range.
 std::optional<WallTime> ReadPlanTime(std::string_view text);
 std::optional<WallTime> ReadPlanDate(std::string_view text);
