@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,9 +258,14 @@ TEST_F(FastMosaicDialogTest, IsShownAtOnceAndPaintsWhileDetectWaitsForTheDevice)
     bool presets_enabled = true;
     int paints_before = 0;
   } seen;
+  // The query may be on the line before the first paint has come round: the dialog is looked at
+  // once it has painted while the query waits, or after two seconds without a paint.
   QTimer watch;
+  QElapsedTimer waited;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!gate.Entered()) return;
+    if (!waited.isValid()) waited.start();
+    if (counter.paints == 0 && waited.elapsed() < 2000) return;
     watch.stop();
     seen = {dialog_->isVisible(),        dialog_->Exchanging(),          Text(ids::kDetectButton),
             Enabled(ids::kDetectButton), Enabled(ids::kPresetRadios[1]), counter.paints};
