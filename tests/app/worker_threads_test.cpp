@@ -98,6 +98,8 @@ TEST_F(WorkerThreadsTest, AStoredCommandGoesOutBetweenThePollsTwoQueries) {
   StartWorkers();
   ASSERT_TRUE(gate.WaitUntilEntered());
   session.pending().Set({command::kSetDisplayMode, 1});
+  // The sender wakes and waits for its turn behind the held identity query.
+  std::this_thread::sleep_for(kQuietPeriod);
   gate.Open();
 
   ASSERT_TRUE(Eventually([this] { return Written(command::kStatusQuery) >= 2; }));
