@@ -21,7 +21,7 @@ inline constexpr ControlId kOutWindowGroup = 1280;
 inline constexpr std::array<ControlId, 4> kOutWindowRadios{1119, 1121, 1125, 1126};
 
 // The grid: the presets in the order of kSplicePresets, and rows by columns typed.
-inline constexpr ControlId kSpecGroup = 1281;
+inline constexpr ControlId kLayoutGroup = 1281;
 inline constexpr std::array<ControlId, 8> kPresetRadios{1109, 1110, 1111, 1112,
                                                         1113, 1114, 1115, 1118};
 inline constexpr ControlId kRowLabel = 1282;
@@ -84,7 +84,7 @@ inline constexpr ControlId kExitButton = 2;
 
 // What Detect and a mode change disable while they run, and what stays disabled until a Detect
 // has succeeded: the presets, the mode buttons and OK.
-inline constexpr std::array<ControlId, 12> kSpecControls{
+inline constexpr std::array<ControlId, 12> kLayoutControls{
     // the presets
     1109, 1110, 1111, 1112, 1113, 1114, 1115, 1118,
     // the mode buttons and OK

@@ -21,7 +21,7 @@ struct ControlText {
 inline constexpr ControlText kControlTexts[] = {
     {kModeGroup, {"模式", "Mode"}},
     {kOutWindowGroup, {"输出窗口", "Out Window"}},
-    {kSpecGroup, {"规格", "Specification"}},
+    {kLayoutGroup, {"规格", "Layout"}},
     {kRowLabel, {"行", "Row"}},
     {kColumnLabel, {"列", "Column"}},
     {kOkButton, {"确定", "OK"}},

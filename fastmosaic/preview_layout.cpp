@@ -5,12 +5,12 @@
 namespace tarvik {
 
 WallSizes WallSizing::ForPreset(const SplicePreset& preset, WallSizes current) {
-  const WallSizes sizes = Resize(preset.spec, current);
+  const WallSizes sizes = Resize(preset.grid, current);
   // Only the presets that make the window taller leave it sized for themselves; the others
   // fit the base window.
-  if (preset.spec.rows > 2) {
-    sized_for_rows_ = preset.spec.rows;
-    sized_for_columns_ = preset.spec.columns;
+  if (preset.grid.rows > 2) {
+    sized_for_rows_ = preset.grid.rows;
+    sized_for_columns_ = preset.grid.columns;
   }
   return sizes;
 }
@@ -22,25 +22,25 @@ WallSizes WallSizing::ForTypedGrid(SpliceSpec accepted, WallSizes current) {
   return sizes;
 }
 
-WallSizes WallSizing::Resize(SpliceSpec spec, WallSizes current) {
+WallSizes WallSizing::Resize(SpliceSpec grid, WallSizes current) {
   WallSizes sizes = current;
   sized_for_rows_ = std::max<std::uint16_t>(sized_for_rows_, 2);
-  if (spec.rows <= 2) {
+  if (grid.rows <= 2) {
     sizes.window.height = kBaseWindowSize.height;
     sizes.preview.height = kBasePreviewSize.height;
     sized_for_rows_ = 2;
   } else {
-    const int added_rows = spec.rows - sized_for_rows_;
+    const int added_rows = grid.rows - sized_for_rows_;
     sizes.window.height = current.window.height + kRowStep * added_rows;
     sizes.preview.height = current.preview.height + kRowStep * added_rows;
   }
   sized_for_columns_ = std::max<std::uint16_t>(sized_for_columns_, 5);
-  if (spec.columns <= 5) {
+  if (grid.columns <= 5) {
     sizes.window.width = kBaseWindowSize.width;
     sizes.preview.width = kBasePreviewSize.width;
     sized_for_columns_ = 5;
   } else {
-    const int added_columns = spec.columns - sized_for_columns_;
+    const int added_columns = grid.columns - sized_for_columns_;
     sizes.window.width = current.window.width + kColumnStep * added_columns;
     sizes.preview.width = current.preview.width + kColumnStep * added_columns;
   }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 #include "mosaic/geometry_preview.h"
 #include "platform/control_view.h"
 
@@ -46,7 +46,7 @@ class WallSizing {
   SpliceSpec SizedFor() const { return {sized_for_rows_, sized_for_columns_}; }
 
  private:
-  WallSizes Resize(SpliceSpec spec, WallSizes current);
+  WallSizes Resize(SpliceSpec grid, WallSizes current);
 
   std::uint16_t sized_for_rows_ = 2;
   std::uint16_t sized_for_columns_ = 4;

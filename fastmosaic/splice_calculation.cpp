@@ -11,8 +11,8 @@ namespace {
 // The screens of one calculation, addressed by row and column.
 class Screens {
  public:
-  Screens(SpliceSpec spec, std::span<const CellEntries> cells)
-      : rows_(spec.rows), columns_(spec.columns), cells_(cells) {}
+  Screens(SpliceSpec grid, std::span<const CellEntries> cells)
+      : rows_(grid.rows), columns_(grid.columns), cells_(cells) {}
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
@@ -97,16 +97,16 @@ std::int32_t ShareOf(std::int64_t part, std::int64_t total, std::int32_t resolut
 
 }  // namespace
 
-SpliceCalcResult AutoCalculate(SpliceSpec spec, std::span<const CellEntries> cells,
+SpliceCalcResult AutoCalculate(SpliceSpec grid, std::span<const CellEntries> cells,
                                int selected_cell, Resolution resolution) {
   SpliceCalcResult result;
-  const int screen_count = spec.Cells();
+  const int screen_count = grid.Cells();
   if (screen_count == 0 || cells.size() < static_cast<std::size_t>(screen_count) ||
       selected_cell < 0 || selected_cell >= screen_count) {
     result.outcome = CalcOutcome::Substandard;
     return result;
   }
-  const Screens screens(spec, cells);
+  const Screens screens(grid, cells);
   const int rows = screens.Rows();
   const int columns = screens.Columns();
   const int selected_row = selected_cell / columns;

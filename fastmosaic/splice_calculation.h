@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 #include "mosaic/window_geometry.h"
 
 namespace tarvik {
@@ -61,14 +61,14 @@ struct SpliceCalcResult {
 };
 
 // Works out the windows of screen `selected_cell` from the sizes typed for every screen of
-// `spec` (`cells` in row-major order). Width and height entries are read as ReadEntryNumber
+// `grid` (`cells` in row-major order). Width and height entries are read as ReadEntryNumber
 // reads them; the empty text is missing rather than 0. The input window is the screen's share
 // of the widest row and the tallest column, scaled to the resolution, to which every screen is
 // limited. Any entries are safe: sums over entries nobody checked are wide enough for every
 // value a box can hold.
 // A grid that does not hold together (no rows or columns, fewer entries than screens, a
 // selected cell outside the grid) is Substandard with no message.
-SpliceCalcResult AutoCalculate(SpliceSpec spec, std::span<const CellEntries> cells,
+SpliceCalcResult AutoCalculate(SpliceSpec grid, std::span<const CellEntries> cells,
                                int selected_cell, Resolution resolution);
 
 }  // namespace tarvik

@@ -2,7 +2,7 @@
 
 #include "app/language.h"
 #include "fastmosaic/splice_calculation.h"
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 
 // What the Fast Mosaic calculation and Detect tell the operator, one message box each.
 namespace tarvik::splice_texts {
@@ -10,7 +10,7 @@ namespace tarvik::splice_texts {
 // A typed grid size.
 inline constexpr Bilingual kRowsOrColumnsAboveOutputs{
     "对不起，横向和纵向屏的排列数不能大于最大的输出屏数",
-    "Sorry, Does not support the splicing Specifications (6 X 8)"};
+    "Sorry, Does not support the splicing Layouts (6 X 8)"};
 inline constexpr Bilingual kAboveSixByEight{
     "对不起，横向屏幕数须小于8，纵向屏幕数须小于6",
     "Sorry, The horizontal screen number to be less than 8, the the portrait screen number must "
@@ -21,7 +21,7 @@ inline constexpr Bilingual kMoreScreensThanOutputs{
     "screen"};
 inline constexpr Bilingual kBelowOneByOne{
     "对不起，不支持小于(1 X 1)的拼接规格",
-    "Sorry, does not support the splice specifications of less than (1 X 1)"};
+    "Sorry, does not support the splice layouts of less than (1 X 1)"};
 
 // Auto Calculate.
 inline constexpr Bilingual kHorizontalIncomplete{

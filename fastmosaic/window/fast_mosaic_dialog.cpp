@@ -170,7 +170,7 @@ void FastMosaicDialog::Message(const Bilingual& text) {
 }
 
 void FastMosaicDialog::EnableSpecControls(bool on) {
-  for (ControlId id : ids::kSpecControls)
+  for (ControlId id : ids::kLayoutControls)
     Control(id)->setEnabled(on);
 }
 
@@ -216,9 +216,9 @@ void FastMosaicDialog::OnDetect() {
 void FastMosaicDialog::OnPreset(int preset) {
   CheckOnly(ids::kPresetRadios, preset);
   const SplicePreset& chosen = kSplicePresets[static_cast<std::size_t>(preset)];
-  ControlAs<QLineEdit>(ids::kRowBox).setText(QString::number(chosen.spec.rows));
-  ControlAs<QLineEdit>(ids::kColumnBox).setText(QString::number(chosen.spec.columns));
-  spec_ = chosen.spec;
+  ControlAs<QLineEdit>(ids::kRowBox).setText(QString::number(chosen.grid.rows));
+  ControlAs<QLineEdit>(ids::kColumnBox).setText(QString::number(chosen.grid.columns));
+  grid_ = chosen.grid;
   sizes_ = sizing_.ForPreset(chosen, sizes_);
   ApplySizes();
   RebuildGrid();
@@ -231,8 +231,8 @@ void FastMosaicDialog::OnOk() {
   for (SpecMessage message : check.messages)
     Message(splice_texts::TextOf(message));
   if (!check.accepted) return;
-  spec_ = *check.accepted;
-  sizes_ = sizing_.ForTypedGrid(spec_, sizes_);
+  grid_ = *check.accepted;
+  sizes_ = sizing_.ForTypedGrid(grid_, sizes_);
   ApplySizes();
   RebuildGrid();
 }
@@ -277,7 +277,7 @@ void FastMosaicDialog::OnAutoCalculate() {
     entries.push_back({CellText(CellControlId(CellControl::WidthBox, cell)),
                        CellText(CellControlId(CellControl::HeightBox, cell))});
   }
-  const SpliceCalcResult result = AutoCalculate(spec_, entries, selected_cell_, device_.resolution);
+  const SpliceCalcResult result = AutoCalculate(grid_, entries, selected_cell_, device_.resolution);
   for (const CalcNotice& notice : result.notices) {
     Message(splice_texts::TextOf(notice.message));
     if (!notice.correction) continue;
@@ -339,8 +339,8 @@ void FastMosaicDialog::RebuildGrid() {
   QFont out_font = DialogFont();
   out_font.setPixelSize(kOutCaptionPixels);
   const Resolution resolution = device_.resolution;
-  for (int cell = 0; cell < spec_.Cells(); ++cell) {
-    const PixelRect place = CellPlace(spec_.columns, cell);
+  for (int cell = 0; cell < grid_.Cells(); ++cell) {
+    const PixelRect place = CellPlace(grid_.columns, cell);
     const QPoint origin = corner + QPoint(place.x, place.y);
     for (const CellControlPlace& control : kCellControls) {
       const QRect pixels(origin + QPoint(control.place.x, control.place.y),

@@ -16,7 +16,7 @@
 #include "app/language.h"
 #include "fastmosaic/detect_reply.h"
 #include "fastmosaic/preview_layout.h"
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 #include "link/transact.h"
 #include "mosaic/window_geometry.h"
 #include "platform/qt/control_table.h"
@@ -52,7 +52,7 @@ class FastMosaicDialog final : public QDialog {
   }
 
   // What the dialog works with now.
-  SpliceSpec spec() const { return spec_; }
+  SpliceSpec grid() const { return grid_; }
   int SelectedCell() const { return selected_cell_; }
   int CellCount() const { return cell_count_; }
   const SpliceDevice& device() const { return device_; }
@@ -91,7 +91,7 @@ class FastMosaicDialog final : public QDialog {
   void CheckOnly(std::span<const ControlId> radios, int chosen);
   void ShowPreviewCaption();
 
-  // The grid of cells for spec_, made anew: every entry starts at the resolution.
+  // The grid of cells for grid_, made anew: every entry starts at the resolution.
   void RebuildGrid();
   void SelectCell(int cell);
   ColorButton& OutButton(int cell) const;
@@ -116,7 +116,7 @@ class FastMosaicDialog final : public QDialog {
 
   ControlMap controls_;
   SpliceDevice device_;
-  SpliceSpec spec_;
+  SpliceSpec grid_;
   WallSizing sizing_;
   WallSizes sizes_{kBaseWindowSize, kBasePreviewSize};
   int cell_count_ = 0;

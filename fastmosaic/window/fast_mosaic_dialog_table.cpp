@@ -52,7 +52,7 @@ constexpr ControlSpec kControls[] = {
     Disabled({ids::kOutWindowRadios[3], K::RadioButton, "16", 108, 29, 25, 10}),
 
     // The grid: presets, or rows by columns typed and checked by OK
-    {ids::kSpecGroup, K::GroupBox, "Specification", 141, 2, 238, 44},
+    {ids::kLayoutGroup, K::GroupBox, "Layout", 141, 2, 238, 44},
     {ids::kPresetFrame, K::GroupBox, "", 147, 8, 136, 36},
     Disabled({ids::kPresetRadios[0], K::RadioButton, "1X1", 150, 16, 28, 10}),
     Disabled({ids::kPresetRadios[1], K::RadioButton, "1X2", 184, 16, 28, 10}),

@@ -70,9 +70,9 @@ TEST(WallSizingTest, WindowAndPreviewGrowByRowAndColumnSteps) {
         SCOPED_TRACE(std::string(*label));
         sizes = sizing.ForPreset(Preset(*label), sizes);
       } else {
-        const SpliceSpec spec = std::get<SpliceSpec>(step.choice);
-        SCOPED_TRACE(std::to_string(spec.rows) + " x " + std::to_string(spec.columns));
-        sizes = sizing.ForTypedGrid(spec, sizes);
+        const SpliceSpec grid = std::get<SpliceSpec>(step.choice);
+        SCOPED_TRACE(std::to_string(grid.rows) + " x " + std::to_string(grid.columns));
+        sizes = sizing.ForTypedGrid(grid, sizes);
       }
       EXPECT_EQ(sizes, step.sizes);
     }

@@ -16,12 +16,12 @@ constexpr Resolution kFullHd{1920, 1080};
 
 // A grid whose every screen has the given sizes, as the dialog builds it.
 struct Wall {
-  SpliceSpec spec;
+  SpliceSpec grid;
   std::vector<CellEntries> cells;
 
   Wall(std::uint16_t rows, std::uint16_t columns, const std::string& width,
        const std::string& height)
-      : spec{rows, columns}, cells(static_cast<std::size_t>(rows * columns), {width, height}) {}
+      : grid{rows, columns}, cells(static_cast<std::size_t>(rows * columns), {width, height}) {}
 
   Wall& Width(int cell, const std::string& text) {
     cells[static_cast<std::size_t>(cell)].width = text;
@@ -32,7 +32,7 @@ struct Wall {
     return *this;
   }
   SpliceCalcResult Calculate(int selected, Resolution resolution = kFullHd) const {
-    return AutoCalculate(spec, cells, selected, resolution);
+    return AutoCalculate(grid, cells, selected, resolution);
   }
 };
 
@@ -235,7 +235,7 @@ TEST(AutoCalculateTest, EntriesAsLargeAsABoxCanHoldDoNotOverflowTheSums) {
 TEST(AutoCalculateTest, AGridThatDoesNotHoldTogetherComputesNothing) {
   struct Case {
     std::string name;
-    SpliceSpec spec;
+    SpliceSpec grid;
     std::size_t cells;
     int selected;
   };
@@ -249,7 +249,7 @@ TEST(AutoCalculateTest, AGridThatDoesNotHoldTogetherComputesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<CellEntries> cells(c.cells, {"1920", "1080"});
-    const SpliceCalcResult result = AutoCalculate(c.spec, cells, c.selected, kFullHd);
+    const SpliceCalcResult result = AutoCalculate(c.grid, cells, c.selected, kFullHd);
     EXPECT_EQ(result.outcome, CalcOutcome::Substandard);
     EXPECT_TRUE(result.notices.empty());
     EXPECT_FALSE(result.values);

@@ -13,7 +13,7 @@
 #include "fastmosaic/detect_reply.h"
 #include "fastmosaic/entry_number.h"
 #include "fastmosaic/splice_calculation.h"
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 
 namespace {
 
@@ -81,15 +81,15 @@ tarvik::SpliceDevice DetectFrom(Input& input) {
   return device;
 }
 
-void CheckCalculation(const SpliceSpec& spec, const std::vector<CellEntries>& cells, int selected,
+void CheckCalculation(const SpliceSpec& grid, const std::vector<CellEntries>& cells, int selected,
                       Resolution resolution) {
-  const tarvik::SpliceCalcResult result = tarvik::AutoCalculate(spec, cells, selected, resolution);
+  const tarvik::SpliceCalcResult result = tarvik::AutoCalculate(grid, cells, selected, resolution);
   Require(result.values.has_value() == (result.outcome == CalcOutcome::Computed));
   Require(result.notices.size() <= 3);
   for (const tarvik::CalcNotice& notice : result.notices) {
     if (!notice.correction) continue;
     const tarvik::CellCorrection& correction = *notice.correction;
-    Require(correction.cell >= 0 && correction.cell < spec.Cells());
+    Require(correction.cell >= 0 && correction.cell < grid.Cells());
     Require(correction.value ==
             (correction.entry == CellEntry::Width ? resolution.width : resolution.height));
   }
@@ -118,18 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tarvik::SpecCheck check = tarvik::CheckSpliceSpec(rows, columns, device.max_outputs);
   Require(check.messages.size() <= 2);
   // A refused grid still needs screens to calculate: the dialog keeps its grid then.
-  const SpliceSpec spec = check.accepted.value_or(SpliceSpec{});
-  Require(spec.rows >= 1 && spec.rows <= tarvik::kMaxSpliceRows);
-  Require(spec.columns >= 1 && spec.columns <= tarvik::kMaxSpliceColumns);
-  Require(spec.Cells() <= device.max_outputs || !check.accepted);
+  const SpliceSpec grid = check.accepted.value_or(SpliceSpec{});
+  Require(grid.rows >= 1 && grid.rows <= tarvik::kMaxSpliceRows);
+  Require(grid.columns >= 1 && grid.columns <= tarvik::kMaxSpliceColumns);
+  Require(grid.Cells() <= device.max_outputs || !check.accepted);
 
   std::vector<CellEntries> cells;
-  for (int cell = 0; cell < spec.Cells(); ++cell) {
+  for (int cell = 0; cell < grid.Cells(); ++cell) {
     CellEntries entries{input.Text(), input.Text()};
     CheckNumber(entries.width);
     CheckNumber(entries.height);
     cells.push_back(std::move(entries));
   }
-  CheckCalculation(spec, cells, input.Byte() % spec.Cells(), device.resolution);
+  CheckCalculation(grid, cells, input.Byte() % grid.Cells(), device.resolution);
   return 0;
 }

@@ -141,7 +141,7 @@ TEST_F(FastMosaicDialogTest, OpensWithoutADevice) {
   EXPECT_EQ(writes[0].at_ms, 1000);
   EXPECT_EQ(clock_.NowMilliseconds(), 1000 + 300 + 10000);
 
-  for (ControlId id : ids::kSpecControls)
+  for (ControlId id : ids::kLayoutControls)
     EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_FALSE(Enabled(ids::kInputSetButton));
   EXPECT_FALSE(Enabled(ids::kOutputSetButton));
@@ -207,7 +207,7 @@ TEST_F(FastMosaicDialogTest, DetectTakesResolutionModeAndModel) {
     EXPECT_EQ(Checked(ids::kOutWindowRadios[row]), row == 1) << row;
   EXPECT_EQ(dialog_->device().max_outputs, 8);
   EXPECT_EQ(dialog_->device().mosaic_mode, 1);
-  for (ControlId id : ids::kSpecControls)
+  for (ControlId id : ids::kLayoutControls)
     EXPECT_TRUE(Enabled(id)) << id;
   // The output-window buttons only show the model.
   for (ControlId id : ids::kOutWindowRadios)
@@ -369,7 +369,7 @@ TEST_F(FastMosaicDialogTest, PresetsAndTypedGridsGrowTheWindowByTheirSteps) {
   Type(ids::kColumnBox, "6");
   Click(ids::kOkButton);
   EXPECT_TRUE(messages_.Take().empty());
-  EXPECT_EQ(dialog_->spec(), (SpliceSpec{2, 6}));
+  EXPECT_EQ(dialog_->grid(), (SpliceSpec{2, 6}));
   EXPECT_EQ(dialog_->wall_sizes(), (WallSizes{{678 + 127, 530}, {656 + 127, 175}}));
   EXPECT_EQ(dialog_->size(), base + QSize(127, 0));
   EXPECT_EQ(W(ids::kPreviewGroup)->size(), base_preview + QSize(127, 0));
@@ -391,12 +391,12 @@ TEST_F(FastMosaicDialogTest, PresetsAndTypedGridsGrowTheWindowByTheirSteps) {
         "device can support screen"}},
       {"13",
        "1",
-       {"TarvikControl|Sorry, Does not support the splicing Specifications (6 X 8)",
+       {"TarvikControl|Sorry, Does not support the splicing Layouts (6 X 8)",
         "TarvikControl|Sorry, The horizontal screen number to be less than 8, the the portrait "
         "screen number must be less than 6"}},
       {"abc",
        "2",
-       {"TarvikControl|Sorry, does not support the splice specifications of less than (1 X 1)"}},
+       {"TarvikControl|Sorry, does not support the splice layouts of less than (1 X 1)"}},
   };
   for (const auto& refusal : refusals) {
     Type(ids::kRowBox, refusal.rows);
@@ -592,7 +592,7 @@ TEST_F(FastMosaicDialogTest, ModeButtonsSetTheModeOrGoBackToTheOneBefore) {
   EXPECT_FALSE(Checked(ids::kModeRadios[1]));
   EXPECT_TRUE(Checked(ids::kModeRadios[2]));
   EXPECT_EQ(dialog_->device().mosaic_mode, 2);
-  for (ControlId id : ids::kSpecControls)
+  for (ControlId id : ids::kLayoutControls)
     EXPECT_TRUE(Enabled(id)) << id;
 
   // The Set buttons address the mode that was set.

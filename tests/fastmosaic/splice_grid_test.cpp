@@ -1,4 +1,4 @@
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ TEST(SpliceSpecTest, PresetsFitEveryModel) {
   for (const SplicePreset& preset : kSplicePresets) {
     SCOPED_TRACE(std::string(preset.label));
     EXPECT_EQ(std::string(preset.label),
-              std::to_string(preset.spec.rows) + "X" + std::to_string(preset.spec.columns));
-    EXPECT_LE(preset.spec.Cells(), kModelOutputs.front());
+              std::to_string(preset.grid.rows) + "X" + std::to_string(preset.grid.columns));
+    EXPECT_LE(preset.grid.Cells(), kModelOutputs.front());
   }
 }
 

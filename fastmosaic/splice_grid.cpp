@@ -1,4 +1,4 @@
-#include "fastmosaic/splice_spec.h"
+#include "fastmosaic/splice_grid.h"
 
 #include "fastmosaic/entry_number.h"
 

@@ -25,7 +25,7 @@ inline constexpr std::uint16_t kMaxSpliceColumns = 8;
 // so every model drives them and they are never checked against its outputs.
 struct SplicePreset {
   std::string_view label;
-  SpliceSpec spec;
+  SpliceSpec grid;
 };
 inline constexpr std::array<SplicePreset, 8> kSplicePresets{{
     {"1X1", {1, 1}},
