@@ -22,6 +22,7 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/bench_figures.h"
 #include "bench/window_bench.h"
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
@@ -31,6 +32,8 @@
 namespace tarvik {
 namespace {
 
+using bench::Longest;
+using bench::Median;
 using bench::RunEventLoopFor;
 
 using Clock = std::chrono::steady_clock;
@@ -123,10 +126,9 @@ void BM_PressToFirstPaint(benchmark::State& state) {
   qApp->removeEventFilter(&first_paint);
   std::fclose(trace);
   if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
   state.counters["presses"] = static_cast<double>(ms.size());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["max_ms"] = ms.back();
+  state.counters["median_ms"] = Median(ms);
+  state.counters["max_ms"] = Longest(ms);
   state.counters["goal_max_ms"] = 100;
 }
 BENCHMARK(BM_PressToFirstPaint)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);

@@ -17,6 +17,7 @@
 namespace tarvik {
 namespace {
 
+using bench::ConnectAndSettle;
 using bench::RunEventLoopFor;
 
 double CpuSeconds() {
@@ -37,10 +38,7 @@ void BM_ConnectedIdle(benchmark::State& state) {
   std::FILE* trace = std::fopen("/dev/null", "w");
   {
     MainWindow window(path, kSettingsFilePath, trace);
-    window.show();
-    window.StartUp();
-    if (!window.session().link_up()) state.SkipWithError("no connection to tarvik-sim");
-    RunEventLoopFor(2000);  // the first poll cycles settle
+    ConnectAndSettle(window, state);  // skipped, the loop below does not run
     double cpu = 0;
     for (auto _ : state) {
       const double before = CpuSeconds();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/link_session.h"
+#include "bench/bench_figures.h"
 #include "bench/window_bench.h"
 #include "platform/system_clock.h"
 #include "platform/wall_time.h"
@@ -34,18 +35,11 @@
 namespace tarvik {
 namespace {
 
+using bench::Median;
+using bench::MsSince;
+
 constexpr int kRecords = 100'000;
 constexpr int kRuns = 5;
-
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Seconds since midnight of the local clock's time now.
 std::int64_t NowTimeOfDay(const Clock& clock) {

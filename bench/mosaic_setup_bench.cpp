@@ -29,6 +29,7 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/bench_figures.h"
 #include "bench/trace_watch.h"
 #include "bench/window_bench.h"
 #include "link/commands.h"
@@ -40,6 +41,9 @@
 namespace tarvik {
 namespace {
 
+using bench::ConnectAndSettle;
+using bench::Longest;
+using bench::Median;
 using bench::RunEventLoopFor;
 
 using Clock = bench::BenchClock;
@@ -52,17 +56,10 @@ double Ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 // The value that 90 in 100 do not pass.
 double Percentile90(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[(values.size() * 9 + 9) / 10 - 1];
-}
-double Max(const std::vector<double>& values) {
-  return *std::max_element(values.begin(), values.end());
 }
 
 // When the Mosaic Setup dialog was shown, first painted (itself or any of its controls) and
@@ -119,13 +116,7 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
   std::vector<double> to_paint, line_wait, own_part, read_back;
   {
     MainWindow window(path, kSettingsFilePath, watch_trace.trace());
-    window.show();
-    window.StartUp();
-    if (!window.session().link_up()) {
-      state.SkipWithError("no connection to tarvik-sim");
-      return;
-    }
-    RunEventLoopFor(2000);
+    if (!ConnectAndSettle(window, state)) return;
     if (silent) sim.Signal(SIGUSR1);
     DialogWatch watch(/*wait_for_read_back=*/!silent);
     std::mt19937 random(20261222);
@@ -158,15 +149,15 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
   state.counters["presses"] = static_cast<double>(to_paint.size());
   state.counters["press_to_paint_median_ms"] = Median(to_paint);
   state.counters["press_to_paint_p90_ms"] = Percentile90(to_paint);
-  state.counters["press_to_paint_max_ms"] = Max(to_paint);
+  state.counters["press_to_paint_max_ms"] = Longest(to_paint);
   state.counters["press_to_show_median_ms"] = Median(line_wait);
-  state.counters["press_to_show_max_ms"] = Max(line_wait);
-  state.counters["show_to_paint_max_ms"] = Max(own_part);
+  state.counters["press_to_show_max_ms"] = Longest(line_wait);
+  state.counters["show_to_paint_max_ms"] = Longest(own_part);
   state.counters["goal_paint_ms"] = 100;
   if (!silent) {
     state.counters["read_back_median_ms"] = Median(read_back);
     state.counters["read_back_ratio_median"] = Median(read_back) / kProtocolMinimumMs;
-    state.counters["read_back_ratio_max"] = Max(read_back) / kProtocolMinimumMs;
+    state.counters["read_back_ratio_max"] = Longest(read_back) / kProtocolMinimumMs;
     state.counters["goal_ratio"] = 1.01;
   }
 }

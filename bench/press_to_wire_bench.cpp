@@ -18,6 +18,7 @@
 
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
+#include "bench/bench_figures.h"
 #include "bench/trace_watch.h"
 #include "bench/window_bench.h"
 #include "link/commands.h"
@@ -27,6 +28,9 @@
 namespace tarvik {
 namespace {
 
+using bench::ConnectAndSettle;
+using bench::Longest;
+using bench::Median;
 using bench::RunEventLoopFor;
 
 using bench::BenchClock;
@@ -44,13 +48,7 @@ void BM_PressToWire(benchmark::State& state) {
   std::vector<double> seconds;
   {
     MainWindow window(path, kSettingsFilePath, watch.trace());
-    window.show();
-    window.StartUp();
-    if (!window.session().link_up()) {
-      state.SkipWithError("no connection to tarvik-sim");
-      return;
-    }
-    RunEventLoopFor(2000);
+    if (!ConnectAndSettle(window, state)) return;
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> pause_ms(0, 2000);
     for (auto _ : state) {
@@ -76,10 +74,9 @@ void BM_PressToWire(benchmark::State& state) {
       }
     }
   }
-  std::sort(seconds.begin(), seconds.end());
   state.counters["presses"] = static_cast<double>(seconds.size());
-  state.counters["median_s"] = seconds[seconds.size() / 2];
-  state.counters["max_s"] = seconds.back();
+  state.counters["median_s"] = Median(seconds);
+  state.counters["max_s"] = Longest(seconds);
   state.counters["goal_median_s"] = 0.30;
   state.counters["goal_max_s"] = 0.60;
 }

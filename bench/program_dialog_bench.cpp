@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "bench/window_bench.h"
 #include "platform/system_clock.h"
 #include "schedule/plan_store.h"
@@ -22,6 +23,9 @@
 
 namespace tarvik {
 namespace {
+
+using bench::Median;
+using bench::MsSince;
 
 constexpr int kPlansPerKind = 240;
 constexpr int kRuns = 5;
@@ -66,16 +70,6 @@ Records RecordsOf(const std::string& file) {
     }
   }
   return records;
-}
-
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void BM_OpenProgramDialogAgainstKeyByKey(benchmark::State& state) {

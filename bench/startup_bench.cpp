@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "app/window/main_window.h"
+#include "bench/bench_figures.h"
 
 namespace tarvik {
 namespace {
+
+using bench::Median;
 
 // Reports the peak memory when the watched window paints for the first time, then ends.
 class FirstPaint final : public QObject {
@@ -87,11 +90,6 @@ ChildRun SpawnChild(const char* self, const char* kind) {
   waitpid(pid, &status, 0);
   if (got <= 0) return {};
   return {std::chrono::duration<double, std::milli>(end - start).count(), std::atol(buffer)};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 const char* g_self = nullptr;

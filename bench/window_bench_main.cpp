@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/window/main_window.h"
 #include "bench/window_bench.h"
 
 namespace tarvik::bench {
@@ -13,6 +14,17 @@ void RunEventLoopFor(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+bool ConnectAndSettle(MainWindow& window, benchmark::State& state) {
+  window.show();
+  window.StartUp();
+  if (!window.session().link_up()) {
+    state.SkipWithError("no connection to tarvik-sim");
+    return false;
+  }
+  RunEventLoopFor(2000);
+  return true;
 }
 
 }  // namespace tarvik::bench
