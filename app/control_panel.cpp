@@ -67,15 +67,29 @@ PanelCommand DisplayModeCommand(DisplayMode mode) {
 
 // Cut and Fade end PIP, POP and Text at once, so the next press of those buttons is judged as the
 // device will be, not as the last status left it.
-void SwitchToSinglePicture(const PanelLinks& links, ControlView& view, DisplayMode mode) {
-  if (!links.link_up) return;
+PanelPress SwitchToSinglePicture(const PanelLinks& links, ControlView& view, DisplayMode mode) {
+  if (!links.link_up) return {};
   PanelState& state = links.state;
   state.pip_active = false;
   state.pop_active = false;
   state.text_active = false;
-  links.pending.Set(DisplayModeCommand(mode));
+  Receipt receipt = links.pending.Set(DisplayModeCommand(mode));
   const int main_source = state.main_source;
   view.SetText(ids::kInfoLine, std::string(kInputPrefix) + std::string(SourceName(main_source)));
+  return PanelPress::Stored(std::move(receipt));
+}
+
+// Names of the rules, for whoever presses from afar.
+constexpr std::string_view kSourceRule = "not-workable";
+constexpr std::string_view kExitTextRule = "exit-text-first";
+constexpr std::string_view kEnterPipRule = "enter-pip-first";
+constexpr std::string_view kExitPipRule = "exit-pip-first";
+constexpr std::string_view kExitPopRule = "exit-pop-first";
+
+// The rule's text on the line it belongs to.
+PanelPress Refuse(ControlView& view, ControlId line, std::string_view rule, std::string_view text) {
+  view.SetText(line, text);
+  return PanelPress::Refused(rule, text);
 }
 
 std::optional<int> DeviceIdOfItem(std::string_view item_text) {
@@ -93,66 +107,58 @@ std::optional<int> DeviceIdOfItem(std::string_view item_text) {
 ControlPanel::ControlPanel(PanelLinks links, ControlView& view, const LanguageFlag& language)
     : links_(links), view_(view), language_(language) {}
 
-void ControlPanel::OnSourceButton(ControlId button) {
+PanelPress ControlPanel::OnSourceButton(ControlId button) {
   const auto* found = std::find_if(std::begin(kSourceButtons), std::end(kSourceButtons),
                                    [button](const SourceButton& b) { return b.button == button; });
-  if (found == std::end(kSourceButtons)) return;
+  if (found == std::end(kSourceButtons)) return {};
   if (SourceSwitchRefused(links_.state)) {
-    view_.SetText(found->source == SourceCode::V1 ? ids::kStatusLine : ids::kInfoLine,
-                  kNotWorkable);
-    return;
+    return Refuse(view_, found->source == SourceCode::V1 ? ids::kStatusLine : ids::kInfoLine,
+                  kSourceRule, kNotWorkable);
   }
-  links_.pending.Set({SelectSourceByte(found->source), 0});
+  return PanelPress::Stored(links_.pending.Set({SelectSourceByte(found->source), 0}));
 }
 
-void ControlPanel::OnCut() {
-  SwitchToSinglePicture(links_, view_, DisplayMode::Cut);
+PanelPress ControlPanel::OnCut() {
+  return SwitchToSinglePicture(links_, view_, DisplayMode::Cut);
 }
 
-void ControlPanel::OnFade() {
-  SwitchToSinglePicture(links_, view_, DisplayMode::Fade);
+PanelPress ControlPanel::OnFade() {
+  return SwitchToSinglePicture(links_, view_, DisplayMode::Fade);
 }
 
-void ControlPanel::OnPip() {
-  if (!links_.link_up) return;
-  if (links_.state.text_active) {
-    view_.SetText(ids::kInfoLine, kExitTextFirst);
-  } else {
-    links_.pending.Set(DisplayModeCommand(DisplayMode::PIP));
+PanelPress ControlPanel::OnPip() {
+  if (!links_.link_up) return {};
+  if (links_.state.text_active) return Refuse(view_, ids::kInfoLine, kExitTextRule, kExitTextFirst);
+  return PanelPress::Stored(links_.pending.Set(DisplayModeCommand(DisplayMode::PIP)));
+}
+
+PanelPress ControlPanel::OnPop() {
+  if (!links_.link_up) return {};
+  if (!links_.state.pip_active) {
+    return Refuse(view_, ids::kInfoLine, kEnterPipRule, kEnterPipFirst);
   }
+  return PanelPress::Stored(links_.pending.Set(DisplayModeCommand(DisplayMode::POP)));
 }
 
-void ControlPanel::OnPop() {
-  if (!links_.link_up) return;
-  if (links_.state.pip_active) {
-    links_.pending.Set(DisplayModeCommand(DisplayMode::POP));
-  } else {
-    view_.SetText(ids::kInfoLine, kEnterPipFirst);
-  }
+PanelPress ControlPanel::OnText() {
+  if (!links_.link_up) return {};
+  if (links_.state.pip_active) return Refuse(view_, ids::kInfoLine, kExitPipRule, kExitPipFirst);
+  if (links_.state.pop_active) return Refuse(view_, ids::kInfoLine, kExitPopRule, kExitPopFirst);
+  return PanelPress::Stored(links_.pending.Set(DisplayModeCommand(DisplayMode::Text)));
 }
 
-void ControlPanel::OnText() {
-  if (!links_.link_up) return;
-  if (links_.state.pip_active) {
-    view_.SetText(ids::kInfoLine, kExitPipFirst);
-  } else if (links_.state.pop_active) {
-    view_.SetText(ids::kInfoLine, kExitPopFirst);
-  } else {
-    links_.pending.Set(DisplayModeCommand(DisplayMode::Text));
-  }
-}
-
-void ControlPanel::OnBrightnessSelected(int index) {
+PanelPress ControlPanel::OnBrightnessSelected(int index) {
   // A list that lost its selection reports -1.
-  if (index < 0 || index >= kBrightnessLevels) return;
-  links_.pending.Set({command::kSetBrightness, static_cast<std::uint8_t>(index * 2)});
+  if (index < 0 || index >= kBrightnessLevels) return {};
+  return PanelPress::Stored(
+      links_.pending.Set({command::kSetBrightness, static_cast<std::uint8_t>(index * 2)}));
 }
 
-void ControlPanel::OnMosaicButton(ControlId button) {
+PanelPress ControlPanel::OnMosaicButton(ControlId button) {
   const auto* found = std::find(kMosaicButtons.begin(), kMosaicButtons.end(), button);
-  if (found == kMosaicButtons.end()) return;
+  if (found == kMosaicButtons.end()) return {};
   const int mode = static_cast<int>(found - kMosaicButtons.begin());
-  links_.pending.Set({SetMosaicModeByte(mode), 0});
+  return PanelPress::Stored(links_.pending.Set({SetMosaicModeByte(mode), 0}));
 }
 
 void ControlPanel::OnDeviceIdRadio(int number) {

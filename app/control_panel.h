@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/language.h"
 #include "app/panel_state.h"
@@ -27,24 +28,40 @@ struct PanelLinks {
   const std::atomic<bool>& port_opened;
 };
 
+// What one press did: a command stored (its receipt tells its end), a rule that refused it (its
+// text is on the panel), or nothing (the link is down, or no such button or level).
+struct PanelPress {
+  enum class Kind { Stored, Refused, Ignored };
+  Kind kind = Kind::Ignored;
+  Receipt receipt;        // Stored
+  std::string_view rule;  // Refused: a stable name for the rule
+  std::string_view text;  // Refused: what the panel says
+
+  static PanelPress Stored(Receipt receipt) { return {Kind::Stored, std::move(receipt), {}, {}}; }
+  static PanelPress Refused(std::string_view rule, std::string_view text) {
+    return {Kind::Refused, nullptr, rule, text};
+  }
+};
+
 // The handlers of the main window's panel buttons and lists. None of them talks to the device:
 // each checks its rules against the decoded panel state and leaves at most one command in
-// PendingCommand, which the command sender sends.
+// PendingCommand, which the command sender sends. The panel's handlers only read atomics, store
+// in the slot and post to the view, so remote control presses them from its own threads.
 class ControlPanel {
  public:
   ControlPanel(PanelLinks links, ControlView& view, const LanguageFlag& language);
 
   // V1, V2, VGA, DP, DVI, HDMI, SDI buttons (their control ids).
-  void OnSourceButton(ControlId button);
-  void OnCut();
-  void OnFade();
-  void OnPip();
-  void OnPop();
-  void OnText();
+  PanelPress OnSourceButton(ControlId button);
+  PanelPress OnCut();
+  PanelPress OnFade();
+  PanelPress OnPip();
+  PanelPress OnPop();
+  PanelPress OnText();
   // Selection of item `index` (0..16) in the brightness list.
-  void OnBrightnessSelected(int index);
+  PanelPress OnBrightnessSelected(int index);
   // Mode0, Mode1, Mode2 buttons (their control ids).
-  void OnMosaicButton(ControlId button);
+  PanelPress OnMosaicButton(ControlId button);
   // Device id radio "1".."6".
   void OnDeviceIdRadio(int number);
   // Selection in the device id list; `item_text` is the selected item's text ("1".."255").

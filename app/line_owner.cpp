@@ -1,17 +1,19 @@
 #include "app/line_owner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvik {
 
 LineLease::LineLease(LineLease&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), kind_(other.kind_) {}
+    : owner_(std::exchange(other.owner_, nullptr)), kind_(other.kind_), holder_(other.holder_) {}
 
 LineLease& LineLease::operator=(LineLease&& other) noexcept {
   if (this != &other) {
     Release();
     owner_ = std::exchange(other.owner_, nullptr);
     kind_ = other.kind_;
+    holder_ = other.holder_;
   }
   return *this;
 }
@@ -25,17 +27,18 @@ SerialLine& LineLease::line() const {
 }
 
 void LineLease::Release() {
-  if (LineOwner* owner = std::exchange(owner_, nullptr)) owner->GiveBack(kind_);
+  if (LineOwner* owner = std::exchange(owner_, nullptr)) owner->GiveBack(kind_, holder_);
 }
 
 LineOwner::LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id)
     : line_(line), clock_(clock), device_id_(device_id) {}
 
-LineLease LineOwner::Hold() {
+LineLease LineOwner::Hold(LineHolder holder) {
   std::unique_lock lock(mutex_);
   ++holds_;
+  holders_.push_back(holder);
   changed_.wait(lock, [this] { return !turn_on_; });
-  return LineLease(this, LineLease::Kind::Hold);
+  return LineLease(this, LineLease::Kind::Hold, holder);
 }
 
 LineLease LineOwner::TakeTurn(std::stop_token stop, bool urgent) {
@@ -64,11 +67,18 @@ bool LineOwner::Held() const {
   return holds_ > 0;
 }
 
-void LineOwner::GiveBack(LineLease::Kind kind) {
+std::optional<LineHolder> LineOwner::Holder() const {
+  std::lock_guard lock(mutex_);
+  if (holders_.empty()) return std::nullopt;
+  return holders_.front();
+}
+
+void LineOwner::GiveBack(LineLease::Kind kind, LineHolder holder) {
   {
     std::lock_guard lock(mutex_);
     if (kind == LineLease::Kind::Hold) {
       --holds_;
+      holders_.erase(std::find(holders_.begin(), holders_.end(), holder));
     } else {
       turn_on_ = false;
     }

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <vector>
 
 #include "link/serial_line.h"
 #include "link/transact.h"
@@ -13,6 +15,16 @@
 namespace tarvik {
 
 class LineOwner;
+
+// Who holds the line, for those who are kept off it and must say why.
+enum class LineHolder : std::uint8_t {
+  Link,         // the connect sequence, a disconnect, the end of the program: moments only
+  Timer,        // the timed plans run
+  Program,      // the Program dialog is open
+  MosaicSetup,  // Mosaic Setup is open
+  FastMosaic,   // Fast Mosaic is open
+  Tray,         // the window is in the notification area
+};
 
 // The right to use the line, given back when the lease ends. Whoever holds one may run exchanges
 // on link() and open or close line(); nobody else touches the port meanwhile.
@@ -33,10 +45,12 @@ class LineLease {
  private:
   friend class LineOwner;
   enum class Kind : std::uint8_t { Turn, Hold };
-  LineLease(LineOwner* owner, Kind kind) : owner_(owner), kind_(kind) {}
+  LineLease(LineOwner* owner, Kind kind, LineHolder holder = LineHolder::Link)
+      : owner_(owner), kind_(kind), holder_(holder) {}
 
   LineOwner* owner_ = nullptr;
   Kind kind_ = Kind::Turn;
+  LineHolder holder_ = LineHolder::Link;
 };
 
 // Who is on the line. The workers take it turn by turn, one exchange at a time; the connect
@@ -52,7 +66,7 @@ class LineOwner {
   LineOwner& operator=(const LineOwner&) = delete;
 
   // Returns once no worker is inside its turn; the workers wait from this call on.
-  LineLease Hold();
+  LineLease Hold(LineHolder holder = LineHolder::Link);
   // A worker's turn: waits while the line is held or another turn is on. A turn asked for
   // `urgent` (a command the operator is waiting for) goes before the others that wait. Holds
   // nothing when `stop` was requested first.
@@ -61,10 +75,12 @@ class LineOwner {
   // workers but never uses the line.
   bool WaitWhileHeld(std::stop_token stop);
   bool Held() const;
+  // The holder that has held the line longest of those holding it now; none while no hold lasts.
+  std::optional<LineHolder> Holder() const;
 
  private:
   friend class LineLease;
-  void GiveBack(LineLease::Kind kind);
+  void GiveBack(LineLease::Kind kind, LineHolder holder);
 
   SerialLine& line_;
   Clock& clock_;
@@ -72,7 +88,9 @@ class LineOwner {
 
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
-  int holds_ = 0;           // guarded by mutex_
+  int holds_ = 0;  // guarded by mutex_
+  // The holds now, oldest first; guarded by mutex_.
+  std::vector<LineHolder> holders_;
   bool turn_on_ = false;    // guarded by mutex_
   int urgent_waiting_ = 0;  // guarded by mutex_
 };

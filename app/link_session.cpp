@@ -61,8 +61,15 @@ void LinkSession::WaitForConnect() {
   connect_ended_.wait(lock, [this] { return !connecting_; });
 }
 
+std::string LinkSession::PortName() const {
+  std::lock_guard lock(port_name_mutex_);
+  return port_name_;
+}
+
 void LinkSession::Disconnect() {
   StopWorkers();
+  // A command nobody will send now.
+  pending_.Clear();
   presenter_.EnablePanelControls(false);
   owner_.Hold().line().Close();
   presenter_.ShowConnected(false);
@@ -111,7 +118,10 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   using namespace link_texts;
   {
     const LineLease held = owner_.Hold();
-    port_name_ = port_name;
+    {
+      std::lock_guard name_lock(port_name_mutex_);
+      port_name_ = port_name;
+    }
     if (held.line().Open(port_name) != 1) {
       presenter_.ShowOpenFailure(held.line().open_failure());
       return ConnectOutcome::OpenFailed;
@@ -188,7 +198,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
 
 bool LinkSession::ReopenLine(const LineLease& turn) {
   // Quietly while it fails: the status line goes on saying that the link is lost.
-  if (turn.line().Open(port_name_) != 1) return false;
+  if (turn.line().Open(PortName()) != 1) return false;
   presenter_.ShowLinkText(link_texts::kOpenPortSucceeded);
   return turn.line().Configure() == 1;
 }
@@ -219,34 +229,37 @@ void LinkSession::SenderCycle(std::stop_token stop) {
   const LineLease turn = owner_.TakeTurn(stop, /*urgent=*/true);
   if (!turn) return;
   // Taken now, so that a command stored during the exchange is the next one sent.
-  const std::optional<PanelCommand> command = pending_.Take();
+  const Receipt command = pending_.Take();
   if (!command) return;
   presenter_.EnablePanelControls(false);
-  SendCommand(turn, *command, stop);
+  const CommandReceipt::Result result = SendCommand(turn, command->command(), stop);
   presenter_.EnablePanelControls(true);
   CloseIfHungUp(turn);
+  command->Settle(result);
+  presenter_.changes().Notify();
 }
 
 // The command and the status query that shows its effect, in one turn.
-void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command,
-                              std::stop_token stop) {
+CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command,
+                                                std::stop_token stop) {
   DeviceFrame reply{};
   const TransactResult result =
       Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
                reply, timeout::kCommand, stop);
   // The workers are ending: whatever the device answers is nobody's business any more.
-  if (stop.stop_requested()) return;
+  if (stop.stop_requested()) return {CommandOutcome::LinkDown, {}};
   if (result != TransactResult::Replied) {
     CountFailure();
     presenter_.ShowLinkResult("", result);
-    return;
+    return {CommandOutcome::NoReply, {}};
   }
   loss_count_ = 0;
-  if (!HasValidCheck(reply)) return;
+  // A reply whose check byte is wrong may be anything: the command's fate is unknown.
+  if (!HasValidCheck(reply)) return {CommandOutcome::NoReply, reply};
   if (IsBusyReply(reply)) {
     // The device did not take the command: nothing changed that a status could show.
     presenter_.ShowLinkText(link_texts::kDeviceBusy);
-    return;
+    return {CommandOutcome::Busy, reply};
   }
   presenter_.ShowLinkResult("", result);
   DeviceFrame status{};
@@ -256,6 +269,7 @@ void LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command
     presenter_.HideSourceIndicators();
     presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
   }
+  return {CommandOutcome::Answered, reply};
 }
 
 // The identity and the status query each take a turn of their own, so that a command the

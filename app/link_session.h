@@ -60,13 +60,17 @@ class LinkSession {
   const std::atomic<bool>& link_up() const { return link_up_; }
   // Set by the first successful connect, never cleared.
   const std::atomic<bool>& port_opened() const { return port_opened_; }
+  // The port the last connect sequence opened (and a hung-up line is opened again by).
+  std::string PortName() const;
   // True while the scheduler owns the link; the status decoder then leaves the mode buttons alone.
   std::atomic<bool>& timer_running() { return timer_running_; }
 
   // The line for as long as the caller needs it: the scheduler, a modal dialog, the window in the
   // notification area. Returns once no worker is inside an exchange; from then until the lease
   // ends the workers keep off the line (they wait, they do not end).
-  LineLease TakeLine() { return owner_.Hold(); }
+  LineLease TakeLine(LineHolder holder = LineHolder::Link) { return owner_.Hold(holder); }
+  // Who holds the line now, if anyone does.
+  std::optional<LineHolder> LineHolderNow() const { return owner_.Holder(); }
 
   // Starts ConnectWorker for `port_name`. `finished` runs on that worker once the sequence has
   // ended (the window closes its connecting box there). False, and nothing started, while an
@@ -102,7 +106,8 @@ class LinkSession {
   // Opens the closed line again by the name the connect sequence opened; true once it is open
   // and configured.
   bool ReopenLine(const LineLease& turn);
-  void SendCommand(const LineLease& turn, const PanelCommand& command, std::stop_token stop);
+  CommandReceipt::Result SendCommand(const LineLease& turn, const PanelCommand& command,
+                                     std::stop_token stop);
   // The identity query of a poll; true when it brought an identity and the status query may
   // follow.
   bool PollIdentity(const LineLease& turn, std::stop_token stop);
@@ -124,7 +129,8 @@ class LinkSession {
   std::atomic<bool> timer_running_{false};
   // Changed only by whoever has the line.
   std::uint8_t loss_count_ = 0;
-  std::string port_name_;  // what the connect sequence opened
+  mutable std::mutex port_name_mutex_;
+  std::string port_name_;  // what the connect sequence opened; guarded by port_name_mutex_
 
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;

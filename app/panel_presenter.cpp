@@ -170,6 +170,7 @@ void ApplyModeInterlock(const StatusReport& report, PanelState& state, ControlVi
   // From PIP, POP is offered only once the PIP window has a source.
   const bool pop_button =
       mode == ModeCode(DisplayMode::PIP) ? report.pip_open == 0 : row.pop_button;
+  state.pop_offered = pop_button;
   view.Enable(ids::kPipButton, row.pip_button);
   view.Enable(ids::kPopButton, pop_button);
   view.Enable(ids::kTextButton, row.text_button);
@@ -218,17 +219,31 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
                   ModelLine(report.model_code, language) + VersionLine(report.version, language));
     state_.identity_shown = true;
   }
-  std::lock_guard lock(summary_mutex_);
-  summary_ = {.resolution_index = state_.resolution_index,
-              .output_width = state_.output_width,
-              .output_height = state_.output_height,
-              .mosaic_mode = state_.mosaic_mode,
-              .model_code = state_.model_code};
+  {
+    std::lock_guard lock(summary_mutex_);
+    summary_.resolution_index = state_.resolution_index;
+    summary_.output_width = state_.output_width;
+    summary_.output_height = state_.output_height;
+    summary_.mosaic_mode = state_.mosaic_mode;
+    summary_.model_code = state_.model_code;
+    summary_.firmware_version = report.version;
+    summary_.brightness_level = report.brightness_level;
+  }
+  changes_.Notify();
 }
 
 void PanelPresenter::ShowStatus(const StatusReport& report, bool timer_running) {
   const std::uint8_t mode = report.display_mode;
   state_.display_mode_code = mode;
+  {
+    std::lock_guard lock(summary_mutex_);
+    summary_.display_mode = mode;
+  }
+  // Told once the indicators below are set too.
+  struct NotifyAtEnd {
+    ChangeSignal& changes;
+    ~NotifyAtEnd() { changes.Notify(); }
+  } notify{changes_};
   if (!timer_running && mode <= ModeCode(DisplayMode::Text)) {
     ApplyModeInterlock(report, state_, view_);
   }
@@ -301,11 +316,25 @@ void PanelPresenter::Blink(Clock& clock, std::stop_token stop) {
 }
 
 void PanelPresenter::ShowLinkText(const Bilingual& text) {
-  view_.SetText(ids::kStatusLine, text.In(language_));
+  SetStatusLine(text.In(language_));
 }
 
 void PanelPresenter::ShowOpenFailure(OpenFailure cause) {
-  view_.SetText(ids::kStatusLine, port_texts::OpenPortFailedText(cause, language_));
+  SetStatusLine(port_texts::OpenPortFailedText(cause, language_));
+}
+
+void PanelPresenter::SetStatusLine(std::string_view text) {
+  view_.SetText(ids::kStatusLine, text);
+  {
+    std::lock_guard lock(summary_mutex_);
+    status_text_ = text;
+  }
+  changes_.Notify();
+}
+
+std::string PanelPresenter::StatusText() const {
+  std::lock_guard lock(summary_mutex_);
+  return status_text_;
 }
 
 void PanelPresenter::ShowLinkResult(std::string_view text, TransactResult result) {
@@ -314,7 +343,7 @@ void PanelPresenter::ShowLinkResult(std::string_view text, TransactResult result
     const bool replied = static_cast<std::int8_t>(result) > 0;
     text = (replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed).In(language_);
   }
-  view_.SetText(ids::kStatusLine, text);
+  SetStatusLine(text);
 }
 
 void PanelPresenter::EnablePanelControls(bool on) {
@@ -325,6 +354,7 @@ void PanelPresenter::EnablePanelControls(bool on) {
 void PanelPresenter::ShowConnected(bool connected) {
   view_.Enable(ids::kDisconnectButton, connected);
   view_.Enable(ids::kConnectButton, !connected);
+  changes_.Notify();
 }
 
 }  // namespace tarvik

@@ -3,8 +3,10 @@
 #include <mutex>
 #include <set>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
+#include "app/change_signal.h"
 #include "app/language.h"
 #include "app/panel_state.h"
 #include "link/device_reports.h"
@@ -32,6 +34,10 @@ class PanelPresenter {
   DeviceSummary Summary() const;
   // The indicators that blink now.
   std::set<ControlId> Blinking() const;
+  // The status line's last text, in the language it was written in.
+  std::string StatusText() const;
+  // Moved on by every report and every text of the status line.
+  ChangeSignal& changes() { return changes_; }
 
   // Output resolution, brightness and mosaic mode; the first report of the run also writes the
   // model and firmware version, in the language of that moment.
@@ -61,13 +67,16 @@ class PanelPresenter {
 
  private:
   class StatusDecode;
+  void SetStatusLine(std::string_view text);
 
   ControlView& view_;
   const LanguageFlag& language_;
   PanelState state_;
 
+  ChangeSignal changes_;
   mutable std::mutex summary_mutex_;
-  DeviceSummary summary_;  // guarded by summary_mutex_
+  DeviceSummary summary_;    // guarded by summary_mutex_
+  std::string status_text_;  // guarded by summary_mutex_
 
   // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
   mutable std::mutex blink_mutex_;

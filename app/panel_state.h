@@ -23,6 +23,10 @@ struct PanelState {
   std::atomic<bool> pop_active{false};
   std::atomic<bool> text_active{false};
 
+  // The mode interlock's POP button, as the last status left it: from PIP, POP is offered only
+  // once the PIP window has a source. Remote control is held to it as the panel is.
+  std::atomic<bool> pop_offered{false};
+
   // The source buttons' rule reads these on the interface thread too.
   std::atomic<std::int8_t> main_source{-1};  // SourceCode, -1 until a status names one
   std::atomic<std::int8_t> second_source{-1};
@@ -46,6 +50,10 @@ struct DeviceSummary {
   std::int32_t output_height = 0;
   std::uint8_t mosaic_mode = 0;
   std::uint8_t model_code = 0;
+  // What remote control reports besides; -1 until a report named it.
+  std::int32_t firmware_version = -1;  // hundredths: 123 is V1.23
+  std::int32_t brightness_level = -1;
+  std::int32_t display_mode = -1;  // DisplayMode code
   bool operator==(const DeviceSummary&) const = default;
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 
+#include "link/device_frame.h"
 #include "platform/clock.h"
 
 namespace tarvik {
@@ -16,46 +19,68 @@ struct PanelCommand {
   bool operator==(const PanelCommand&) const = default;
 };
 
-// The one-slot mailbox between the panel's handlers and the command sender. Both halves are
-// stored and taken together; a later Set before the sender took the slot replaces the earlier.
+// How a stored command ended.
+enum class CommandOutcome : std::uint8_t {
+  Answered,    // the device took it; the reply is in
+  Busy,        // the device answered busy and did not take it
+  NoReply,     // nothing came back in time
+  Superseded,  // a later command took its place in the slot before it was sent
+  Withdrawn,   // its sender stopped waiting before the command sender took it
+  LinkDown,    // the link ended (disconnect, a new connect, the workers stopped) first
+};
+
+// What became of one command, for whoever stored it. Settled once, by the command sender or by
+// the slot; it may be waited for by one thread, or handed to a callback, or both.
+class CommandReceipt {
+ public:
+  struct Result {
+    CommandOutcome outcome = CommandOutcome::NoReply;
+    DeviceFrame reply{};  // the device's answer when Answered or Busy
+  };
+
+  explicit CommandReceipt(PanelCommand command) : command_(command) {}
+  PanelCommand command() const { return command_; }
+
+  // The first call wins; later ones change nothing.
+  void Settle(Result result);
+  std::optional<Result> Outcome() const;
+  // Sleeps on `clock` until settled or `ms` passed; the result, or none on time-out.
+  std::optional<Result> Wait(Clock& clock, std::int64_t ms);
+  // Runs `done` once settled: now, when it is already, or on the settling thread.
+  void OnSettled(std::function<void(const Result&)> done);
+
+ private:
+  const PanelCommand command_;
+  mutable std::mutex mutex_;
+  std::optional<Result> result_;
+  std::stop_source settled_;
+  std::function<void(const Result&)> done_;
+};
+
+using Receipt = std::shared_ptr<CommandReceipt>;
+
+// The one-slot mailbox between the panel's handlers (and remote control) and the command
+// sender. A later command before the sender took the slot replaces the earlier, which is
+// settled Superseded: every command learns its end.
 class PendingCommand {
  public:
-  void Set(PanelCommand command) {
-    std::lock_guard lock(mutex_);
-    slot_ = command;
-    if (waiting_) waiting_->request_stop();
-  }
+  // Stores `command` in the slot; the receipt tells its end.
+  Receipt Set(PanelCommand command);
   // Sleeps `ms` on `clock` while the slot is empty; a command stored meanwhile, or `stop`, ends
   // the sleep at once. For one waiting thread, the command sender.
-  void WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop) {
-    std::stop_source wake;
-    {
-      std::lock_guard lock(mutex_);
-      if (slot_) return;
-      waiting_ = &wake;
-    }
-    {
-      const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
-      clock.SleepFor(ms, wake.get_token());
-    }
-    std::lock_guard lock(mutex_);
-    waiting_ = nullptr;
-  }
-  std::optional<PanelCommand> Take() {
-    std::lock_guard lock(mutex_);
-    auto taken = slot_;
-    slot_.reset();
-    return taken;
-  }
-  void Clear() { Take(); }
-  std::optional<PanelCommand> Peek() const {
-    std::lock_guard lock(mutex_);
-    return slot_;
-  }
+  void WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop);
+  // Empties the slot; the command sender settles what it took.
+  Receipt Take();
+  // Empties the slot, settling what it held LinkDown.
+  void Clear();
+  // Takes `receipt`'s command back if it is still in the slot, settled Withdrawn; false when
+  // the command sender has it already (or it has ended).
+  bool Withdraw(const Receipt& receipt);
+  std::optional<PanelCommand> Peek() const;
 
  private:
   mutable std::mutex mutex_;
-  std::optional<PanelCommand> slot_;
+  Receipt slot_;
   std::stop_source* waiting_ = nullptr;  // the sender's sleep while it lasts
 };
 

@@ -137,7 +137,7 @@ void Scheduler::Shutdown() {
 }
 
 void Scheduler::RunScheduler(std::stop_token stop) {
-  const LineLease line = session_.TakeLine();
+  const LineLease line = session_.TakeLine(LineHolder::Timer);
   // The command sender may have enabled the panel again as it finished its last command.
   session_.presenter().EnablePanelControls(false);
   // Exit may come while a large file is still loading.

@@ -304,7 +304,7 @@ void MainWindow::OnStopButton() {
 void MainWindow::OnProgram() {
   // The workers keep off the link while plans are edited; the scheduler is stopped, as the
   // button is disabled while it runs.
-  const LineLease line = TakeLineFromWorkers();
+  const LineLease line = TakeLineFromWorkers(LineHolder::Program);
   scheduler_->EnsurePlansLoaded();
   ProgramDialog dialog(plans_, profile_, clock_, language_, this);
   dialog.exec();
@@ -322,7 +322,7 @@ void MainWindow::OnMosaicSetup() {
   LineLease line;
   MosaicSetupDialog dialog(
       [this, &line] {
-        line = session_->TakeLine();
+        line = session_->TakeLine(LineHolder::MosaicSetup);
         return line.link();
       },
       *opening, language_, profile_, this);
@@ -337,7 +337,7 @@ void MainWindow::OnFastMosaic() {
   LineLease line;
   const auto take_line = [this, &presenter, &line] {
     session_->StopWorkers();
-    line = session_->TakeLine();
+    line = session_->TakeLine(LineHolder::FastMosaic);
     // The command sender may have enabled the panel again as it finished its last command.
     presenter.EnablePanelControls(false);
     return line.link();
@@ -352,9 +352,9 @@ void MainWindow::OnFastMosaic() {
   line.line().Close();
 }
 
-LineLease MainWindow::TakeLineFromWorkers() {
+LineLease MainWindow::TakeLineFromWorkers(LineHolder holder) {
   LineLease line;
-  RunBlocking([this, &line] { line = session_->TakeLine(); });
+  RunBlocking([this, &line, holder] { line = session_->TakeLine(holder); });
   return line;
 }
 
@@ -455,7 +455,7 @@ void MainWindow::MinimizeToTray() {
             });
   }
   tray_->show();
-  tray_hold_ = TakeLineFromWorkers();
+  tray_hold_ = TakeLineFromWorkers(LineHolder::Tray);
   hide();
 }
 

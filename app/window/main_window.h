@@ -86,7 +86,7 @@ class MainWindow final : public QDialog {
   void OnFastMosaic();
   // The line for a dialog or the notification area; the window stays painted while a worker
   // finishes its exchange.
-  LineLease TakeLineFromWorkers();
+  LineLease TakeLineFromWorkers(LineHolder holder);
   void OnWiden();
   void OnSetId();
   void OnExitButton();

@@ -105,7 +105,7 @@ TEST_F(ControlPanelTest, SourceRuleRefusesDifferentSourcesOfOneGroupWhileNotInCu
 }
 
 TEST_F(ControlPanelTest, DisplayModeButtonsFollowTheirHintsAndOnlyWhileLinkUp) {
-  using Handler = void (ControlPanel::*)();
+  using Handler = PanelPress (ControlPanel::*)();
   struct Case {
     const char* what;
     Handler handler;

@@ -1,0 +1,93 @@
+#include "app/pending_command.h"
+
+#include <utility>
+
+namespace tarvik {
+
+void CommandReceipt::Settle(Result result) {
+  std::function<void(const Result&)> done;
+  {
+    std::lock_guard lock(mutex_);
+    if (result_) return;
+    result_ = result;
+    done = std::move(done_);
+  }
+  settled_.request_stop();
+  if (done) done(result);
+}
+
+std::optional<CommandReceipt::Result> CommandReceipt::Outcome() const {
+  std::lock_guard lock(mutex_);
+  return result_;
+}
+
+std::optional<CommandReceipt::Result> CommandReceipt::Wait(Clock& clock, std::int64_t ms) {
+  if (auto result = Outcome()) return result;
+  clock.SleepFor(ms, settled_.get_token());
+  return Outcome();
+}
+
+void CommandReceipt::OnSettled(std::function<void(const Result&)> done) {
+  std::unique_lock lock(mutex_);
+  if (!result_) {
+    done_ = std::move(done);
+    return;
+  }
+  const Result result = *result_;
+  lock.unlock();
+  done(result);
+}
+
+Receipt PendingCommand::Set(PanelCommand command) {
+  auto receipt = std::make_shared<CommandReceipt>(command);
+  Receipt replaced;
+  {
+    std::lock_guard lock(mutex_);
+    replaced = std::exchange(slot_, receipt);
+    if (waiting_) waiting_->request_stop();
+  }
+  if (replaced) replaced->Settle({CommandOutcome::Superseded, {}});
+  return receipt;
+}
+
+void PendingCommand::WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop) {
+  std::stop_source wake;
+  {
+    std::lock_guard lock(mutex_);
+    if (slot_) return;
+    waiting_ = &wake;
+  }
+  {
+    const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
+    clock.SleepFor(ms, wake.get_token());
+  }
+  std::lock_guard lock(mutex_);
+  waiting_ = nullptr;
+}
+
+Receipt PendingCommand::Take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(slot_, nullptr);
+}
+
+void PendingCommand::Clear() {
+  if (const Receipt taken = Take()) taken->Settle({CommandOutcome::LinkDown, {}});
+}
+
+bool PendingCommand::Withdraw(const Receipt& receipt) {
+  {
+    std::lock_guard lock(mutex_);
+    if (slot_ != receipt || !receipt) return false;
+    slot_.reset();
+  }
+  receipt->Settle({CommandOutcome::Withdrawn, {}});
+  return true;
+}
+
+std::optional<PanelCommand> PendingCommand::Peek() const {
+  std::lock_guard lock(mutex_);
+  if (!slot_) return std::nullopt;
+  return slot_->command();
+}
+
+}  // namespace tarvik
