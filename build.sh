@@ -15,7 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata
-  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei)
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei
+  libcivetweb-dev liblo-dev nlohmann-json3-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 # dpkg-shlibdeps and the file type check CPack uses for the library dependencies, and the
 # checkers of the desktop entry and the metainfo that .ci/check-package runs.

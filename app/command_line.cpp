@@ -43,6 +43,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
           argument == "--version" ? CommandLine::Action::kVersion : CommandLine::Action::kHelp;
       return line;
     }
+    if (argument == "--remote") {
+      line.remote = true;
+      continue;
+    }
     std::string_view file;
     if (argument == kSettingsOption) {
       if (i + 1 < arguments.size()) file = arguments[++i];
@@ -60,7 +64,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string HelpText(const SettingsFileChoice& settings, std::string_view problem) {
   std::string text =
-      "usage: tarvik-control [--settings FILE] [PORT]\n"
+      "usage: tarvik-control [--settings FILE] [--remote] [PORT]\n"
       "\n"
       "The control panel of Tarvik LED video processors on an RS-232 line.\n"
       "\n"
@@ -68,6 +72,9 @@ std::string HelpText(const SettingsFileChoice& settings, std::string_view proble
       "                   port the system has: a path (/dev/ttyUSB0, /dev/serial/by-id/..., a\n"
       "                   pseudo-terminal) or COMn for /dev/ttyS(n-1)\n"
       "  --settings FILE  keep the settings and the timed plans in FILE\n"
+      "  --remote         remote control on for this start (HTTP and WebSocket, OSC) on the\n"
+      "                   ports of the settings file, 9600 and 9601 unless set there, and on\n"
+      "                   127.0.0.1 only; the settings file is not changed\n"
       "  --help           print this help and exit\n"
       "  --version        print the version and exit\n"
       "\n"

@@ -15,12 +15,14 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string port_name;  // empty: the port the system names
   std::optional<std::string> settings_file;
+  // Remote control on for this start, on loopback with the settings file's ports; never saved.
+  bool remote = false;
   std::string error;  // kWrong: what is wrong, one line without its break
 };
 
-// The arguments after the program's name: [--settings FILE] [PORT], --help, --version. "--" ends
-// the options, so a port name may begin with '-'. --help and --version end the reading, keeping
-// what came before them (the settings file --help names).
+// The arguments after the program's name: [--settings FILE] [--remote] [PORT], --help,
+// --version. "--" ends the options, so a port name may begin with '-'. --help and --version end
+// the reading, keeping what came before them (the settings file --help names).
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The --help text; it names the settings file of this start and why it is that one, and what

@@ -65,7 +65,8 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::SetKindTicked(PlanKind kind, bool ticked) {
-  kinds_ticked_[static_cast<int>(kind)] = ticked;
+  if (kinds_ticked_[static_cast<int>(kind)].exchange(ticked) != ticked)
+    session_.presenter().changes().Notify();
 }
 
 bool Scheduler::KindTicked(PlanKind kind) const {
@@ -99,7 +100,7 @@ Scheduler::StartResult Scheduler::StartTimer() {
   if (!any) return StartResult::NoKindTicked;
 
   session_.timer_running() = true;
-  ClearTimerPanel(view_, true);
+  ClearPanel(true);
   session_.presenter().EnablePanelControls(false);
   view_.Enable(ids::kStopButton, true);
   view_.Enable(ids::kStartButton, false);
@@ -127,7 +128,7 @@ void Scheduler::StopTimer() {
   view_.Enable(ids::kDisconnectButton, true);
   plans_.TodayList.clear();
   session_.presenter().EnablePanelControls(true);
-  ClearTimerPanel(view_, true);
+  ClearPanel(true);
   session_.StartWorkers();
 }
 
@@ -178,13 +179,13 @@ void Scheduler::RunCycle(const LineLease& line, std::stop_token stop) {
     Show(TimerHalf::Current, current, PlanStatus::ImmediateExecute, PlanResult::Unknown);
   } else {
     // Nothing left today, or a plan that is dropped.
-    ClearTimerPanel(view_, true);
+    ClearPanel(true);
   }
   // A next plan already due follows the current one at once, unless it is at the same time.
   if (has_next && (to_next > 0 || (opens_ms && next.time != current.time))) {
     Show(TimerHalf::Next, next, PlanStatus::NoExecute, PlanResult::Unknown);
   } else {
-    ClearTimerPanel(view_, false);
+    ClearPanel(false);
   }
   if (opens_ms && WaitForWindow(current, *opens_ms, stop)) {
     CarryOut(line, current, *opens_ms, stop);
@@ -242,6 +243,10 @@ void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::int64
       if (!InWindow(opens_ms)) return;
       continue;
     }
+    {
+      std::lock_guard lock(panel_mutex_);
+      ++carried_out_;
+    }
     Show(TimerHalf::Current, plan, PlanStatus::ImmediateExecute, PlanResult::Success);
     return;
   }
@@ -278,8 +283,35 @@ TransactResult Scheduler::Exchange(const LineLease& line, const DeviceFrame& req
   return Transact(line.link(), request, reply, timeout::kScheduler, stop);
 }
 
+TimerPanelSnapshot Scheduler::Panel() const {
+  TimerPanelSnapshot panel;
+  panel.running = session_.timer_running();
+  for (int kind = 0; kind < kPlanKinds; ++kind)
+    panel.kinds[kind] = kinds_ticked_[kind];
+  std::lock_guard lock(panel_mutex_);
+  panel.current = shown_current_;
+  panel.next = shown_next_;
+  panel.carried_out = carried_out_;
+  return panel;
+}
+
 void Scheduler::Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result) {
   ShowPlan(view_, language_, half, plan, status, result);
+  {
+    std::lock_guard lock(panel_mutex_);
+    (half == TimerHalf::Current ? shown_current_ : shown_next_) = ShownPlan{plan, status, result};
+  }
+  session_.presenter().changes().Notify();
+}
+
+void Scheduler::ClearPanel(bool both) {
+  ClearTimerPanel(view_, both);
+  {
+    std::lock_guard lock(panel_mutex_);
+    shown_next_.reset();
+    if (both) shown_current_.reset();
+  }
+  session_.presenter().changes().Notify();
 }
 
 }  // namespace tarvik

@@ -22,6 +22,25 @@
 
 namespace tarvik {
 
+// One half of the timer panel as it shows now.
+struct ShownPlan {
+  PlanItem plan;
+  PlanStatus status = PlanStatus::NoExecute;
+  PlanResult result = PlanResult::Unknown;
+  bool operator==(const ShownPlan&) const = default;
+};
+
+// The Timer group as the scheduler last showed it, read at one moment: for remote control,
+// which reads it from its own threads and must not ask the interface thread.
+struct TimerPanelSnapshot {
+  bool running = false;
+  std::array<bool, kPlanKinds> kinds{};  // the kind boxes, as mirrored
+  std::optional<ShownPlan> current;      // none while the half is empty
+  std::optional<ShownPlan> next;
+  std::uint64_t carried_out = 0;  // plans carried out successfully since the scheduler was made
+  bool operator==(const TimerPanelSnapshot&) const = default;
+};
+
 // The timed plans at work: while it runs, the scheduler thread owns the device link, waits for
 // the next plan of the day, sends its command and shows what it does in the timer panel. The
 // Timer group's handlers are here too.
@@ -46,6 +65,8 @@ class Scheduler {
   void OnAllBox();
 
   bool TimerRunning() const { return session_.timer_running(); }
+  // Any thread. Every change to it moves the presenter's change signal on.
+  TimerPanelSnapshot Panel() const;
   // Fills the store from the settings file the first time plans are needed; never again after.
   // A loading that `stop` cut short counts as not done.
   void EnsurePlansLoaded(std::stop_token stop = {});
@@ -87,7 +108,9 @@ class Scheduler {
   // Cut short by `stop`, so that the end of the program never waits for a reply.
   TransactResult Exchange(const LineLease& line, const DeviceFrame& request, DeviceFrame& reply,
                           std::stop_token stop);
+  // The timer panel's halves written through the view, and kept for Panel().
   void Show(TimerHalf half, const PlanItem& plan, PlanStatus status, PlanResult result);
+  void ClearPanel(bool both);
   WallTime WallNow() const;
   void EndThread();
 
@@ -110,6 +133,13 @@ class Scheduler {
     std::int64_t done_ms = 0;
   };
   std::optional<CarriedOut> last_carried_out_;
+
+  // What Panel() reports beside the atomics; the scheduler thread writes it while it runs, the
+  // interface thread when it starts and stops the timer.
+  mutable std::mutex panel_mutex_;
+  std::optional<ShownPlan> shown_current_;  // guarded by panel_mutex_
+  std::optional<ShownPlan> shown_next_;     // guarded by panel_mutex_
+  std::uint64_t carried_out_ = 0;           // guarded by panel_mutex_
 
   std::mutex thread_mutex_;  // held while the thread is started or joined
   std::jthread thread_;

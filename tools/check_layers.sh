@@ -18,13 +18,17 @@ forbid() {
   fi
 }
 
-upper='#include "(app|schedule|mosaic|fastmosaic)/'
+upper='#include "(app|schedule|mosaic|fastmosaic|remote|layouts)/'
 forbid "link/ and platform/ include nothing above them" "$upper" link platform
 forbid "the simulator is built on link/ and platform/ only" "$upper" tools
 forbid "a core includes no window" '#include "[a-z]+/window/' \
-  app schedule mosaic fastmosaic ':!*/window/*'
+  app schedule mosaic fastmosaic remote ':!*/window/*'
 forbid "a core includes no Qt header" '#include <Q' \
-  link platform app schedule mosaic fastmosaic ':!*/window/*' ':!platform/qt/*'
+  link platform app schedule mosaic fastmosaic remote ':!*/window/*' ':!platform/qt/*'
+forbid "app/ knows none of the subsystems built on it" '#include "(schedule|mosaic|fastmosaic|remote|layouts)/' \
+  app ':!app/window/*'
+forbid "remote control is built on app/ and what lies below it" '#include "(schedule|mosaic|fastmosaic|layouts)/' \
+  remote ':!remote/window/*'
 
 [ "$status" -eq 0 ] && echo "layers: every include points down"
 exit "$status"

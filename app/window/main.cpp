@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(kDesktopId);
 
   tarvik::MainWindow window(line.port_name, settings.path);
+  if (line.remote) window.TurnRemoteOnForThisStart();
   window.show();
   QTimer::singleShot(0, &window, [&window] { window.StartUp(); });
   return QApplication::exec();

@@ -22,6 +22,7 @@
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
 #include "app/window/progress_dialog.h"
+#include "app/window/window_remote_host.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "link/commands.h"
 #include "link/serial_port_list.h"
@@ -30,6 +31,9 @@
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
+#include "remote/remote_token.h"
+#include "remote/window/remote_control_dialog.h"
+#include "remote/window/remote_control_texts.h"
 #include "resources/bitmaps.h"
 #include "schedule/window/program_dialog.h"
 
@@ -75,6 +79,8 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
       *view_, language_);
   scheduler_ = std::make_unique<Scheduler>(*session_, plans_, clock_, *view_, language_);
   plans_.LoadCounts();
+  remote_host_ = std::make_unique<WindowRemoteHost>(*this);
+  remote_ = std::make_unique<remote::Service>(*session_, *panel_, *remote_host_, clock_);
 
   setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(FromUtf8(bitmaps::kAppIcon)));
@@ -83,8 +89,10 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
 }
 
 MainWindow::~MainWindow() {
-  // The workers post to this window's controls: they end before the controls do. The scheduler
-  // first, as it holds LinkLock.
+  // The workers post to this window's controls: they end before the controls do. Remote control
+  // first, as its verbs reach the scheduler and the session; then the scheduler, as it holds
+  // LinkLock.
+  remote_->Stop();
   scheduler_->Shutdown();
   session_->Shutdown();
 }
@@ -180,8 +188,8 @@ void MainWindow::ConnectSignals() {
   connect(&ControlAs<QComboBox>(ids::kBrightnessList), &QComboBox::activated, this,
           [this](int index) { panel_->OnBrightnessSelected(index); });
 
-  // X11 window managers offer no way to extend the window menu: the about box is on the
-  // window's own context menu and on Alt+A.
+  // X11 window managers offer no way to extend the window menu: the about box and remote
+  // control are on the window's own context menu, the about box also on Alt+A.
   auto* about = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
   connect(about, &QShortcut::activated, this, &MainWindow::ShowAbout);
 }
@@ -198,6 +206,9 @@ void MainWindow::StartUp() {
   // Whatever keeps the file from being read (a FIFO, a device, a huge file) is said, not waited
   // for; every later save of it is refused as well.
   if (!loaded.read) view_->SetText(ids::kStatusLine, SettingsFaultText(loaded.read.fault()));
+  // Before the connect sequence, so that remote clients can see it under way.
+  const std::string remote_problem = StartRemoteControl();
+  if (!remote_problem.empty()) AppendToStatusLine(remote_problem);
   session_->device_id() = settings_.device_id;
   view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
   view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
@@ -209,6 +220,8 @@ void MainWindow::StartUp() {
   view_->SelectItem(ids::kDeviceIdList, selection.list_index);
   CheckDeviceIdRadio(selection.radio.value_or(0));
   ConnectToDevice();
+  // The connect sequence wrote over the line.
+  if (!remote_problem.empty()) AppendToStatusLine(remote_problem);
   // The timer starts only if the link was up when the connecting box closed.
   if (!settings_.start_timer_flag || !session_->link_up() || ending_) return;
   if (finished_generation_ != connect_generation_) {
@@ -234,31 +247,43 @@ void MainWindow::OnConnect() {
   ConnectToDevice();
   // The connect sequence has written its own texts over the line meanwhile: the failed save
   // follows its last one.
-  if (!saved) {
-    view_->SetText(ids::kStatusLine,
-                   view_->EditText(ids::kStatusLine) + " | " + SettingsFaultText(saved.fault()));
-  }
+  if (!saved) AppendToStatusLine(SettingsFaultText(saved.fault()));
+}
+
+void MainWindow::AppendToStatusLine(std::string_view text) {
+  const std::string line = view_->EditText(ids::kStatusLine);
+  view_->SetText(ids::kStatusLine,
+                 line.empty() ? std::string(text) : line + " | " + std::string(text));
+}
+
+bool MainWindow::StartConnectSequence(std::function<void(ConnectOutcome)> ended) {
+  const std::string port_name = ControlAs<QComboBox>(ids::kPortList).currentText().toStdString();
+  const int generation = connect_generation_ + 1;
+  const bool started =
+      session_->StartConnect(port_name, [this, generation, ended](ConnectOutcome outcome) {
+        posts_.Post([this, generation, outcome, ended] {
+          // Whoever asked is told of its own sequence, whatever came after it.
+          if (ended) ended(outcome);
+          if (generation != connect_generation_) return;
+          finished_generation_ = generation;
+          if (progress_) progress_->Finish();
+          if (std::exchange(start_timer_after_connect_, false) && !ending_ &&
+              outcome == ConnectOutcome::Connected) {
+            // The link was up when the box closed; the status query may still have failed since.
+            // Out of this queued call: starting waits through a local event loop.
+            QTimer::singleShot(0, this, [this] { StartTimer(); });
+          }
+        });
+      });
+  if (started) connect_generation_ = generation;
+  return started;
 }
 
 void MainWindow::ConnectToDevice() {
   QPointer<ProgressDialog> box = new ProgressDialog(this);
   progress_ = box;
   if (!session_->Connecting()) {
-    const std::string port_name = ControlAs<QComboBox>(ids::kPortList).currentText().toStdString();
-    const int generation = ++connect_generation_;
-    session_->StartConnect(port_name, [this, generation](ConnectOutcome outcome) {
-      posts_.Post([this, generation, outcome] {
-        if (generation != connect_generation_) return;
-        finished_generation_ = generation;
-        if (progress_) progress_->Finish();
-        if (std::exchange(start_timer_after_connect_, false) && !ending_ &&
-            outcome == ConnectOutcome::Connected) {
-          // The link was up when the box closed; the status query may still have failed since.
-          // Out of this queued call: starting waits through a local event loop.
-          QTimer::singleShot(0, this, [this] { StartTimer(); });
-        }
-      });
-    });
+    StartConnectSequence(nullptr);
   } else if (finished_generation_ == connect_generation_) {
     // The sequence whose box was closed early has ended meanwhile.
     box->Finish();
@@ -269,7 +294,7 @@ void MainWindow::ConnectToDevice() {
 }
 
 void MainWindow::OnDisconnect() {
-  RunBlocking([this] { session_->Disconnect(); });
+  Block([this] { session_->Disconnect(); });
 }
 
 void MainWindow::OnAutoConnectBox() {
@@ -292,13 +317,35 @@ void MainWindow::OnStartTimerBox() {
 
 void MainWindow::StartTimer() {
   auto result = Scheduler::StartResult::AlreadyRunning;
-  RunBlocking([this, &result] { result = scheduler_->StartTimer(); });
+  Block([this, &result] { result = scheduler_->StartTimer(); });
   if (result == Scheduler::StartResult::NoKindTicked)
     ShowInformation(this, texts::kNoTimerKindTicked, texts::kApplicationName);
 }
 
 void MainWindow::OnStopButton() {
-  RunBlocking([this] { scheduler_->StopTimer(); });
+  Block([this] { scheduler_->StopTimer(); });
+}
+
+void MainWindow::Block(const std::function<void()>& work) {
+  ++blocking_;
+  RunBlocking(work);
+  if (--blocking_ == 0 && !after_blocking_.empty()) {
+    // Not inside whatever called this wait: a verb may wait in turn.
+    QTimer::singleShot(0, this, [this] {
+      for (const auto& action : std::exchange(after_blocking_, {}))
+        WhenIdle(action);
+    });
+  }
+}
+
+void MainWindow::WhenIdle(std::function<void()> action) {
+  // A remote verb during a wait of the window's own would overtake it: a connect sequence
+  // started while Disconnect closes the port, say.
+  if (blocking_ > 0) {
+    after_blocking_.push_back(std::move(action));
+    return;
+  }
+  action();
 }
 
 void MainWindow::OnProgram() {
@@ -348,13 +395,13 @@ void MainWindow::OnFastMosaic() {
     dialog.exec();
   }
   // Closed before its first exchange, the dialog never took it.
-  if (!line) RunBlocking([&take_line] { take_line(); });
+  if (!line) Block([&take_line] { take_line(); });
   line.line().Close();
 }
 
 LineLease MainWindow::TakeLineFromWorkers(LineHolder holder) {
   LineLease line;
-  RunBlocking([this, &line, holder] { line = session_->TakeLine(holder); });
+  Block([this, &line, holder] { line = session_->TakeLine(holder); });
   return line;
 }
 
@@ -410,7 +457,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::EndProgram() {
   if (ending_) return;
   ending_ = true;
+  // The remote verbs that come while the service stops are answered at once: it waits for them.
   RunBlocking([this] {
+    remote_->Stop();
     scheduler_->Shutdown();
     session_->Shutdown();
   });
@@ -424,10 +473,38 @@ void MainWindow::ShowAbout() {
   about.exec();
 }
 
+void MainWindow::ShowRemoteControl() {
+  RemoteControlDialog dialog(*remote_, remote_running_, profile_, language_, this);
+  dialog.exec();
+}
+
+std::string MainWindow::StartRemoteControl() {
+  remote::Settings settings = remote::LoadSettings(profile_).settings;
+  if (remote_for_this_start_) {
+    settings.enabled = true;
+    settings.address = remote::kLoopback;
+  }
+  if (!settings.enabled) return {};
+  const remote::TokenRead token = remote::EnsureToken(remote::TokenPathBeside(profile_.path()));
+  const std::string error = token.token ? remote_->Start(settings, *token.token) : token.error;
+  if (error.empty()) {
+    remote_running_ = settings;
+    return {};
+  }
+  std::fprintf(stderr, "tarvik-control: remote control could not start: %s\n", error.c_str());
+  return std::string(remote_control::texts::kStartUpFailed.In(language_)) + error;
+}
+
+remote::Host& MainWindow::remote_host() {
+  return *remote_host_;
+}
+
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   connect(menu.addAction(FromUtf8(texts::kAboutItem)), &QAction::triggered, this,
           &MainWindow::ShowAbout);
+  connect(menu.addAction(FromUtf8(remote_control::texts::kMenuItem.In(language_))),
+          &QAction::triggered, this, &MainWindow::ShowRemoteControl);
   menu.exec(event->globalPos());
 }
 
@@ -455,7 +532,9 @@ void MainWindow::MinimizeToTray() {
             });
   }
   tray_->show();
-  tray_hold_ = TakeLineFromWorkers(LineHolder::Tray);
+  // Polling pauses while nobody looks, unless remote control listens: its clients must still
+  // reach the device, and the workers are their way to it.
+  if (!remote_->Listening()) tray_hold_ = TakeLineFromWorkers(LineHolder::Tray);
   hide();
 }
 

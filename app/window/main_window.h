@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/connect_settings.h"
 #include "app/control_panel.h"
@@ -19,6 +21,8 @@
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/system_clock.h"
+#include "remote/remote_service.h"
+#include "remote/remote_settings.h"
 #include "schedule/plan_store.h"
 #include "schedule/scheduler.h"
 
@@ -26,6 +30,7 @@ namespace tarvik {
 
 class PortListBox;
 class ProgressDialog;
+class WindowRemoteHost;
 
 // The main window: the processor's control panel. It owns the link and everything that lives
 // longer than a dialog, and forwards every event to the core.
@@ -40,7 +45,11 @@ class MainWindow final : public QDialog {
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The start-up connection from the CONNECT settings; the window is on screen by then.
+  // Remote control on for this start (--remote), on loopback whatever the REMOTE section says;
+  // before StartUp.
+  void TurnRemoteOnForThisStart() { remote_for_this_start_ = true; }
+  // The start-up connection from the CONNECT settings, and remote control when the REMOTE
+  // section or the command line turns it on; the window is on screen by then.
   void StartUp();
 
   QWidget* Control(ControlId id) const { return view_->Widget(id); }
@@ -55,6 +64,8 @@ class MainWindow final : public QDialog {
   PortListBox& port_list() const { return *port_list_; }
   LinkSession& session() { return *session_; }
   Scheduler& scheduler() { return *scheduler_; }
+  remote::Service& remote_service() { return *remote_; }
+  remote::Host& remote_host();
   Language language() const { return language_.load(); }
 
  protected:
@@ -64,6 +75,9 @@ class MainWindow final : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Remote control's verbs are the buttons' handlers, without their boxes.
+  friend class WindowRemoteHost;
+
   void FillControls(const std::string& port_name);
   void ConnectSignals();
   void OnClick(ControlId id, std::function<void()> handler);
@@ -71,6 +85,10 @@ class MainWindow final : public QDialog {
   void OnDisconnect();
   // Connects to the port list's text: the Connect button without saving the settings.
   void ConnectToDevice();
+  // Starts the connect sequence on the port list's text; `ended`, when given, runs on the
+  // interface thread once the sequence has ended. False, and nothing started, while a sequence
+  // runs already.
+  bool StartConnectSequence(std::function<void(ConnectOutcome)> ended);
   void OnAutoConnectBox();
   void OnStartTimerBox();
   // The Start button and the start-up auto-start: the notice when no plan kind is ticked.
@@ -91,6 +109,16 @@ class MainWindow final : public QDialog {
   void OnSetId();
   void OnExitButton();
   void ShowAbout();
+  void ShowRemoteControl();
+  // Remote control as the REMOTE section or --remote has it; what went wrong, for the status
+  // line, when it could not start.
+  std::string StartRemoteControl();
+  // RunBlocking for the window's own waits; remote control's verbs wait for them to end.
+  void Block(const std::function<void()>& work);
+  // Runs `action` now, or once the window's own wait under way has ended.
+  void WhenIdle(std::function<void()> action);
+  // The status line's text and `text` after it, or `text` alone on an empty line.
+  void AppendToStatusLine(std::string_view text);
   void MinimizeToTray();
   void RestoreFromTray();
   // Stops everything that uses the link, closes the port and ends the program without asking.
@@ -129,6 +157,14 @@ class MainWindow final : public QDialog {
   QSystemTrayIcon* tray_ = nullptr;
   // Keeps the workers off the line while the window is in the notification area.
   LineLease tray_hold_;
+  // The window's own waits under way, and the remote verbs that came meanwhile.
+  int blocking_ = 0;
+  std::vector<std::function<void()>> after_blocking_;
+  // Remote control; stopped before the session and the scheduler, as its verbs reach them.
+  bool remote_for_this_start_ = false;
+  remote::Settings remote_running_;  // what the service listens with
+  std::unique_ptr<WindowRemoteHost> remote_host_;
+  std::unique_ptr<remote::Service> remote_;
 };
 
 }  // namespace tarvik

@@ -20,6 +20,7 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
     std::string port_name = {};
     std::optional<std::string> settings_file = {};
     std::string error = {};
+    bool remote = false;
   };
   const Case cases[] = {
       {{}, Action::kRun},
@@ -27,6 +28,10 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
       {{"--settings", "my.ini", "/dev/ttyUSB0"}, Action::kRun, "/dev/ttyUSB0", "my.ini"},
       {{"/dev/ttyUSB0", "--settings=my.ini"}, Action::kRun, "/dev/ttyUSB0", "my.ini"},
       {{"--", "-odd-name"}, Action::kRun, "-odd-name"},
+      {{"--remote", "COM2"}, Action::kRun, "COM2", {}, {}, true},
+      {{"--settings", "a.ini", "--remote"}, Action::kRun, "", "a.ini", {}, true},
+      {{"--", "--remote"}, Action::kRun, "--remote"},
+      {{"--remote=1"}, Action::kWrong, "", {}, "unknown option '--remote=1'"},
       {{"--settings", "a.ini", "--help", "--bogus"}, Action::kHelp, "", "a.ini"},
       {{"-h"}, Action::kHelp},
       {{"--version", "COM1", "COM2"}, Action::kVersion},
@@ -52,6 +57,7 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
     if (c.action == Action::kWrong) continue;
     EXPECT_EQ(line.port_name, c.port_name);
     EXPECT_EQ(line.settings_file, c.settings_file);
+    EXPECT_EQ(line.remote, c.remote);
   }
 }
 

@@ -56,12 +56,17 @@ TEST_F(LineOwnerTest, AHoldWaitsForTheTurnInProgressAndKeepsTheWorkersOff) {
 }
 
 TEST_F(LineOwnerTest, HoldsOverlapAndTheWorkersWaitForTheLast) {
-  LineLease timer = owner.Hold();
-  LineLease tray = owner.Hold();  // the window goes to the notification area meanwhile
+  EXPECT_EQ(owner.Holder(), std::nullopt);
+  LineLease timer = owner.Hold(LineHolder::Timer);
+  LineLease tray = owner.Hold(LineHolder::Tray);  // the window goes to the notification area
+  EXPECT_EQ(owner.Holder(), LineHolder::Timer) << "the oldest hold names the holder";
   auto turn = std::async(std::launch::async, [this] { return owner.TakeTurn({}); });
   timer.Release();
+  EXPECT_EQ(owner.Holder(), LineHolder::Tray);
   EXPECT_TRUE(Waits(turn));
-  tray.Release();
+  LineLease moved = std::move(tray);
+  moved.Release();
+  EXPECT_EQ(owner.Holder(), std::nullopt);
   EXPECT_TRUE(turn.get());
 }
 

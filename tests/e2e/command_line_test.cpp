@@ -55,7 +55,8 @@ Ended RunProgram(const std::vector<std::string>& arguments) {
 TEST(CommandLineTest, HelpAndVersionExitZero) {
   const Ended help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: tarvik-control [--settings FILE] [PORT]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("usage: tarvik-control [--settings FILE] [--remote] [PORT]\n"))
+      << help.out;
   EXPECT_EQ(help.err, "");
 
   const Ended version = RunProgram({"--version"});

@@ -15,6 +15,7 @@
 
 #include "app/main_window_ids.h"
 #include "link/commands.h"
+#include "schedule/plan_texts.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/paced_clock.h"
 #include "tests/support/scripted_device.h"
@@ -204,6 +205,69 @@ TEST_F(SchedulerTest, PanelWordsFollowTheLanguage) {
   EXPECT_EQ(view.Text(ids::kCurrentSignalValue), "12");
   EXPECT_EQ(view.Text(ids::kNextStatusValue), "未执行");
   EXPECT_EQ(view.Text(ids::kNextResultValue), "未知");
+}
+
+// What remote control reads of the Timer group: each half as the panel shows it, the plans
+// carried out, and a change signal moved on by each.
+TEST_F(SchedulerTest, ThePanelSnapshotFollowsThePanelAndCountsOnlyPlansCarriedOut) {
+  StartWith(PlanFile({"10: 0: 0,0,5", "11: 0: 0,2,12"}));
+  const auto half = [](const std::optional<ShownPlan>& shown) {
+    if (!shown) return std::string("empty");
+    return FormatPlanTime(shown->plan.time) + " " + std::to_string(shown->plan.effect) + "," +
+           std::to_string(shown->plan.value) + " " +
+           std::to_string(static_cast<int>(shown->status)) + "/" +
+           std::to_string(static_cast<int>(shown->result));
+  };
+  TimerPanelSnapshot at_request;
+  std::uint64_t changes_at_request = 0;
+  device.OnRequest([&](const DeviceFrame&) {
+    at_request = scheduler.Panel();
+    changes_at_request = session.presenter().changes().Count();
+  });
+  const std::uint64_t changes_before = session.presenter().changes().Count();
+
+  scheduler.RunCycle(session.TakeLine(), {});
+  EXPECT_EQ(half(at_request.current), "10: 0: 0 0,5 1/0");  // executing
+  EXPECT_EQ(at_request.carried_out, 0u);
+  EXPECT_GT(changes_at_request, changes_before);
+  TimerPanelSnapshot panel = scheduler.Panel();
+  EXPECT_EQ(half(panel.current), "10: 0: 0 0,5 2/1");  // done, with success
+  EXPECT_EQ(half(panel.next), "11: 0: 0 2,12 0/0");
+  EXPECT_EQ(panel.carried_out, 1u);
+  EXPECT_GT(session.presenter().changes().Count(), changes_at_request);
+
+  // Given up without a reply: it is not counted.
+  device.Silence();
+  scheduler.RunCycle(session.TakeLine(), {});
+  panel = scheduler.Panel();
+  EXPECT_EQ(half(panel.current), "11: 0: 0 2,12 1/0");
+  EXPECT_EQ(half(panel.next), "empty");
+  EXPECT_EQ(panel.carried_out, 1u);
+
+  // Nothing left today: both halves empty, as on the window.
+  scheduler.RunCycle(session.TakeLine(), {});
+  panel = scheduler.Panel();
+  EXPECT_EQ(half(panel.current), "empty");
+  EXPECT_EQ(panel.carried_out, 1u);
+  EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "");
+}
+
+TEST_F(SchedulerTest, ThePanelSnapshotHasTheKindBoxesAndWhetherTheTimerRuns) {
+  const std::uint64_t before = session.presenter().changes().Count();
+  scheduler.SetKindTicked(PlanKind::Week, false);
+  EXPECT_EQ(session.presenter().changes().Count(), before + 1);
+  scheduler.SetKindTicked(PlanKind::Week, false);  // no change, no signal
+  EXPECT_EQ(session.presenter().changes().Count(), before + 1);
+  EXPECT_EQ(scheduler.Panel().kinds, (std::array<bool, kPlanKinds>{true, false, true, true}));
+  EXPECT_FALSE(scheduler.Panel().running);
+
+  ASSERT_EQ(scheduler.StartTimer(), Scheduler::StartResult::Started);
+  EXPECT_TRUE(scheduler.Panel().running);
+  scheduler.StopTimer();
+  const TimerPanelSnapshot panel = scheduler.Panel();
+  EXPECT_FALSE(panel.running);
+  EXPECT_FALSE(panel.current);
+  EXPECT_FALSE(panel.next);
 }
 
 struct PlanCommands {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "remote/remote_host.h"
+#include "schedule/scheduler.h"
+
+namespace tarvik {
+
+class MainWindow;
+
+// Remote control's verbs that belong to the window program, carried out as the Connect,
+// Disconnect, Start and Stop buttons would. The server's threads call in; each verb is posted to
+// the interface thread, waits there for any wait of the window's own to end, and answers once
+// its action has ended. Nothing here times out: the callers have their own limits.
+class WindowRemoteHost final : public remote::Host {
+ public:
+  explicit WindowRemoteHost(MainWindow& window) : window_(window) {}
+
+  void Connect(remote::ReplyDone done) override;
+  void Disconnect(remote::ReplyDone done) override;
+  void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
+  void StopTimer(remote::ReplyDone done) override;
+  remote::TimerView Timer() const override;
+
+ private:
+  // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
+  // event loop) and once no wait of the window's own is under way. While the program ends it
+  // is answered at once instead.
+  void OnWindow(remote::ReplyDone done, std::function<void(remote::ReplyDone)> verb);
+  // The reply when a dialog, the timer or a connect sequence keeps the line from the verb.
+  std::optional<remote::Reply> LineRefusal() const;
+
+  MainWindow& window_;
+};
+
+// The scheduler's Timer group as remote control reports it.
+remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);
+
+}  // namespace tarvik

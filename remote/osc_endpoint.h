@@ -1,0 +1,96 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "remote/event_feed.h"
+#include "remote/remote_control.h"
+
+namespace tarvik::remote {
+
+// OSC over UDP on a socket of our own: every datagram decoded with liblo, carried out by
+// Control, answered to its sender as "/reply/<address>" with one string, the reply's JSON
+// ({"status":"ok"} or {"status":"error",...}). Optionally every event goes as OSC to one host
+// and port (feedback).
+class OscEndpoint {
+ public:
+  struct Options {
+    std::string address;  // to bind, as dotted quad
+    int port = 0;         // 0: any free port (tests)
+    // Senders taken when not on loopback; a sender on loopback is always taken.
+    std::vector<std::string> allowed;
+    std::string feedback_host;  // empty: no feedback
+    int feedback_port = 0;
+  };
+
+  // What became of the datagrams since Start.
+  struct Tally {
+    std::uint64_t received = 0;     // every datagram read
+    std::uint64_t not_allowed = 0;  // from a sender neither on loopback nor allowed: unanswered
+    std::uint64_t dropped = 0;      // too large or no OSC message: unanswered
+    std::uint64_t replies = 0;      // answers sent
+  };
+
+  // How long a sender counts as recent.
+  static constexpr std::int64_t kRecentMs = 60'000;
+  // How long the receiving thread waits for a datagram before it looks for a stop request.
+  static constexpr int kPollMs = 50;
+
+  // `clock` dates the senders for RecentSenders.
+  OscEndpoint(Control& control, EventFeed& feed, Clock& clock);
+  ~OscEndpoint();  // Stop()
+  OscEndpoint(const OscEndpoint&) = delete;
+  OscEndpoint& operator=(const OscEndpoint&) = delete;
+
+  // Binds and starts the receiving thread; empty when listening, else why not ("address in
+  // use" and the like, strerror's words). An endpoint already listening is stopped first.
+  std::string Start(const Options& options);
+  // Returns within about kPollMs. Answers of commands still under way are not sent.
+  void Stop();
+  // The port bound (the one chosen when 0 was asked); 0 while stopped.
+  int Port() const { return bound_port_; }
+  // Sender addresses (the machines, whatever their ports) taken in the last kRecentMs.
+  int RecentSenders() const;
+  Tally Counts() const;
+
+  // Whether a datagram from `sender` is taken: loopback (127.0.0.0/8) always, others when listed.
+  static bool SenderTaken(in_addr sender, const std::vector<in_addr>& allowed);
+
+ private:
+  // The socket and the counts, shared with the answers that come after Stop or after the
+  // endpoint is gone: those find the socket closed and send nothing.
+  struct Outlet;
+
+  void Receive(std::stop_token stop, int socket, const std::shared_ptr<Outlet>& outlet);
+  void Take(const std::shared_ptr<Outlet>& outlet, std::span<const std::uint8_t> datagram,
+            const sockaddr_in& from);
+  void Heard(in_addr sender);
+
+  Control& control_;
+  EventFeed& feed_;
+  Clock& clock_;
+
+  std::atomic<int> bound_port_{0};
+  std::vector<in_addr> allowed_;  // set by Start before the thread starts
+  mutable std::mutex outlet_mutex_;
+  std::shared_ptr<Outlet> outlet_;   // guarded by outlet_mutex_; kept after Stop for Counts
+  std::optional<int> subscription_;  // feedback
+  // Last time each sender address was taken, in the clock's milliseconds.
+  mutable std::mutex senders_mutex_;
+  mutable std::map<std::uint32_t, std::int64_t> senders_;  // guarded by senders_mutex_
+  std::jthread receiver_;
+};
+
+}  // namespace tarvik::remote

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "link/commands.h"
+
+namespace tarvik::remote {
+
+// What a remote client asks of the program: one verb of the message set with its value.
+enum class Verb {
+  State,
+  Source,
+  Effect,
+  Brightness,
+  MosaicMode,
+  TimerStart,
+  TimerStop,
+  Connect,
+  Disconnect,
+};
+
+inline constexpr int kTimerKinds = 4;  // day, week, month, once
+using TimerKinds = std::array<bool, kTimerKinds>;
+
+struct Call {
+  Verb verb = Verb::State;
+  SourceCode source = SourceCode::V1;     // Source
+  DisplayMode effect = DisplayMode::Cut;  // Effect
+  int number = 0;                         // Brightness: level 0..16; MosaicMode: 0..2
+  std::optional<TimerKinds> kinds;        // TimerStart: the kinds to tick; none keeps the boxes
+};
+
+// The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
+// wrong), the operator's text, and further fields for the body.
+struct Reply {
+  int status = 200;
+  std::string code = "ok";
+  std::string message;
+  nlohmann::json detail = nlohmann::json::object();
+  int retry_after_s = 0;  // sent as Retry-After when not 0
+
+  static Reply Error(int status, std::string code, std::string message);
+  bool ok() const { return status == 200; }
+  // {"status":"ok"|"error","code":...,"message":...} with the detail's fields beside them.
+  nlohmann::json Body() const;
+};
+
+// The text of a JSON value as it goes to a client. Texts from a request may hold bytes that are
+// no UTF-8; they are replaced, never a reason to fail.
+std::string JsonText(const nlohmann::json& value);
+
+// A call, or the reply that says why the request is none.
+using Parsed = std::variant<Call, Reply>;
+
+// An HTTP request under /api/v1: its method, its path (without the query) and its body.
+Parsed ParseHttpCall(std::string_view method, std::string_view path, std::string_view body);
+
+// One argument of an OSC message, as its type tag gave it.
+using OscArgument = std::variant<std::int32_t, float, std::string>;
+// An OSC message under /tarvik: its address and its arguments.
+Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments);
+
+// "source", "timer/start" and so on: the verb's name after /api/v1/.
+std::string_view VerbName(Verb verb);
+// The call's verb and value as fields of an event: {"verb":"source","source":"HDMI"}.
+nlohmann::json CallFields(const Call& call);
+
+// The panel's captions, matched whatever their case: V1, V2, VGA, DP, DVI, HDMI, SDI.
+std::optional<SourceCode> SourceOfName(std::string_view name);
+// Cut, Fade, PIP, POP, Text, whatever their case.
+std::optional<DisplayMode> EffectOfName(std::string_view name);
+std::string_view EffectName(DisplayMode effect);
+// day, week, month, once: the index in TimerKinds.
+std::optional<int> TimerKindOfName(std::string_view name);
+std::string_view TimerKindName(int kind);
+
+}  // namespace tarvik::remote

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "remote/remote_call.h"
+
+namespace tarvik::remote {
+
+// A plan as the timer panel shows it; `time` is empty when the half shows none.
+struct PlanView {
+  std::string time;    // "hh:mm:ss"
+  std::string effect;  // "Cut", "Fade" or "Brightness"
+  std::string value;   // the source's caption, or the level
+  std::string status;  // "waiting", "executing" or "done"
+  bool operator==(const PlanView&) const = default;
+};
+
+// The Timer group as remote control reports it.
+struct TimerView {
+  bool running = false;
+  TimerKinds kinds{};
+  PlanView current;
+  PlanView next;
+  std::uint64_t carried_out = 0;  // plans carried out since the program started
+  bool operator==(const TimerView&) const = default;
+};
+
+using ReplyDone = std::function<void(Reply)>;
+
+// The verbs that belong to the program rather than to the panel: connecting, the timer. The
+// window program carries them out on its interface thread as the buttons would; each returns
+// at once and calls `done` once, on any thread, when it has ended.
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void Connect(ReplyDone done) = 0;
+  virtual void Disconnect(ReplyDone done) = 0;
+  // `kinds`, when given, are ticked in the Timer group first.
+  virtual void StartTimer(std::optional<TimerKinds> kinds, ReplyDone done) = 0;
+  virtual void StopTimer(ReplyDone done) = 0;
+  // Any thread.
+  virtual TimerView Timer() const = 0;
+};
+
+}  // namespace tarvik::remote

@@ -1,0 +1,65 @@
+#include "remote/remote_service.h"
+
+#include "remote/event_feed.h"
+#include "remote/http_server.h"
+#include "remote/osc_endpoint.h"
+#include "remote/remote_control.h"
+
+namespace tarvik::remote {
+
+Service::Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock)
+    : control_(std::make_unique<Control>(session, panel, host, clock)),
+      feed_(std::make_unique<EventFeed>(*control_, session.presenter().changes(), clock)),
+      http_(std::make_unique<HttpServer>(*control_, *feed_, clock)),
+      osc_(std::make_unique<OscEndpoint>(*control_, *feed_, clock)) {}
+
+Service::~Service() {
+  Stop();
+}
+
+std::string Service::Start(const Settings& settings, const std::string& token) {
+  if (Listening()) Stop();
+  if (token.empty()) return "no token";
+  if (std::string error = http_->Start({settings.address, settings.http_port, token});
+      !error.empty()) {
+    return "HTTP: " + error;
+  }
+  // Beyond loopback, OSC has no token: it is opened only for the senders the operator named.
+  if (IsLoopback(settings.address) || !settings.osc_allowed.empty()) {
+    OscEndpoint::Options osc{settings.address, settings.osc_port, settings.osc_allowed,
+                             settings.feedback_host, settings.feedback_port};
+    if (std::string error = osc_->Start(osc); !error.empty()) {
+      http_->Stop();
+      return "OSC: " + error;
+    }
+  }
+  control_->StartWatching();
+  feed_->Start();
+  return {};
+}
+
+void Service::Stop() {
+  osc_->Stop();
+  http_->Stop();
+  feed_->Stop();
+  control_->StopWatching();
+}
+
+bool Service::Listening() const {
+  return http_->Port() != 0;
+}
+
+int Service::HttpPort() const {
+  return http_->Port();
+}
+
+int Service::OscPort() const {
+  return osc_->Port();
+}
+
+ClientCounts Service::Clients() const {
+  const int sockets = http_->EventSockets();
+  return {http_->Connections() - sockets, sockets, osc_->RecentSenders()};
+}
+
+}  // namespace tarvik::remote

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/control_panel.h"
+#include "app/link_session.h"
+#include "platform/clock.h"
+#include "remote/remote_host.h"
+#include "remote/remote_settings.h"
+
+namespace tarvik::remote {
+
+class Control;
+class EventFeed;
+class HttpServer;
+class OscEndpoint;
+
+// How many clients remote control has now.
+struct ClientCounts {
+  int http = 0;       // HTTP connections open
+  int websocket = 0;  // event sockets
+  int osc = 0;        // OSC senders heard from in the last minute
+};
+
+// Remote control as a whole: the calls, the events, the HTTP and WebSocket server and the OSC
+// endpoint, started and stopped together. What the programs wire in.
+class Service {
+ public:
+  Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock);
+  ~Service();  // Stop()
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Listens as `settings` say, taking clients that show `token`. Empty when it listens, else
+  // what kept it from listening (nothing listens then).
+  std::string Start(const Settings& settings, const std::string& token);
+  void Stop();
+  bool Listening() const;
+  // The HTTP port and the OSC port bound (the ones chosen when 0 was asked); 0 when none.
+  int HttpPort() const;
+  int OscPort() const;
+  ClientCounts Clients() const;
+
+ private:
+  std::unique_ptr<Control> control_;
+  std::unique_ptr<EventFeed> feed_;
+  std::unique_ptr<HttpServer> http_;
+  std::unique_ptr<OscEndpoint> osc_;
+};
+
+}  // namespace tarvik::remote

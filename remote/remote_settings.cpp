@@ -1,0 +1,111 @@
+#include "remote/remote_settings.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "platform/decimal_text.h"
+
+namespace tarvik::remote {
+
+namespace {
+
+constexpr std::string_view kSection = "REMOTE";
+constexpr std::string_view kEnabledKey = "Enabled";
+constexpr std::string_view kAddressKey = "Address";
+constexpr std::string_view kHttpPortKey = "HttpPort";
+constexpr std::string_view kOscPortKey = "OscPort";
+constexpr std::string_view kOscAllowedKey = "OscAllowed";
+constexpr std::string_view kFeedbackHostKey = "FeedbackHost";
+constexpr std::string_view kFeedbackPortKey = "FeedbackPort";
+constexpr int kLastPort = 65535;
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Read as the operator's other numbers are (atoi); a value no port can have falls back, so a
+// typing slip in the file never leaves remote control listening nowhere.
+int PortOr(const std::optional<std::string>& value, int fallback) {
+  if (!value) return fallback;
+  const int port = DecimalValue(*value);
+  return port >= 1 && port <= kLastPort ? port : fallback;
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = Trimmed(text.substr(0, comma));
+    if (!item.empty()) items.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty()) text += ',';
+    text += item;
+  }
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+bool IsLoopback(const std::string& address) {
+  if (EqualsIgnoringCase(address, "localhost")) return true;
+  in_addr parsed{};
+  // inet_pton takes only the full dotted quad: "127.1" is a host name to it, not a loopback.
+  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+  return (ntohl(parsed.s_addr) >> 24) == 127;
+}
+
+LoadedSettings LoadSettings(const PrivateProfile& profile) {
+  const ProfileRead file = profile.Load();
+  LoadedSettings loaded{{}, file.result};
+  Settings& settings = loaded.settings;
+  const ProfileDocument& document = file.document;
+  const auto get = [&document](std::string_view key) { return document.Get(kSection, key); };
+
+  if (const auto enabled = get(kEnabledKey)) settings.enabled = DecimalValue(*enabled) != 0;
+  if (const auto address = get(kAddressKey); address && !address->empty())
+    settings.address = *address;
+  settings.http_port = PortOr(get(kHttpPortKey), kDefaultHttpPort);
+  settings.osc_port = PortOr(get(kOscPortKey), kDefaultOscPort);
+  if (const auto allowed = get(kOscAllowedKey)) settings.osc_allowed = SplitList(*allowed);
+  if (const auto host = get(kFeedbackHostKey)) settings.feedback_host = *host;
+  settings.feedback_port = PortOr(get(kFeedbackPortKey), 0);
+  return loaded;
+}
+
+ProfileResult SaveSettings(const PrivateProfile& profile, const Settings& settings) {
+  return profile.Apply(
+      ProfileBatch()
+          .Write(kSection, kEnabledKey, settings.enabled ? "1" : "0")
+          .Write(kSection, kAddressKey, settings.address)
+          .Write(kSection, kHttpPortKey, std::to_string(settings.http_port))
+          .Write(kSection, kOscPortKey, std::to_string(settings.osc_port))
+          .Write(kSection, kOscAllowedKey, JoinList(settings.osc_allowed))
+          .Write(kSection, kFeedbackHostKey, settings.feedback_host)
+          .Write(kSection, kFeedbackPortKey, std::to_string(settings.feedback_port)));
+}
+
+}  // namespace tarvik::remote

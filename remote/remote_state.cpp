@@ -1,0 +1,123 @@
+#include "remote/remote_state.h"
+
+#include <array>
+#include <cstdio>
+
+#include "link/commands.h"
+#include "remote/remote_call.h"
+
+namespace tarvik::remote {
+
+namespace {
+
+using nlohmann::json;
+
+// A value the device has not reported yet is null, not a made-up 0.
+json KnownOrNull(int value) {
+  return value < 0 ? json(nullptr) : json(value);
+}
+
+json SourceOrNull(int code) {
+  const std::string_view name = SourceName(code);
+  return name.empty() ? json(nullptr) : json(std::string(name));
+}
+
+json ModelOrNull(std::uint8_t code) {
+  constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
+  if (code < 1 || code > kModels.size()) return nullptr;
+  return std::string(kModels[code - 1]);
+}
+
+json FirmwareOrNull(int version) {
+  if (version < 0) return nullptr;
+  char text[16];
+  std::snprintf(text, sizeof text, "V%.2f", version / 100.0);
+  return text;
+}
+
+void AddPlan(json& body, std::string_view half, const PlanView& plan) {
+  const std::string prefix = "plan_" + std::string(half) + "_";
+  const auto text_or_null = [&plan](const std::string& text) {
+    return plan.time.empty() ? json(nullptr) : json(text);
+  };
+  body[prefix + "time"] = text_or_null(plan.time);
+  body[prefix + "effect"] = text_or_null(plan.effect);
+  body[prefix + "value"] = text_or_null(plan.value);
+  body[prefix + "status"] = text_or_null(plan.status);
+}
+
+}  // namespace
+
+State ReadState(LinkSession& session, const Host& host) {
+  State state;
+  state.link_up = session.link_up();
+  state.connected = session.WorkersRunning();
+  state.connecting = session.Connecting();
+  state.port = session.PortName();
+  state.device_id = session.device_id();
+  state.line_held_by = session.LineHolderNow();
+  state.device = session.presenter().Summary();
+  state.main_source = session.panel_state().main_source;
+  state.second_source = session.panel_state().second_source;
+  state.status_text = session.presenter().StatusText();
+  state.timer = host.Timer();
+  return state;
+}
+
+std::string_view HolderName(LineHolder holder) {
+  switch (holder) {
+    case LineHolder::Timer:
+      return "timer";
+    case LineHolder::Program:
+      return "program";
+    case LineHolder::MosaicSetup:
+      return "mosaic-setup";
+    case LineHolder::FastMosaic:
+      return "fast-mosaic";
+    case LineHolder::Tray:
+      return "tray";
+    case LineHolder::Link:
+      break;
+  }
+  return "link";
+}
+
+json StateJson(const State& state) {
+  const DeviceSummary& device = state.device;
+  const bool sized = device.output_width > 0 && device.output_height > 0;
+  json body = {
+      {"link_up", state.link_up},
+      {"link_lost", state.connected && !state.link_up},
+      {"connected", state.connected},
+      {"connecting", state.connecting},
+      {"port", state.port.empty() ? json(nullptr) : json(state.port)},
+      {"device_id", state.device_id},
+      {"line_held_by",
+       state.line_held_by ? json(std::string(HolderName(*state.line_held_by))) : json(nullptr)},
+      {"model", ModelOrNull(device.model_code)},
+      {"firmware", FirmwareOrNull(device.firmware_version)},
+      {"resolution", sized ? json(std::to_string(device.output_width) + "x" +
+                                  std::to_string(device.output_height))
+                           : json(nullptr)},
+      {"width", sized ? json(device.output_width) : json(nullptr)},
+      {"height", sized ? json(device.output_height) : json(nullptr)},
+      {"source", SourceOrNull(state.main_source)},
+      {"second_source", SourceOrNull(state.second_source)},
+      {"effect", device.display_mode >= 0 && device.display_mode <= 4
+                     ? json(std::string(EffectName(static_cast<DisplayMode>(device.display_mode))))
+                     : json(nullptr)},
+      {"brightness", KnownOrNull(device.brightness_level)},
+      {"mosaic_mode", device.firmware_version >= 0 ? json(int{device.mosaic_mode}) : json(nullptr)},
+      {"status_text", state.status_text},
+      {"timer_running", state.timer.running},
+      {"timer_carried_out", state.timer.carried_out},
+  };
+  for (int kind = 0; kind < kTimerKinds; ++kind) {
+    body["timer_" + std::string(TimerKindName(kind))] = state.timer.kinds[kind];
+  }
+  AddPlan(body, "current", state.timer.current);
+  AddPlan(body, "next", state.timer.next);
+  return body;
+}
+
+}  // namespace tarvik::remote

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/line_owner.h"
+#include "app/link_session.h"
+#include "app/panel_state.h"
+#include "remote/remote_host.h"
+
+namespace tarvik::remote {
+
+// Everything GET /api/v1/state reports, read at one moment.
+struct State {
+  bool link_up = false;
+  bool connected = false;  // the workers keep a link (up or lost)
+  bool connecting = false;
+  std::string port;
+  int device_id = 0;
+  std::optional<LineHolder> line_held_by;
+  DeviceSummary device;
+  int main_source = -1;  // SourceCode
+  int second_source = -1;
+  std::string status_text;
+  TimerView timer;
+  bool operator==(const State&) const = default;
+};
+
+State ReadState(LinkSession& session, const Host& host);
+
+// The flat JSON of a state; its fields are listed in the README.
+nlohmann::json StateJson(const State& state);
+// "timer", "program", "mosaic-setup", "fast-mosaic", "tray", "link".
+std::string_view HolderName(LineHolder holder);
+
+}  // namespace tarvik::remote

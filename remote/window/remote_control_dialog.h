@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/language.h"
+#include "platform/private_profile.h"
+#include "platform/qt/control_table.h"
+#include "remote/remote_service.h"
+#include "remote/remote_settings.h"
+
+namespace tarvik {
+
+// Remote control: whether it listens and where, the token clients must show, the URL to give a
+// tool and the clients connected now. OK saves the REMOTE section and starts, restarts or stops
+// the service; when it cannot listen the dialog says why and stays open.
+class RemoteControlDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `running` is what `service` listens with; the dialog updates it whenever it starts it.
+  // The section is in `profile`, the token in the file beside it.
+  RemoteControlDialog(remote::Service& service, remote::Settings& running,
+                      const PrivateProfile& profile, Language language, QWidget* parent = nullptr);
+
+  QWidget* Control(ControlId id) const;
+  // The control as the class its table made it.
+  template <class Widget>
+  Widget& ControlAs(ControlId id) const {
+    return CheckedControl<Widget>(Control(id), id);
+  }
+
+  // OK: applies what the dialog shows; closes only when all of it took.
+  void accept() override;
+
+ private:
+  void SetTexts();
+  void Fill(const remote::Settings& settings);
+  // The boxes as settings; none, and the problem shown, when a box is wrong.
+  std::optional<remote::Settings> BoxSettings();
+  void ShowProblem(std::string_view text);
+  void ShowToken();
+  void ShowUrlAndWarning();
+  void ShowClients();
+  // The token from its file, made first when there is none: empty when the dialog has it, else
+  // what the operator is told.
+  std::string TakeToken();
+  void OnShow();
+  void OnCopy();
+  void OnRenew();
+  // Starts the service, or starts it again, as `settings` say with the token; empty when it
+  // listens, else what the operator is told.
+  std::string Listen(const remote::Settings& settings);
+  std::string Text(const Bilingual& text) const { return std::string(text.In(language_)); }
+
+  remote::Service& service_;
+  remote::Settings& running_;
+  const PrivateProfile& profile_;
+  const std::filesystem::path token_path_;
+  const Language language_;
+  ControlMap controls_;
+  // What the dialog opened with: the keys it has no box for are saved as they were.
+  remote::Settings shown_;
+  std::string token_;  // empty until the file has one
+  bool token_visible_ = false;
+  QTimer clients_timer_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,163 @@
+#include "remote/event_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/device_reports.h"
+#include "remote/remote_state.h"
+#include "tests/remote/remote_fixture.h"
+
+namespace tarvik::remote {
+namespace {
+
+using nlohmann::json;
+using ::tarvik::testing::FakeView;
+using ::tarvik::testing::ScriptedDevice;
+using ::tarvik::testing::ScriptedLine;
+using ::tarvik::testing::ScriptedPort;
+using ::tarvik::testing::VirtualClock;
+using testing::FakeHost;
+using testing::SourceCall;
+
+// A session whose workers never run: the test plays the reports the workers would make.
+class EventFeedTest : public ::testing::Test {
+ protected:
+  std::vector<json> Events() {
+    std::lock_guard lock(mutex);
+    return std::exchange(events, {});
+  }
+  int Subscribe() {
+    return feed.Subscribe([this](const json& event) {
+      std::lock_guard lock(mutex);
+      events.push_back(event);
+    });
+  }
+  void Report(const StatusReport& status) {
+    session.presenter().ShowStatus(status, false);
+    feed.LookOnce({});
+  }
+
+  VirtualClock clock;
+  ScriptedPort port{clock};
+  ScriptedLine line{port};
+  FakeView view;
+  LanguageFlag language{Language::English};
+  LinkSession session{line, clock, view, language};
+  ControlPanel panel{PanelLinks{session.pending(), session.panel_state(), session.link_up(),
+                                session.device_id(), session.port_opened()},
+                     view, language};
+  FakeHost host;
+  Control control{session, panel, host, clock};
+  EventFeed feed{control, session.presenter().changes(), clock};
+  std::mutex mutex;
+  std::vector<json> events;
+};
+
+TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
+  State state;
+  const json before = StateJson(state);
+  for (const char* field :
+       {"model", "firmware", "resolution", "width", "source", "effect", "brightness", "mosaic_mode",
+        "port", "line_held_by", "plan_current_time", "plan_next_status"}) {
+    ASSERT_TRUE(before.contains(field)) << field;
+    EXPECT_TRUE(before[field].is_null()) << field << " = " << before[field];
+  }
+  for (const auto& [key, value] : before.items())
+    EXPECT_FALSE(value.is_object() || value.is_array()) << key << " is not flat";
+
+  state.link_up = true;
+  state.connected = true;
+  state.port = "/dev/ttyUSB0";
+  state.device_id = 3;
+  state.line_held_by = LineHolder::FastMosaic;
+  state.device = {.resolution_index = 3,
+                  .output_width = 1920,
+                  .output_height = 1080,
+                  .mosaic_mode = 2,
+                  .model_code = 4,
+                  .firmware_version = 205,
+                  .brightness_level = 11,
+                  .display_mode = 3};
+  state.main_source = 6;
+  state.second_source = 7;
+  state.timer.running = true;
+  state.timer.kinds = {true, false, false, true};
+  state.timer.current = {"10:00:00", "Cut", "HDMI", "done"};
+  const json after = StateJson(state);
+  const json expected = json::parse(R"({
+    "link_up": true, "link_lost": false, "connected": true, "port": "/dev/ttyUSB0",
+    "device_id": 3, "line_held_by": "fast-mosaic", "model": "Tarvik-D", "firmware": "V2.05",
+    "resolution": "1920x1080", "width": 1920, "height": 1080, "source": "HDMI",
+    "second_source": "SDI", "effect": "POP", "brightness": 11, "mosaic_mode": 2,
+    "timer_running": true, "timer_day": true, "timer_week": false, "timer_once": true,
+    "plan_current_time": "10:00:00", "plan_current_value": "HDMI",
+    "plan_current_status": "done", "plan_next_time": null})");
+  for (const auto& [key, value] : expected.items())
+    EXPECT_EQ(after[key], value) << key;
+}
+
+TEST_F(EventFeedTest, ASubscriberGetsTheWholeStateFirstThenEachChange) {
+  Subscribe();
+  std::vector<json> first = Events();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0]["event"], "state");
+  EXPECT_EQ(first[0]["changed"].size(), StateJson(control.CurrentState()).size());
+
+  feed.LookOnce({});  // the first look only learns the state
+  Events();
+  Report({.display_mode = 0, .main_source = 6, .second_source = 0, .main_signal = 1});
+  std::vector<json> changed = Events();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["event"], "state");
+  EXPECT_EQ(changed[0]["source"], "HDMI");
+  EXPECT_EQ(changed[0]["effect"], "Cut");
+  EXPECT_NE(std::find(changed[0]["changed"].begin(), changed[0]["changed"].end(), "source"),
+            changed[0]["changed"].end());
+
+  // The same report again changes nothing: nobody hears of it.
+  Report({.display_mode = 0, .main_source = 6, .second_source = 0, .main_signal = 1});
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(EventFeedTest, LinkTimerAndCommandEventsComeBesideTheState) {
+  Subscribe();
+  feed.LookOnce({});
+  Events();
+  session.presenter().ShowConnected(true);
+  host.SetTimer({.running = true,
+                 .kinds = {true, true, true, true},
+                 .current = {},
+                 .next = {},
+                 .carried_out = 1});
+  session.presenter().changes().Notify();
+  feed.LookOnce({});
+  std::vector<std::string> kinds;
+  for (const json& event : Events())
+    kinds.push_back(event["event"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"state", "timer"}));
+
+  // A command refused at once is still an event: whoever watches sees what was tried.
+  control.Run(SourceCall(SourceCode::SDI), [](Reply) {});
+  const std::vector<json> command = Events();
+  ASSERT_EQ(command.size(), 1u);
+  EXPECT_EQ(command[0]["event"], "command");
+  EXPECT_EQ(command[0]["verb"], "source");
+  EXPECT_EQ(command[0]["source"], "SDI");
+  EXPECT_EQ(command[0]["code"], "link-down");
+}
+
+TEST_F(EventFeedTest, AnUnsubscribedClientHearsNothingMore) {
+  const int subscription = Subscribe();
+  EXPECT_EQ(feed.Subscribers(), 1);
+  feed.Unsubscribe(subscription);
+  Events();
+  Report({.display_mode = 1, .main_source = 5});
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(feed.Subscribers(), 0);
+}
+
+}  // namespace
+}  // namespace tarvik::remote

@@ -1,0 +1,223 @@
+#include "remote/http_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "link/commands.h"
+#include "platform/system_clock.h"
+#include "remote/event_feed.h"
+#include "tests/remote/http_client.h"
+#include "tests/remote/remote_fixture.h"
+
+namespace tarvik::remote {
+namespace {
+
+using ::tarvik::testing::Bytes;
+using ::tarvik::testing::Eventually;
+using ::tarvik::testing::ReplyBytes;
+using testing::EventClient;
+using testing::HttpResult;
+using testing::RemoteFixture;
+using testing::Request;
+
+constexpr const char* kToken = "00112233445566778899aabbccddeeff";
+
+class HttpServerTest : public ::testing::Test, public RemoteFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Connect());
+    feed.Start();
+    ASSERT_EQ(server.Start(Options()), "");
+    port = server.Port();
+    ASSERT_GT(port, 0);
+  }
+  void TearDown() override {
+    server.Stop();
+    feed.Stop();
+  }
+  static HttpServer::Options Options() {
+    HttpServer::Options options{"127.0.0.1", 0, kToken};
+    options.request_timeout_ms = 300;
+    options.token_wait_ms = 300;
+    return options;
+  }
+  HttpResult Post(const std::string& path, const std::string& body) {
+    return Request(port, "POST", path, body, std::string(kToken));
+  }
+
+  EventFeed feed{control, session.presenter().changes(), clock};
+  // The workers' virtual time runs far ahead of real time; the server keeps to real time, as
+  // the clients do.
+  SystemClock real_time;
+  HttpServer server{control, feed, real_time};
+  int port = 0;
+};
+
+TEST_F(HttpServerTest, ACommandIsAnsweredOnceTheDeviceAnswered) {
+  const HttpResult result = Post("/api/v1/source", R"({"source":"HDMI"})");
+  EXPECT_EQ(result.status, 200) << result.body;
+  EXPECT_EQ(result.Json()["status"], "ok");
+  EXPECT_EQ(result.headers.at("Content-Type"), "application/json");
+  EXPECT_EQ(Written(SelectSourceByte(SourceCode::HDMI)), 1);
+
+  device.AnswerCommands(ReplyBytes(kDeviceId, command::kSetBrightness, Bytes(9, 0xFF)));
+  const HttpResult busy = Post("/api/v1/brightness", R"({"level":5})");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.Json()["code"], "device-busy");
+  EXPECT_EQ(busy.headers.at("Retry-After"), "1");
+}
+
+TEST_F(HttpServerTest, BadRequestsAreAnsweredWithTheirStatusAndSendNothing) {
+  struct BadCase {
+    const char* method;
+    const char* path;
+    std::string body;
+    std::optional<std::string> token;
+    int status;
+    const char* code;
+  };
+  const std::string wrong = "00112233445566778899aabbccddeefe";
+  const BadCase cases[] = {
+      {"GET", "/api/v1/state", "", std::nullopt, 401, "unauthorized"},
+      {"GET", "/api/v1/state", "", wrong, 401, "unauthorized"},
+      {"GET", "/api/v1/state", "", std::string(""), 401, "unauthorized"},
+      {"POST", "/api/v1/source", R"({"source":"HDMI"})", std::nullopt, 401, "unauthorized"},
+      {"POST", "/api/v1/source", R"({"source":"HDMI")", kToken, 400, "bad-json"},
+      {"POST", "/api/v1/source", R"({"source":["HDMI"]})", kToken, 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({"source":"HDMI","x":1})", kToken, 400, "unknown-field"},
+      {"POST", "/api/v1/source", std::string(70 * 1024, ' '), kToken, 413, "too-large"},
+      {"GET", "/api/v1/reboot", "", kToken, 404, "not-found"},
+      {"GET", "/index.html", "", std::nullopt, 404, "not-found"},
+      {"PUT", "/api/v1/source", "", kToken, 405, "method-not-allowed"},
+      {"GET", "/api/v1/events", "", kToken, 426, "upgrade-required"},
+  };
+  for (const BadCase& c : cases) {
+    const HttpResult result = Request(port, c.method, c.path, c.body, c.token);
+    EXPECT_EQ(result.status, c.status) << c.method << " " << c.path << ": " << result.body;
+    EXPECT_EQ(result.Json()["code"], c.code) << c.method << " " << c.path;
+    if (c.status == 401) {
+      EXPECT_EQ(result.headers.count("WWW-Authenticate"), 1u);
+    }
+    if (c.status == 405) {
+      EXPECT_EQ(result.headers.at("Allow"), "POST");
+    }
+  }
+  EXPECT_EQ(Written(SelectSourceByte(SourceCode::HDMI)), 0);
+  // And the server still serves.
+  EXPECT_EQ(Request(port, "GET", "/api/v1/state", "", std::string(kToken)).status, 200);
+}
+
+TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string half = "GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  ASSERT_EQ(::write(fd, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+  EXPECT_EQ(Request(port, "GET", "/api/v1/state", "", std::string(kToken)).status, 200);
+  // The server gives up on it: the socket is closed, with or without an error status.
+  pollfd waiting{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+  }
+  EXPECT_EQ(got, 0);
+  ::close(fd);
+}
+
+TEST_F(HttpServerTest, AnEventSocketShowsItsTokenThenGetsTheStateAndEveryChange) {
+  EventClient client(port);
+  ASSERT_TRUE(client.connected());
+  client.Send(std::string(R"({"token":")") + kToken + "\"}");
+  std::vector<nlohmann::json> events = client.WaitFor(1);
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "state");
+  EXPECT_EQ(events[0]["link_up"], true);
+  EXPECT_EQ(server.EventSockets(), 1);
+
+  // A press on the panel, not through remote control: the socket hears of it all the same.
+  ASSERT_EQ(panel.OnSourceButton(main_window::kDviButton).kind, PanelPress::Kind::Stored);
+  device.AnswerStatus(::tarvik::testing::StatusBytes(kDeviceId, {0, 5, 0, 0, 0, 1, 0}));
+  const auto saw_dvi = [&client] {
+    for (const nlohmann::json& event : client.WaitFor(0, 0)) {
+      if (event["event"] == "state" && event["source"] == "DVI") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(Eventually(saw_dvi));
+}
+
+TEST_F(HttpServerTest, AnEventSocketWithAWrongTokenOrNoneIsClosed) {
+  EventClient wrong(port);
+  ASSERT_TRUE(wrong.connected());
+  wrong.Send(R"({"token":"guess"})");
+  const std::vector<nlohmann::json> told = wrong.WaitFor(1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["code"], "unauthorized");
+  EXPECT_TRUE(wrong.WaitForClose());
+
+  EventClient silent(port);
+  ASSERT_TRUE(silent.connected());
+  EXPECT_TRUE(silent.WaitForClose(5000));
+  EXPECT_TRUE(silent.WaitFor(1, 0).empty()) << "a socket without a token heard something";
+}
+
+TEST_F(HttpServerTest, EventSocketsBeyondTheCapAreRefused) {
+  std::vector<std::unique_ptr<EventClient>> clients;
+  for (int i = 0; i < HttpServer::kMaxEventSockets; ++i) {
+    clients.push_back(std::make_unique<EventClient>(port));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+  }
+  EventClient one_more(port);
+  EXPECT_FALSE(one_more.connected() && !one_more.WaitForClose(1000));
+  EXPECT_EQ(server.EventSockets(), HttpServer::kMaxEventSockets);
+}
+
+// Real sleeps, and a time that stands still: nothing refills a bucket.
+class StillClock final : public Clock {
+ public:
+  LocalDateTime Now() const override { return real_.Now(); }
+  std::int64_t NowMilliseconds() const override { return 0; }
+  bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
+    return real_.SleepFor(ms, stop);
+  }
+
+ private:
+  SystemClock real_;
+};
+
+// A client that floods is told to slow down once its burst is spent.
+TEST(HttpServerFloodTest, AFloodIsAnswered429AfterItsBurst) {
+  RemoteFixture fixture;
+  StillClock still;
+  EventFeed feed(fixture.control, fixture.session.presenter().changes(), still);
+  HttpServer server(fixture.control, feed, still);
+  ASSERT_EQ(server.Start({"127.0.0.1", 0, kToken}), "");
+  int ok = 0;
+  int refused = 0;
+  std::string retry_after;
+  for (int i = 0; i < HttpServer::kRequestBurst + 20; ++i) {
+    const HttpResult result =
+        Request(server.Port(), "GET", "/api/v1/state", "", std::string(kToken));
+    ok += result.status == 200;
+    if (result.status == 429) {
+      ++refused;
+      retry_after = result.headers.at("Retry-After");
+    }
+  }
+  EXPECT_EQ(ok, HttpServer::kRequestBurst);
+  EXPECT_EQ(refused, 20);
+  EXPECT_EQ(retry_after, "1");
+}
+
+}  // namespace
+}  // namespace tarvik::remote

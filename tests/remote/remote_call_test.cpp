@@ -1,0 +1,181 @@
+#include "remote/remote_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace tarvik::remote {
+namespace {
+
+// What a request must come to: a call with its value, or an error with its status and code.
+struct HttpCase {
+  const char* method;
+  const char* path;
+  const char* body;
+  int status;        // 0: a call
+  const char* code;  // the error's code
+  Verb verb = Verb::State;
+  int value = -1;  // the source code, effect code or number of the call; -1: not looked at
+};
+
+int ValueOf(const Call& call) {
+  switch (call.verb) {
+    case Verb::Source:
+      return static_cast<int>(call.source);
+    case Verb::Effect:
+      return static_cast<int>(call.effect);
+    case Verb::Brightness:
+    case Verb::MosaicMode:
+      return call.number;
+    default:
+      return -1;
+  }
+}
+
+void Expect(const Parsed& parsed, int status, const char* code, Verb verb, int value,
+            const std::string& what) {
+  if (status == 0) {
+    const Call* call = std::get_if<Call>(&parsed);
+    ASSERT_NE(call, nullptr) << what << ": " << std::get<Reply>(parsed).Body().dump();
+    EXPECT_EQ(call->verb, verb) << what;
+    if (value >= 0) {
+      EXPECT_EQ(ValueOf(*call), value) << what;
+    }
+  } else {
+    const Reply* reply = std::get_if<Reply>(&parsed);
+    ASSERT_NE(reply, nullptr) << what << " was taken for a call";
+    EXPECT_EQ(reply->status, status) << what;
+    EXPECT_EQ(reply->code, code) << what;
+    EXPECT_FALSE(reply->message.empty()) << what;
+  }
+}
+
+TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
+  const HttpCase cases[] = {
+      {"GET", "/api/v1/state", "", 0, "", Verb::State},
+      {"POST", "/api/v1/source", R"({"source":"HDMI"})", 0, "", Verb::Source, 6},
+      {"POST", "/api/v1/source", R"({"source":"hdmi"})", 0, "", Verb::Source, 6},
+      {"POST", "/api/v1/source", R"({"source":"Vga"})", 0, "", Verb::Source, 4},
+      {"POST", "/api/v1/source", R"({"source":"V1"})", 0, "", Verb::Source, 0},
+      {"POST", "/api/v1/effect", R"({"effect":"fade"})", 0, "", Verb::Effect, 1},
+      {"POST", "/api/v1/effect", R"({"effect":"PIP"})", 0, "", Verb::Effect, 2},
+      {"POST", "/api/v1/brightness", R"({"level":16})", 0, "", Verb::Brightness, 16},
+      {"POST", "/api/v1/brightness", R"({"level":0})", 0, "", Verb::Brightness, 0},
+      {"POST", "/api/v1/brightness", R"({"level":7.0})", 0, "", Verb::Brightness, 7},
+      {"POST", "/api/v1/mosaic-mode", R"({"mode":2})", 0, "", Verb::MosaicMode, 2},
+      {"POST", "/api/v1/timer/stop", "", 0, "", Verb::TimerStop},
+      {"POST", "/api/v1/timer/stop", "{}", 0, "", Verb::TimerStop},
+      {"POST", "/api/v1/connect", "", 0, "", Verb::Connect},
+      {"POST", "/api/v1/disconnect", " \r\n", 0, "", Verb::Disconnect},
+      {"POST", "/api/v1/timer/start", "{}", 0, "", Verb::TimerStart},
+      // Unknown resources and methods.
+      {"GET", "/api/v1/nothing", "", 404, "not-found"},
+      {"GET", "/api/v2/state", "", 404, "not-found"},
+      {"GET", "/api/v1/state/", "", 404, "not-found"},
+      {"POST", "/api/v1/state", "", 405, "method-not-allowed"},
+      {"GET", "/api/v1/source", "", 405, "method-not-allowed"},
+      {"DELETE", "/api/v1/brightness", "", 405, "method-not-allowed"},
+      // Bodies that are not what the verb takes.
+      {"POST", "/api/v1/source", R"({"source":"HDMI")", 400, "bad-json"},
+      {"POST", "/api/v1/source", "", 400, "bad-json"},
+      {"POST", "/api/v1/source", R"(["HDMI"])", 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({"source":6})", 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({"source":"HDMI2"})", 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({"source":""})", 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({})", 400, "bad-value"},
+      {"POST", "/api/v1/source", R"({"source":"HDMI","force":true})", 400, "unknown-field"},
+      {"POST", "/api/v1/source", R"({"Source":"HDMI"})", 400, "unknown-field"},
+      {"POST", "/api/v1/effect", R"({"effect":"Wipe"})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":17})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":-1})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":2.5})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":"8"})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":null})", 400, "bad-value"},
+      {"POST", "/api/v1/brightness", R"({"level":1e400})", 400, "bad-json"},
+      {"POST", "/api/v1/mosaic-mode", R"({"mode":3})", 400, "bad-value"},
+      {"POST", "/api/v1/timer/start", R"({"kinds":"day"})", 400, "bad-value"},
+      {"POST", "/api/v1/timer/start", R"({"kinds":["day","year"]})", 400, "bad-value"},
+      {"POST", "/api/v1/timer/start", R"({"kinds":[1]})", 400, "bad-value"},
+      {"POST", "/api/v1/timer/stop", R"({"now":true})", 400, "unknown-field"},
+      {"POST", "/api/v1/connect", R"("x")", 400, "unknown-field"},
+  };
+  for (const HttpCase& c : cases) {
+    const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
+    Expect(ParseHttpCall(c.method, c.path, c.body), c.status, c.code, c.verb, c.value, what);
+  }
+}
+
+TEST(RemoteCallTest, TimerStartTicksExactlyTheKindsNamed) {
+  const Parsed parsed =
+      ParseHttpCall("POST", "/api/v1/timer/start", R"({"kinds":["Day","once","day"]})");
+  const Call& call = std::get<Call>(parsed);
+  ASSERT_TRUE(call.kinds.has_value());
+  EXPECT_EQ(*call.kinds, (TimerKinds{true, false, false, true}));
+  // An empty list ticks nothing, which the timer then refuses as the Start button would.
+  const Parsed none = ParseHttpCall("POST", "/api/v1/timer/start", R"({"kinds":[]})");
+  EXPECT_EQ(std::get<Call>(none).kinds, (TimerKinds{}));
+}
+
+struct OscCase {
+  const char* address;
+  std::vector<OscArgument> arguments;
+  int status;
+  const char* code;
+  Verb verb = Verb::State;
+  int value = -1;
+};
+
+TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
+  const OscCase cases[] = {
+      {"/tarvik/state", {}, 0, "", Verb::State},
+      {"/tarvik/source", {std::string("sdi")}, 0, "", Verb::Source, 7},
+      {"/tarvik/effect", {std::string("Text")}, 0, "", Verb::Effect, 4},
+      {"/tarvik/brightness", {std::int32_t{12}}, 0, "", Verb::Brightness, 12},
+      // A fader's float, and one a conversion left just below the level.
+      {"/tarvik/brightness", {7.0f}, 0, "", Verb::Brightness, 7},
+      {"/tarvik/brightness", {6.9999f}, 0, "", Verb::Brightness, 7},
+      {"/tarvik/mosaic", {std::int32_t{1}}, 0, "", Verb::MosaicMode, 1},
+      {"/tarvik/timer/start", {std::string("day"), std::string("week")}, 0, "", Verb::TimerStart},
+      {"/tarvik/timer/start", {}, 0, "", Verb::TimerStart},
+      {"/tarvik/timer/stop", {}, 0, "", Verb::TimerStop},
+      {"/tarvik/connect", {}, 0, "", Verb::Connect},
+      {"/tarvik/disconnect", {}, 0, "", Verb::Disconnect},
+      {"/tarvik/mosaic-mode", {std::int32_t{1}}, 404, "not-found"},
+      {"/tarvik/nothing", {}, 404, "not-found"},
+      {"/other/source", {std::string("HDMI")}, 404, "not-found"},
+      {"/tarvik/source", {}, 400, "bad-arguments"},
+      {"/tarvik/source", {std::int32_t{6}}, 400, "bad-arguments"},
+      {"/tarvik/source", {std::string("HDMI"), std::string("DVI")}, 400, "bad-arguments"},
+      {"/tarvik/source", {std::string("COMPOSITE")}, 400, "bad-value"},
+      {"/tarvik/brightness", {std::string("8")}, 400, "bad-arguments"},
+      {"/tarvik/brightness", {std::int32_t{17}}, 400, "bad-value"},
+      {"/tarvik/brightness", {-0.6f}, 400, "bad-value"},
+      {"/tarvik/brightness", {std::numeric_limits<float>::quiet_NaN()}, 400, "bad-value"},
+      {"/tarvik/brightness", {std::int32_t{1}, std::int32_t{2}}, 400, "bad-arguments"},
+      {"/tarvik/mosaic", {std::int32_t{3}}, 400, "bad-value"},
+      {"/tarvik/timer/start", {std::int32_t{1}}, 400, "bad-arguments"},
+      {"/tarvik/timer/stop", {std::int32_t{1}}, 400, "bad-arguments"},
+      {"/tarvik/state", {std::string("all")}, 400, "bad-arguments"},
+  };
+  for (const OscCase& c : cases) {
+    Expect(ParseOscCall(c.address, c.arguments), c.status, c.code, c.verb, c.value, c.address);
+  }
+}
+
+TEST(RemoteCallTest, ReplyBodiesCarryStatusCodeMessageAndDetail) {
+  Reply ok;
+  ok.detail["reply"] = "7a";
+  EXPECT_EQ(ok.Body(), nlohmann::json::parse(R"({"status":"ok","code":"ok","reply":"7a"})"));
+  Reply refused = Reply::Error(422, "refused", "Not Workable");
+  refused.detail["rule"] = "not-workable";
+  EXPECT_EQ(refused.Body(), nlohmann::json::parse(R"({"status":"error","code":"refused",
+      "message":"Not Workable","rule":"not-workable"})"));
+  // An OSC string is any bytes; the error that quotes it is still JSON a client can read.
+  const Parsed odd = ParseOscCall("/tarvik/source", {std::string("HD\xffMI")});
+  const nlohmann::json body = nlohmann::json::parse(JsonText(std::get<Reply>(odd).Body()));
+  EXPECT_EQ(body["code"], "bad-value");
+}
+
+}  // namespace
+}  // namespace tarvik::remote

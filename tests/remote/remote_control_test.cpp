@@ -1,0 +1,253 @@
+#include "remote/remote_control.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+
+#include "link/commands.h"
+#include "tests/remote/remote_fixture.h"
+
+namespace tarvik::remote {
+namespace {
+
+using namespace std::chrono_literals;
+using ::tarvik::testing::Bytes;
+using ::tarvik::testing::Eventually;
+using ::tarvik::testing::ReplyBytes;
+using ::tarvik::testing::StatusBytes;
+using testing::EffectCall;
+using testing::NumberCall;
+using testing::RemoteFixture;
+using testing::SourceCall;
+
+class RemoteControlTest : public ::testing::Test, public RemoteFixture {
+ protected:
+  // Holds the first request with `command_byte` inside its exchange until the gate opens.
+  void HoldNext(std::uint8_t command_byte) {
+    device.OnRequest([this, command_byte, held = std::make_shared<std::atomic<bool>>(false)](
+                         const DeviceFrame& request) {
+      if (request[2] == command_byte && !held->exchange(true)) gate.Hold();
+    });
+  }
+};
+
+struct AnswerCase {
+  const char* name;
+  std::optional<Bytes> answer;  // none: silence
+  int status;
+  const char* code;
+  int retry_after_s;
+};
+
+TEST_F(RemoteControlTest, ACommandIsAnsweredWithWhatTheDeviceDid) {
+  const std::uint8_t hdmi = SelectSourceByte(SourceCode::HDMI);
+  const AnswerCase cases[] = {
+      {"answered", ReplyBytes(kDeviceId, hdmi, {}), 200, "ok", 0},
+      {"busy", ReplyBytes(kDeviceId, hdmi, Bytes(9, 0xFF)), 503, "device-busy", 1},
+      {"silent", std::nullopt, 504, "no-reply", 0},
+  };
+  for (const AnswerCase& c : cases) {
+    RemoteFixture fixture;
+    ASSERT_TRUE(fixture.Connect()) << c.name;
+    fixture.device.AnswerCommands(c.answer);
+    const std::optional<Reply> reply = fixture.RunCall(SourceCall(SourceCode::HDMI));
+    ASSERT_TRUE(reply.has_value()) << c.name;
+    EXPECT_EQ(reply->status, c.status) << c.name << ": " << reply->Body().dump();
+    EXPECT_EQ(reply->code, c.code) << c.name;
+    EXPECT_EQ(reply->retry_after_s, c.retry_after_s) << c.name;
+    // The reply comes once the frame has been on the wire, never before.
+    EXPECT_EQ(fixture.Written(hdmi), 1) << c.name;
+    if (c.status == 200) {
+      EXPECT_EQ(reply->detail["reply"].get<std::string>().substr(0, 8), "7a 01 17") << c.name;
+    }
+  }
+}
+
+TEST_F(RemoteControlTest, ThePanelsRulesRefuseAsTheyRefuseAPress) {
+  struct RuleCase {
+    const char* name;
+    Bytes status;  // bytes 3 to 11 of the device's status reply
+    Call call;
+    const char* rule;
+  };
+  // Status data: display mode, main source, second source, PIP open, text open, signals.
+  const RuleCase cases[] = {
+      {"Text over PIP", {2, 6, 5, 0, 0, 1, 1}, EffectCall(DisplayMode::Text), "exit-pip-first"},
+      {"PIP over Text", {4, 6, 5, 0, 0, 1, 1}, EffectCall(DisplayMode::PIP), "exit-text-first"},
+      {"POP without PIP", {0, 6, 0, 0, 0, 1, 0}, EffectCall(DisplayMode::POP), "enter-pip-first"},
+      {"POP before PIP has a source",
+       {2, 6, 5, 1, 0, 1, 0},
+       EffectCall(DisplayMode::POP),
+       "mode-interlock"},
+      // HDMI and DVI share a group: the device cannot switch while both are shown.
+      {"source in PIP of one group",
+       {2, 6, 5, 0, 0, 1, 1},
+       SourceCall(SourceCode::V1),
+       "not-workable"},
+  };
+  for (const RuleCase& c : cases) {
+    RemoteFixture fixture;
+    fixture.device.AnswerStatus(StatusBytes(kDeviceId, c.status));
+    ASSERT_TRUE(fixture.Connect()) << c.name;
+    const std::size_t written = fixture.port.Writes().size();
+    const std::optional<Reply> reply = fixture.RunCall(c.call);
+    ASSERT_TRUE(reply.has_value()) << c.name;
+    EXPECT_EQ(reply->status, 422) << c.name << ": " << reply->Body().dump();
+    EXPECT_EQ(reply->code, "refused") << c.name;
+    EXPECT_EQ(reply->detail["rule"], c.rule) << c.name;
+    EXPECT_FALSE(reply->message.empty()) << c.name;
+    for (std::size_t i = written; i < fixture.port.Writes().size(); ++i) {
+      const std::uint8_t kind = fixture.port.Writes()[i].frame[2];
+      EXPECT_TRUE(kind == command::kStatusQuery || kind == command::kIdentityQuery)
+          << c.name << ": a refused press put " << int{kind} << " on the wire";
+    }
+  }
+}
+
+TEST_F(RemoteControlTest, NoLinkOrAHolderOfTheLineAnswersAtOnceAndSendsNothing) {
+  {
+    const std::optional<Reply> reply = RunCall(SourceCall(SourceCode::HDMI));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 503);
+    EXPECT_EQ(reply->code, "link-down");
+  }
+  ASSERT_TRUE(Connect());
+  const std::uint8_t hdmi = SelectSourceByte(SourceCode::HDMI);
+  {
+    const LineLease dialog = session.TakeLine(LineHolder::MosaicSetup);
+    const std::optional<Reply> reply = RunCall(SourceCall(SourceCode::HDMI));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 409);
+    EXPECT_EQ(reply->code, "line-held");
+    EXPECT_EQ(reply->detail["held_by"], "mosaic-setup");
+  }
+  session.timer_running() = true;
+  const std::optional<Reply> reply = RunCall(NumberCall(Verb::Brightness, 4));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->detail["held_by"], "timer");
+  session.timer_running() = false;
+  EXPECT_EQ(Written(hdmi), 0);
+  EXPECT_EQ(Written(command::kSetBrightness), 0);
+}
+
+TEST_F(RemoteControlTest, ACommandReplacedBeforeItWasSentIsAnsweredSuperseded) {
+  ASSERT_TRUE(Connect());
+  HoldNext(SelectSourceByte(SourceCode::HDMI));
+  auto first =
+      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  // An encoder turned fast: three levels while the line carries the source.
+  auto dim =
+      std::async(std::launch::async, [this] { return RunCall(NumberCall(Verb::Brightness, 3)); });
+  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  auto dimmer =
+      std::async(std::launch::async, [this] { return RunCall(NumberCall(Verb::Brightness, 2)); });
+  const std::optional<Reply> replaced = dim.get();
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(replaced->status, 409);
+  EXPECT_EQ(replaced->code, "superseded");
+  gate.Open();
+  EXPECT_EQ(first.get()->status, 200);
+  EXPECT_EQ(dimmer.get()->status, 200);
+  // Only the latest level went out.
+  std::vector<int> levels;
+  for (const auto& written : port.Writes()) {
+    if (written.frame[2] == command::kSetBrightness) levels.push_back(written.frame[3]);
+  }
+  EXPECT_EQ(levels, std::vector<int>{4});
+}
+
+TEST_F(RemoteControlTest, ACommandStillWaitingIsTakenBackWhenADialogTakesTheLineOrTimeRunsOut) {
+  ASSERT_TRUE(Connect());
+  HoldNext(SelectSourceByte(SourceCode::HDMI));
+  auto first =
+      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  auto waiting =
+      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
+  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  // The Program dialog asks for the line while the source is on it.
+  auto dialog =
+      std::async(std::launch::async, [this] { return session.TakeLine(LineHolder::Program); });
+  ASSERT_TRUE(Eventually([this] { return session.LineHolderNow() == LineHolder::Program; }));
+  control.TakeBackOverdue();
+  const std::optional<Reply> taken_back = waiting.get();
+  ASSERT_TRUE(taken_back.has_value());
+  EXPECT_EQ(taken_back->status, 409);
+  EXPECT_EQ(taken_back->detail["held_by"], "program");
+  gate.Open();
+  EXPECT_EQ(first.get()->status, 200);
+  dialog.get().Release();
+  EXPECT_EQ(Written(SelectSourceByte(SourceCode::DVI)), 0);
+}
+
+TEST_F(RemoteControlTest, ACommandNotTakenBeforeItsDeadlineIsAnsweredNotSent) {
+  ASSERT_TRUE(Connect());
+  HoldNext(SelectSourceByte(SourceCode::HDMI));
+  auto first =
+      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  auto waiting =
+      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
+  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  control.TakeBackOverdue();
+  EXPECT_TRUE(session.pending().Peek().has_value()) << "taken back before its deadline";
+  time.Advance(Control::kTakeDeadlineMs);
+  control.TakeBackOverdue();
+  const std::optional<Reply> reply = waiting.get();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 504);
+  EXPECT_EQ(reply->code, "not-sent");
+  gate.Open();
+  first.get();
+}
+
+TEST_F(RemoteControlTest, TheProgramsVerbsGoToTheHostAndStateIsTheWholeState) {
+  ASSERT_TRUE(Connect());
+  Call start;
+  start.verb = Verb::TimerStart;
+  start.kinds = TimerKinds{true, false, true, false};
+  host.SetReply(Reply::Error(422, "no-kind-ticked", "tick a kind first"));
+  const std::optional<Reply> refused = RunCall(start);
+  EXPECT_EQ(refused->code, "no-kind-ticked");
+  EXPECT_EQ(host.StartedWith(), start.kinds);
+  host.SetReply(Reply{});
+  for (Verb verb : {Verb::Connect, Verb::Disconnect, Verb::TimerStop}) {
+    Call call;
+    call.verb = verb;
+    EXPECT_EQ(RunCall(call)->status, 200);
+  }
+  EXPECT_EQ(host.Calls(),
+            (std::vector<std::string>{"timer/start", "connect", "disconnect", "timer/stop"}));
+
+  Call state;
+  state.verb = Verb::State;
+  const std::optional<Reply> reply = RunCall(state);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->detail["link_up"], true);
+  EXPECT_EQ(reply->detail["model"], "Tarvik-B");
+  EXPECT_EQ(reply->detail["source"], "HDMI");
+  EXPECT_EQ(reply->detail["port"], "COM1");
+}
+
+TEST_F(RemoteControlTest, EveryEndedCommandIsToldToTheListener) {
+  std::mutex mutex;
+  std::vector<std::string> ended;
+  control.OnCommandEnded([&](const Call& call, const Reply& reply) {
+    std::lock_guard lock(mutex);
+    ended.push_back(std::string(VerbName(call.verb)) + " " + reply.code);
+  });
+  RunCall(SourceCall(SourceCode::HDMI));
+  ASSERT_TRUE(Connect());
+  RunCall(NumberCall(Verb::MosaicMode, 1));
+  Call state;
+  state.verb = Verb::State;
+  RunCall(state);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(ended, (std::vector<std::string>{"source link-down", "mosaic-mode ok"}));
+}
+
+}  // namespace
+}  // namespace tarvik::remote

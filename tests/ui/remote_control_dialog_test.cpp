@@ -1,0 +1,372 @@
+// Remote control in the window program: the dialog offscreen in both languages, what its OK and
+// Renew do to the settings file, the token file and the service, and the window's answers to the
+// verbs that are its own (connecting, the timer), without a device and against the simulator.
+
+#include "remote/window/remote_control_dialog.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main_window_ids.h"
+#include "app/window/main_window.h"
+#include "remote/remote_token.h"
+#include "remote/window/remote_control_ids.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/ui_checks.h"
+
+namespace tarvik {
+namespace {
+
+namespace ids = remote_control;
+
+// A port nothing listens on now, of the socket type given.
+int FreePort(int type) {
+  const int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  ::close(fd);
+  return bound ? ntohs(address.sin_port) : 0;
+}
+
+// A TCP listener on loopback that keeps its port from anyone else while it lives.
+class PortTaker {
+ public:
+  PortTaker() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd_, 1) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~PortTaker() { ::close(fd_); }
+  PortTaker(const PortTaker&) = delete;
+  PortTaker& operator=(const PortTaker&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The status code of GET /api/v1/state on loopback with `token`; 0 when nothing answered.
+int StateStatus(int port, const std::string& token) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Only a safety net for a server that never answers; no result depends on it.
+  const timeval limit{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string response;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request =
+        "GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+        "\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      ssize_t got = 0;
+      while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        response.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  int status = 0;
+  std::sscanf(response.c_str(), "HTTP/1.%*d %d", &status);
+  return status;
+}
+
+std::string TokenInFile() {
+  std::string token = testing::ReadFileBytes("remote-token");
+  while (!token.empty() && token.back() == '\n')
+    token.pop_back();
+  return token;
+}
+
+// Every text of the dialog shown whole: labels within their box, wrapped where they may,
+// buttons and check boxes as wide as their text needs, and the boxes' texts within the frame.
+void ExpectNothingClipped(QWidget& dialog) {
+  for (auto* label : dialog.findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                          Qt::TextWordWrap, label->text());
+    EXPECT_LE(needs.width(), label->width()) << label->text().toStdString();
+    EXPECT_LE(needs.height(), label->height()) << label->text().toStdString();
+  }
+  for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+    EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+  }
+  for (auto* box : dialog.findChildren<QLineEdit*>()) {
+    const int room =
+        box->contentsRect().width() - 2 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    EXPECT_LT(box->fontMetrics().horizontalAdvance(box->text()), room) << box->text().toStdString();
+  }
+}
+
+class RemoteControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trace_ = std::fopen("/dev/null", "w");
+    window_ = std::make_unique<MainWindow>(port_, kSettingsFilePath, trace_);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    window_.reset();
+    std::fclose(trace_);
+  }
+
+  void Open(Language language = Language::English) {
+    dialog_ = std::make_unique<RemoteControlDialog>(window_->remote_service(), running_, profile_,
+                                                    language);
+    dialog_->show();
+    QCoreApplication::processEvents();
+  }
+  QLineEdit& Box(ControlId id) const { return dialog_->ControlAs<QLineEdit>(id); }
+  void Click(ControlId id) const { dialog_->ControlAs<QAbstractButton>(id).click(); }
+  std::string Problem() const {
+    return dialog_->ControlAs<QLabel>(ids::kProblemText).text().toStdString();
+  }
+  // Ticks the box and gives the service free ports, then presses OK.
+  void TurnOnWithOk(int http_port) {
+    dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).setChecked(true);
+    Box(ids::kHttpPortBox).setText(QString::number(http_port));
+    Box(ids::kOscPortBox).setText(QString::number(FreePort(SOCK_DGRAM)));
+    Click(ids::kOkButton);
+  }
+
+  testing::TempFolder folder_{"tarvik-remote-ui"};
+  testing::CurrentFolder current_{folder_.path()};
+  std::string port_ = "/dev/tarvik-no-such-port";
+  std::FILE* trace_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+  PrivateProfile profile_{std::string(kSettingsFilePath)};
+  remote::Settings running_;
+  std::unique_ptr<RemoteControlDialog> dialog_;
+};
+
+TEST_F(RemoteControlTest, BothLanguagesShowEveryTextWhole) {
+  for (const auto& [language, name] :
+       {std::pair{Language::English, "english"}, std::pair{Language::Chinese, "chinese"}}) {
+    SCOPED_TRACE(name);
+    Open(language);
+    EXPECT_EQ(dialog_->windowTitle().toStdString(),
+              language == Language::English ? "Remote control" : "远程控制");
+    // The widest the boxes get: an address of the venue's network, with its warning; the token
+    // shown; a problem on the last line.
+    Box(ids::kAddressBox).setText("192.168.100.200");
+    Box(ids::kHttpPortBox).setText("65535");
+    Box(ids::kOscAllowedBox).setText("192.168.100.201, 192.168.100.202, 192.168.100.203");
+    Click(ids::kShowButton);
+    Box(ids::kOscPortBox).setText("0");
+    Click(ids::kOkButton);
+    ASSERT_TRUE(dialog_->isVisible());
+    EXPECT_FALSE(Problem().empty());
+    EXPECT_TRUE(dialog_->Control(ids::kPlainWarning)->isVisible());
+    EXPECT_EQ(Box(ids::kTokenBox).text().toStdString(), TokenInFile());
+    EXPECT_EQ(Box(ids::kUrlBox).text().toStdString(), "http://192.168.100.200:65535/api/v1/state");
+    QCoreApplication::processEvents();
+    ExpectNothingClipped(*dialog_);
+    testing::ExpectEveryGlyph(*dialog_);
+    testing::SaveScreenshot(*dialog_, std::string("remote-control-") + name);
+    // Hidden again: a dot for each digit, in the box as well.
+    Click(ids::kShowButton);
+    EXPECT_EQ(Box(ids::kTokenBox).text(), QString(32, QChar(0x2022)));
+    ExpectNothingClipped(*dialog_);
+    // On loopback the warning goes.
+    Box(ids::kAddressBox).setText("127.0.0.1");
+    EXPECT_FALSE(dialog_->Control(ids::kPlainWarning)->isVisible());
+    dialog_.reset();
+  }
+}
+
+TEST_F(RemoteControlTest, OkSavesTheSectionAndStartsOrStopsTheService) {
+  std::ofstream("Planinfo.ini", std::ios::binary) << "[CONNECT]\r\nConnectFlag=0\r\n";
+  Open();
+  EXPECT_FALSE(dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).isChecked());
+  EXPECT_EQ(Box(ids::kHttpPortBox).text().toStdString(), "9600");
+  // Nothing asked for the token yet: no file.
+  EXPECT_FALSE(std::filesystem::exists("remote-token"));
+
+  const int port = FreePort(SOCK_STREAM);
+  TurnOnWithOk(port);
+  EXPECT_EQ(Problem(), "");
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog_->isVisible());
+  remote::Service& service = window_->remote_service();
+  ASSERT_TRUE(service.Listening());
+  EXPECT_EQ(service.HttpPort(), port);
+  EXPECT_EQ(running_.http_port, port);
+  const remote::Settings saved = remote::LoadSettings(profile_).settings;
+  EXPECT_TRUE(saved.enabled);
+  EXPECT_EQ(saved.http_port, port);
+  EXPECT_NE(testing::ReadFileBytes("Planinfo.ini").find("[CONNECT]\r\nConnectFlag=0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(StateStatus(port, TokenInFile()), 200);
+
+  // Opened again it shows what listens; unticked, OK stops it.
+  Open();
+  EXPECT_TRUE(dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).isChecked());
+  EXPECT_EQ(Box(ids::kHttpPortBox).text().toStdString(), std::to_string(port));
+  dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).setChecked(false);
+  Click(ids::kOkButton);
+  EXPECT_FALSE(service.Listening());
+  EXPECT_FALSE(remote::LoadSettings(profile_).settings.enabled);
+}
+
+TEST_F(RemoteControlTest, APortInUseIsSaidAndTheDialogStaysOpen) {
+  const PortTaker taken;
+  ASSERT_NE(taken.port(), 0);
+  Open();
+  TurnOnWithOk(taken.port());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(Problem().rfind("Could not listen: ", 0), 0u) << Problem();
+  EXPECT_FALSE(window_->remote_service().Listening());
+  EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), "Not listening");
+
+  // A free port then takes.
+  TurnOnWithOk(FreePort(SOCK_STREAM));
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_TRUE(window_->remote_service().Listening());
+}
+
+TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyTheNewOne) {
+  Open();
+  const int port = FreePort(SOCK_STREAM);
+  TurnOnWithOk(port);
+  ASSERT_TRUE(window_->remote_service().Listening());
+  const std::string old_token = TokenInFile();
+  ASSERT_EQ(old_token.size(), 32u);
+
+  Open();
+  std::string asked;
+  testing::AnswerNextMessageBox(QMessageBox::No, &asked);
+  Click(ids::kRenewButton);
+  EXPECT_EQ(asked,
+            "Remote control|Renew the token? Tools that use the old one can no longer connect.");
+  EXPECT_EQ(TokenInFile(), old_token);
+
+  testing::AnswerNextMessageBox(QMessageBox::Yes, &asked);
+  Click(ids::kRenewButton);
+  const std::string new_token = TokenInFile();
+  EXPECT_EQ(new_token.size(), 32u);
+  EXPECT_NE(new_token, old_token);
+  EXPECT_EQ(Problem(), "");
+  Click(ids::kCopyButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), new_token);
+  ASSERT_TRUE(window_->remote_service().Listening());
+  EXPECT_EQ(StateStatus(port, new_token), 200);
+  EXPECT_EQ(StateStatus(port, old_token), 401);
+}
+
+// Calls a verb of the window's host and runs the event loop until it has answered.
+std::string Ask(const std::function<void(remote::ReplyDone)>& verb) {
+  std::optional<remote::Reply> reply;
+  verb([&reply](remote::Reply given) { reply = std::move(given); });
+  // A cap for a verb that never answers, not a measure: the connect sequence ends well before.
+  if (!QTest::qWaitFor([&reply] { return reply.has_value(); }, 30000)) return "no answer";
+  std::string text = std::to_string(reply->status) + " " + reply->code;
+  if (reply->detail.contains("already")) text += " already";
+  if (reply->detail.contains("held_by"))
+    text += " held_by " + reply->detail["held_by"].get<std::string>();
+  return text;
+}
+
+TEST_F(RemoteControlTest, TheWindowsVerbsWithoutADevice) {
+  remote::Host& host = window_->remote_host();
+  const remote::TimerKinds only_day{true, false, false, false};
+  EXPECT_EQ(Ask([&](auto done) { host.Disconnect(done); }), "200 ok already");
+  EXPECT_EQ(Ask([&](auto done) { host.StopTimer(done); }), "200 ok already");
+  // The Start button is disabled until the device is connected: nothing starts, no box changes.
+  EXPECT_EQ(Ask([&](auto done) { host.StartTimer(only_day, done); }), "503 link-down");
+  EXPECT_EQ(host.Timer().kinds, (remote::TimerKinds{true, true, true, true}));
+  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "503 open-failed");
+  EXPECT_EQ(window_->session().presenter().StatusText(), "Open Com Port fail: no such device");
+  // As the Connect button, it saved the CONNECT section.
+  EXPECT_NE(testing::ReadFileBytes("Planinfo.ini").find("[CONNECT]"), std::string::npos);
+}
+
+class RemoteControlWithSimulatorTest : public RemoteControlTest {
+ protected:
+  void SetUp() override {
+    sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{});
+    port_ = testing::StartSimulator(*sim_);
+    ASSERT_FALSE(port_.empty()) << sim_->Stderr();
+    // The simulator answers as device 1.
+    std::ofstream("Planinfo.ini") << "[CONNECT]\nConnectFlag=0\nStartTimerFlag=0\nDeviceID=1\n";
+    RemoteControlTest::SetUp();
+    window_->show();
+    window_->StartUp();
+  }
+  QAbstractButton& WindowButton(ControlId id) const {
+    return *qobject_cast<QAbstractButton*>(window_->Control(id));
+  }
+
+  std::optional<testing::SimProcess> sim_;
+};
+
+TEST_F(RemoteControlWithSimulatorTest, TheWindowsVerbsAsItsButtons) {
+  namespace window_ids = main_window;
+  remote::Host& host = window_->remote_host();
+  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "200 ok");
+  EXPECT_TRUE(window_->session().link_up());
+  EXPECT_FALSE(WindowButton(window_ids::kConnectButton).isEnabled());
+  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "200 ok already");
+
+  // No kind ticked: refused, and the timer stays stopped.
+  EXPECT_EQ(Ask([&](auto done) { host.StartTimer(remote::TimerKinds{}, done); }),
+            "422 no-kind-ticked");
+  EXPECT_FALSE(host.Timer().running);
+  EXPECT_EQ(Ask([&](auto done) {
+              host.StartTimer(remote::TimerKinds{false, true, false, true}, done);
+            }),
+            "200 ok");
+  const remote::TimerView timer = host.Timer();
+  EXPECT_TRUE(timer.running);
+  EXPECT_EQ(timer.kinds, (remote::TimerKinds{false, true, false, true}));
+  EXPECT_FALSE(WindowButton(window_ids::kDayBox).isChecked());
+  EXPECT_TRUE(WindowButton(window_ids::kWeekBox).isChecked());
+  EXPECT_TRUE(WindowButton(window_ids::kStopButton).isEnabled());
+  EXPECT_EQ(Ask([&](auto done) { host.StartTimer(std::nullopt, done); }), "200 ok already");
+  EXPECT_EQ(Ask([&](auto done) { host.Disconnect(done); }), "409 line-held held_by timer");
+  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "409 line-held held_by timer");
+
+  EXPECT_EQ(Ask([&](auto done) { host.StopTimer(done); }), "200 ok");
+  EXPECT_FALSE(host.Timer().running);
+  EXPECT_EQ(Ask([&](auto done) { host.Disconnect(done); }), "200 ok");
+  EXPECT_FALSE(window_->session().WorkersRunning());
+  EXPECT_TRUE(WindowButton(window_ids::kConnectButton).isEnabled());
+}
+
+}  // namespace
+}  // namespace tarvik
