@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -42,6 +43,28 @@ void WakeListener(const std::string& address, int port) {
   }
   ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
   ::close(fd);
+}
+
+// What keeps a TCP socket from listening on `address` and `port` ("Address already in use",
+// "Cannot assign requested address"), or empty when nothing does.
+std::string WhyNotListening(const std::string& address, int port) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (port < 0 || port > 65535 || ::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+    return "not an IPv4 address and port";
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::strerror(errno);
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  std::string why;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      ::listen(fd, 1) != 0) {
+    why = std::strerror(errno);
+  }
+  ::close(fd);
+  return why;
 }
 
 void InitCivetwebOnce() {
@@ -241,7 +264,9 @@ std::string HttpServer::Start(const Options& options) {
   mg_error_data error{&error_code, error_text, sizeof error_text};
   context_ = mg_start2(&init, &error);
   if (context_ == nullptr) {
-    return error_text[0] != '\0' ? std::string(error_text) : "cannot listen on " + ports;
+    // civetweb says only that it could not set up its ports; binding it ourselves tells why.
+    const std::string why = WhyNotListening(options.address, options.port);
+    return "cannot listen on " + ports + ": " + (why.empty() ? std::string(error_text) : why);
   }
   mg_server_port bound[4]{};
   const int count = mg_get_server_ports(context_, 4, bound);

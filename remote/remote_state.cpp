@@ -50,8 +50,10 @@ void AddPlan(json& body, std::string_view half, const PlanView& plan) {
 
 State ReadState(LinkSession& session, const Host& host) {
   State state;
-  state.link_up = session.link_up();
-  state.connected = session.WorkersRunning();
+  // The timer stops the workers while it keeps the line itself.
+  state.connected = session.WorkersRunning() || session.timer_running();
+  // The flag keeps its last value after a disconnect; no link is up without its workers.
+  state.link_up = state.connected && session.link_up();
   state.connecting = session.Connecting();
   state.port = session.PortName();
   state.device_id = session.device_id();

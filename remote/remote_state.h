@@ -16,7 +16,7 @@ namespace tarvik::remote {
 // Everything GET /api/v1/state reports, read at one moment.
 struct State {
   bool link_up = false;
-  bool connected = false;  // the workers keep a link (up or lost)
+  bool connected = false;  // the workers (or the timer) keep a link, up or lost
   bool connecting = false;
   std::string port;
   int device_id = 0;

@@ -15,10 +15,13 @@
 #include "platform/system_clock.h"
 #include "remote/event_feed.h"
 #include "remote/http_server.h"
+#include "remote/osc_codec.h"
+#include "remote/osc_endpoint.h"
 #include "remote/remote_control.h"
 #include "schedule/plan_store.h"
 #include "schedule/scheduler.h"
 #include "tests/remote/http_client.h"
+#include "tests/remote/osc_peer.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/sim_process.h"
@@ -39,6 +42,7 @@ constexpr const char* kToken = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 class RemoteWithSimulatorTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    osc.Stop();
     server.Stop();
     feed.Stop();
     control.StopWatching();
@@ -89,6 +93,7 @@ class RemoteWithSimulatorTest : public ::testing::Test {
   Control control{session, panel, host, clock};
   EventFeed feed{control, session.presenter().changes(), clock};
   HttpServer server{control, feed, clock};
+  OscEndpoint osc{control, feed, clock};
   std::optional<SimProcess> sim_;
 };
 
@@ -164,6 +169,34 @@ TEST_F(RemoteWithSimulatorTest, AnEventSocketGetsTheStateThenThePanelsChange) {
     return false;
   };
   EXPECT_TRUE(::tarvik::testing::Eventually(saw));
+}
+
+TEST_F(RemoteWithSimulatorTest, OscSourceAndBrightnessReachTheWireAndAreAnswered) {
+  Start({});
+  ASSERT_EQ(osc.Start({"127.0.0.1", 0, {}, "", 0}), "");
+  testing::Peer surface;
+  ASSERT_TRUE(surface.bound());
+
+  surface.Send(EncodeOscMessage("/tarvik/source", {std::string("dvi")}), osc.Port());
+  const std::optional<OscMessage> source = surface.Next();
+  ASSERT_TRUE(source.has_value());
+  EXPECT_EQ(source->address, "/reply/tarvik/source");
+  EXPECT_EQ(testing::Body(source)["status"], "ok") << testing::Body(source);
+  EXPECT_NE(Trace().find("-> 7a 01 15 "), std::string::npos) << "DVI's frame";
+
+  // A fader's float: 9.0 is level 9, sent as 18 on the wire.
+  surface.Send(EncodeOscMessage("/tarvik/brightness", {9.0f}), osc.Port());
+  const std::optional<OscMessage> brightness = surface.Next();
+  ASSERT_TRUE(brightness.has_value());
+  EXPECT_EQ(brightness->address, "/reply/tarvik/brightness");
+  EXPECT_EQ(testing::Body(brightness)["status"], "ok") << testing::Body(brightness);
+  const std::string trace = Trace();
+  const std::size_t sent = trace.find("-> 7a 01 41 12 ");
+  ASSERT_NE(sent, std::string::npos) << trace;
+  EXPECT_NE(trace.find("<- 7a 01 41 ", sent), std::string::npos) << trace;
+
+  surface.Send(EncodeOscMessage("/tarvik/brightness", {std::string("bright")}), osc.Port());
+  EXPECT_EQ(testing::Body(surface.Next())["code"], "bad-arguments");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "app/panel_state.h"
 #include "remote/remote_call.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -73,6 +73,13 @@ TEST_F(HttpServerTest, ACommandIsAnsweredOnceTheDeviceAnswered) {
   EXPECT_EQ(busy.headers.at("Retry-After"), "1");
 }
 
+TEST_F(HttpServerTest, APortInUseIsSaidAsSuch) {
+  HttpServer second(control, feed, real_time);
+  const std::string error = second.Start({"127.0.0.1", port, kToken});
+  EXPECT_NE(error.find("Address already in use"), std::string::npos) << error;
+  EXPECT_EQ(second.Port(), 0);
+}
+
 TEST_F(HttpServerTest, BadRequestsAreAnsweredWithTheirStatusAndSendNothing) {
   struct BadCase {
     const char* method;
