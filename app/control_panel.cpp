@@ -104,6 +104,11 @@ std::optional<int> DeviceIdOfItem(std::string_view item_text) {
 
 }  // namespace
 
+PanelLinks LinksOf(LinkSession& session) {
+  return {session.pending(), session.panel_state(), session.link_up(), session.device_id(),
+          session.port_opened()};
+}
+
 ControlPanel::ControlPanel(PanelLinks links, ControlView& view, const LanguageFlag& language)
     : links_(links), view_(view), language_(language) {}
 

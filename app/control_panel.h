@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/language.h"
+#include "app/link_session.h"
 #include "app/panel_state.h"
 #include "app/pending_command.h"
 #include "platform/control_view.h"
@@ -27,6 +28,8 @@ struct PanelLinks {
   std::atomic<std::uint8_t>& device_id;
   const std::atomic<bool>& port_opened;
 };
+// The handlers' part of `session`.
+PanelLinks LinksOf(LinkSession& session);
 
 // What one press did: a command stored (its receipt tells its end), a rule that refused it (its
 // text is on the panel), or nothing (the link is down, or no such button or level).

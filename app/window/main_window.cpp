@@ -73,10 +73,7 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
   controls[ids::kPortList] = port_list_;
   view_ = std::make_unique<QtControlView>(*this, std::move(controls));
   session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
-  panel_ = std::make_unique<ControlPanel>(
-      PanelLinks{session_->pending(), session_->panel_state(), session_->link_up(),
-                 session_->device_id(), session_->port_opened()},
-      *view_, language_);
+  panel_ = std::make_unique<ControlPanel>(LinksOf(*session_), *view_, language_);
   scheduler_ = std::make_unique<Scheduler>(*session_, plans_, clock_, *view_, language_);
   plans_.LoadCounts();
   remote_host_ = std::make_unique<WindowRemoteHost>(*this);

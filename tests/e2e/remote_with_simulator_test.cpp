@@ -82,9 +82,7 @@ class RemoteWithSimulatorTest : public ::testing::Test {
   ::tarvik::testing::FakeView view;
   LanguageFlag language{Language::English};
   LinkSession session{port, clock, view, language};
-  ControlPanel panel{PanelLinks{session.pending(), session.panel_state(), session.link_up(),
-                                session.device_id(), session.port_opened()},
-                     view, language};
+  ControlPanel panel{LinksOf(session), view, language};
   ::tarvik::testing::TempFolder folder;
   PrivateProfile profile{folder.path() / "Planinfo.ini"};
   PlanStore plans{profile, clock};

@@ -24,6 +24,22 @@ using testing::SourceCall;
 
 class RemoteControlTest : public ::testing::Test, public RemoteFixture {
  protected:
+  // HDMI held inside its exchange until the gate opens, and DVI waiting in the slot behind it;
+  // their replies to come.
+  std::pair<std::future<std::optional<Reply>>, std::future<std::optional<Reply>>>
+  HoldHdmiAndQueueDvi() {
+    HoldNext(SelectSourceByte(SourceCode::HDMI));
+    auto first =
+        std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
+    if (!gate.WaitUntilEntered()) return {std::move(first), std::future<std::optional<Reply>>()};
+    auto waiting =
+        std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
+    if (!Eventually([this] { return session.pending().Peek().has_value(); })) {
+      return {std::move(first), std::future<std::optional<Reply>>()};
+    }
+    return {std::move(first), std::move(waiting)};
+  }
+
   // Holds the first request with `command_byte` inside its exchange until the gate opens.
   void HoldNext(std::uint8_t command_byte) {
     device.OnRequest([this, command_byte, held = std::make_shared<std::atomic<bool>>(false)](
@@ -161,13 +177,8 @@ TEST_F(RemoteControlTest, ACommandReplacedBeforeItWasSentIsAnsweredSuperseded) {
 
 TEST_F(RemoteControlTest, ACommandStillWaitingIsTakenBackWhenADialogTakesTheLineOrTimeRunsOut) {
   ASSERT_TRUE(Connect());
-  HoldNext(SelectSourceByte(SourceCode::HDMI));
-  auto first =
-      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
-  ASSERT_TRUE(gate.WaitUntilEntered());
-  auto waiting =
-      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
-  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  auto [first, waiting] = HoldHdmiAndQueueDvi();
+  ASSERT_TRUE(waiting.valid());
   // The Program dialog asks for the line while the source is on it.
   auto dialog =
       std::async(std::launch::async, [this] { return session.TakeLine(LineHolder::Program); });
@@ -185,13 +196,8 @@ TEST_F(RemoteControlTest, ACommandStillWaitingIsTakenBackWhenADialogTakesTheLine
 
 TEST_F(RemoteControlTest, ACommandNotTakenBeforeItsDeadlineIsAnsweredNotSent) {
   ASSERT_TRUE(Connect());
-  HoldNext(SelectSourceByte(SourceCode::HDMI));
-  auto first =
-      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::HDMI)); });
-  ASSERT_TRUE(gate.WaitUntilEntered());
-  auto waiting =
-      std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
-  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  auto [first, waiting] = HoldHdmiAndQueueDvi();
+  ASSERT_TRUE(waiting.valid());
   control.TakeBackOverdue();
   EXPECT_TRUE(session.pending().Peek().has_value()) << "taken back before its deadline";
   time.Advance(Control::kTakeDeadlineMs);

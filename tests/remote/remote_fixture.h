@@ -114,9 +114,7 @@ class RemoteFixture {
   ::tarvik::testing::Gate gate;
   LanguageFlag language{Language::English};
   LinkSession session{line, clock, view, language};
-  ControlPanel panel{PanelLinks{session.pending(), session.panel_state(), session.link_up(),
-                                session.device_id(), session.port_opened()},
-                     view, language};
+  ControlPanel panel{LinksOf(session), view, language};
   FakeHost host;
   Control control{session, panel, host, clock};
 };
