@@ -52,6 +52,8 @@ constexpr SourceGroup GroupOf(int code) {
   return code >= 0 && code < kSourceCodes ? kSourceGroups[code] : SourceGroup::None;
 }
 
+}  // namespace
+
 // While two pictures are shown (or nothing is known yet), the device cannot switch to any
 // source as long as the two current ones are different inputs of one group.
 bool SourceSwitchRefused(const PanelState& state) {
@@ -60,6 +62,8 @@ bool SourceSwitchRefused(const PanelState& state) {
   const int second_source = state.second_source;
   return GroupOf(main_source) == GroupOf(second_source) && main_source != second_source;
 }
+
+namespace {
 
 PanelCommand DisplayModeCommand(DisplayMode mode) {
   return {command::kSetDisplayMode, static_cast<std::uint8_t>(mode)};

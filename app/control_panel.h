@@ -28,6 +28,9 @@ struct PanelLinks {
   std::atomic<std::uint8_t>& device_id;
   const std::atomic<bool>& port_opened;
 };
+// Whether the source buttons' rule refuses every source now ("Not Workable").
+bool SourceSwitchRefused(const PanelState& state);
+
 // The handlers' part of `session`.
 PanelLinks LinksOf(LinkSession& session);
 

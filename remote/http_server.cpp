@@ -17,6 +17,7 @@
 
 #include "remote/remote_call.h"
 #include "remote/remote_token.h"
+#include "remote/web_assets.h"
 
 namespace tarvik::remote {
 
@@ -313,8 +314,36 @@ bool HttpServer::Authorized(mg_connection* conn) const {
   return token && TokenMatches(token_, *token);
 }
 
+// The browser panel's files. They hold no secret: the page asks for the token itself.
 int HttpServer::HandleOther(mg_connection* conn, void*) {
-  return Send(conn, Reply::Error(404, "not-found", "no such resource"));
+  const mg_request_info* info = mg_get_request_info(conn);
+  const std::string_view method = info->request_method;
+  const WebAsset* asset = FindWebAsset(info->local_uri != nullptr ? info->local_uri : "");
+  if (asset == nullptr) return Send(conn, Reply::Error(404, "not-found", "no such resource"));
+  if (method != "GET" && method != "HEAD") {
+    Reply reply = Reply::Error(405, "method-not-allowed", "use GET");
+    reply.detail["allow"] = "GET";
+    return Send(conn, reply);
+  }
+  const char* known = mg_get_header(conn, "If-None-Match");
+  const bool unchanged = known != nullptr && asset->etag == known;
+  const int status = unchanged ? 304 : 200;
+  mg_response_header_start(conn, status);
+  mg_response_header_add(conn, "ETag", asset->etag.data(), static_cast<int>(asset->etag.size()));
+  // Kept by the browser, and asked again (cheaply, with its ETag) at each load: a new version of
+  // the program is seen at once.
+  mg_response_header_add(conn, "Cache-Control", "no-cache", -1);
+  mg_response_header_add(conn, "X-Content-Type-Options", "nosniff", -1);
+  mg_response_header_add(conn, "Content-Security-Policy",
+                         "default-src 'self'; connect-src 'self'; frame-ancestors 'none'", -1);
+  if (!unchanged) {
+    mg_response_header_add(conn, "Content-Type", asset->content_type.data(),
+                           static_cast<int>(asset->content_type.size()));
+    mg_response_header_add(conn, "Content-Length", std::to_string(asset->body.size()).c_str(), -1);
+  }
+  mg_response_header_send(conn);
+  if (!unchanged && method == "GET") mg_write(conn, asset->body.data(), asset->body.size());
+  return status;
 }
 
 int HttpServer::HandleApi(mg_connection* conn, void* self) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/control_panel.h"
 #include "link/commands.h"
 #include "remote/remote_call.h"
 
@@ -62,6 +63,8 @@ State ReadState(LinkSession& session, const Host& host) {
   state.main_source = session.panel_state().main_source;
   state.second_source = session.panel_state().second_source;
   state.status_text = session.presenter().StatusText();
+  state.sources_workable = !SourceSwitchRefused(session.panel_state());
+  state.pop_offered = session.panel_state().pop_offered;
   state.timer = host.Timer();
   return state;
 }
@@ -114,6 +117,17 @@ json StateJson(const State& state) {
       {"timer_running", state.timer.running},
       {"timer_carried_out", state.timer.carried_out},
   };
+  // The panel's controls as the main window enables them: all of them while the link is up and
+  // nobody holds the line; PIP, POP and Text as the mode interlock has them.
+  const bool panel = state.link_up && !state.timer.running && !state.line_held_by;
+  const int mode = device.display_mode;
+  const bool two_pictures = mode == static_cast<int>(DisplayMode::PIP) ||
+                            mode == static_cast<int>(DisplayMode::POP);
+  body["panel_enabled"] = panel;
+  body["sources_workable"] = panel && state.sources_workable;
+  body["pip_offered"] = panel && mode != static_cast<int>(DisplayMode::Text);
+  body["pop_offered"] = panel && state.pop_offered;
+  body["text_offered"] = panel && !two_pictures;
   for (int kind = 0; kind < kTimerKinds; ++kind) {
     body["timer_" + std::string(TimerKindName(kind))] = state.timer.kinds[kind];
   }

@@ -25,6 +25,10 @@ struct State {
   int main_source = -1;  // SourceCode
   int second_source = -1;
   std::string status_text;
+  // What the panel offers now: the source buttons' rule, and POP, which waits for the PIP
+  // window's source.
+  bool sources_workable = true;
+  bool pop_offered = false;
   TimerView timer;
   bool operator==(const State&) const = default;
 };

@@ -20,7 +20,7 @@ nlohmann::json HttpResult::Json() const {
 
 HttpResult Request(int port, const std::string& method, const std::string& path,
                    const std::string& body, const std::optional<std::string>& token,
-                   int timeout_ms) {
+                   int timeout_ms, const std::map<std::string, std::string>& headers) {
   InitOnce();
   char error[256] = "";
   mg_connection* conn = mg_connect_client("127.0.0.1", port, 0, error, sizeof error);
@@ -28,6 +28,8 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
   if (conn == nullptr) return result;
   std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   if (token) head += "Authorization: Bearer " + *token + "\r\n";
+  for (const auto& [name, value] : headers)
+    head += name + ": " + value + "\r\n";
   if (!body.empty() || method == "POST")
     head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   head += "\r\n";

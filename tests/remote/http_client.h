@@ -23,7 +23,7 @@ struct HttpResult {
 
 HttpResult Request(int port, const std::string& method, const std::string& path,
                    const std::string& body = "", const std::optional<std::string>& token = {},
-                   int timeout_ms = 10000);
+                   int timeout_ms = 10000, const std::map<std::string, std::string>& headers = {});
 
 // An event socket as a client holds one: every text message it got, in order.
 class EventClient {

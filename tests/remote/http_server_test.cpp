@@ -12,6 +12,7 @@
 #include "link/commands.h"
 #include "platform/system_clock.h"
 #include "remote/event_feed.h"
+#include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
 
@@ -71,6 +72,26 @@ TEST_F(HttpServerTest, ACommandIsAnsweredOnceTheDeviceAnswered) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_EQ(busy.Json()["code"], "device-busy");
   EXPECT_EQ(busy.headers.at("Retry-After"), "1");
+}
+
+TEST_F(HttpServerTest, ThePanelsPageIsServedFromMemoryWithoutTheToken) {
+  const HttpResult page = Request(port, "GET", "/");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.headers.at("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page.body, std::string(FindWebAsset("/")->body));
+  const std::string etag = page.headers.at("ETag");
+  EXPECT_EQ(page.headers.at("Cache-Control"), "no-cache");
+  // The browser's copy is still good: nothing is sent again.
+  const HttpResult again = Request(port, "GET", "/", "", std::nullopt, 10000, {{"If-None-Match", etag}});
+  EXPECT_EQ(again.status, 304);
+  EXPECT_TRUE(again.body.empty());
+  for (const WebAsset& asset : WebAssets()) {
+    const HttpResult file = Request(port, "GET", std::string(asset.path));
+    EXPECT_EQ(file.status, 200) << asset.path;
+    EXPECT_EQ(file.headers.at("Content-Type"), asset.content_type) << asset.path;
+  }
+  EXPECT_EQ(Request(port, "POST", "/").status, 405);
+  EXPECT_EQ(Request(port, "GET", "/../remote-token").status, 404);
 }
 
 TEST_F(HttpServerTest, APortInUseIsSaidAsSuch) {
