@@ -107,16 +107,25 @@ OscDecoded DecodeOscDatagram(std::span<const std::uint8_t> datagram) {
   const char* types = lo_message_get_types(message.get());
   lo_arg** argv = lo_message_get_argv(message.get());
   decoded.arguments.reserve(static_cast<std::size_t>(count));
+  // liblo's arguments lie in the message at OSC's 4-byte alignment, not at the 8 bytes its
+  // union asks for: they are copied out, never read through the union.
   for (int i = 0; i < count; ++i) {
+    const auto* bytes_of = reinterpret_cast<const char*>(argv[i]);
     switch (types[i]) {
-      case LO_INT32:
-        decoded.arguments.emplace_back(argv[i]->i);
+      case LO_INT32: {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes_of, sizeof value);
+        decoded.arguments.emplace_back(value);
         break;
-      case LO_FLOAT:
-        decoded.arguments.emplace_back(argv[i]->f);
+      }
+      case LO_FLOAT: {
+        float value = 0;
+        std::memcpy(&value, bytes_of, sizeof value);
+        decoded.arguments.emplace_back(value);
         break;
+      }
       case LO_STRING:
-        decoded.arguments.emplace_back(std::string(&argv[i]->s));
+        decoded.arguments.emplace_back(std::string(bytes_of));
         break;
       default:
         return Refusal(OscFault::Unsupported,
