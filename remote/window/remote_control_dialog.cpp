@@ -3,16 +3,20 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
 #include <utility>
 
 #include "app/settings_texts.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "remote/remote_token.h"
+#include "remote/window/qr_code_view.h"
 #include "remote/window/remote_control_ids.h"
 #include "remote/window/remote_control_table.h"
 #include "remote/window/remote_control_texts.h"
@@ -58,18 +62,26 @@ std::optional<int> PortOfText(const QString& text) {
 
 }  // namespace
 
-RemoteControlDialog::RemoteControlDialog(remote::Service& service, remote::Settings& running,
-                                         const PrivateProfile& profile, Language language,
-                                         QWidget* parent)
+RemoteControlDialog::RemoteControlDialog(
+    remote::Service& service, remote::Settings& running, const PrivateProfile& profile,
+    Language language, QWidget* parent,
+    std::function<std::vector<NetworkAddress>()> machine_addresses)
     : QDialog(parent),
       service_(service),
       running_(running),
       profile_(profile),
       token_path_(remote::TokenPathBeside(profile.path())),
       language_(language),
-      controls_(BuildControls(*this, RemoteControlSpec())) {
+      controls_(BuildControls(*this, RemoteControlSpec())),
+      machine_addresses_(std::move(machine_addresses)) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
+  auto& note = ControlAs<QLabel>(ids::kQrNote);
+  note.setAlignment(Qt::AlignCenter);
+  qr_code_ = new QrCodeView(this);
+  qr_code_->setGeometry(note.geometry());
+  qr_code_->hide();
+  controls_.emplace(ids::kQrCode, qr_code_);
   SetTexts();
   SetTextColour(*Control(ids::kPlainWarning), kWarningColour);
   SetTextColour(*Control(ids::kProblemText), kWarningColour);
@@ -99,6 +111,10 @@ RemoteControlDialog::RemoteControlDialog(remote::Service& service, remote::Setti
           [this] { OnCopy(); });
   connect(&ControlAs<QPushButton>(ids::kRenewButton), &QPushButton::clicked, this,
           [this] { OnRenew(); });
+  connect(&ControlAs<QPushButton>(ids::kPageCopyButton), &QPushButton::clicked, this,
+          [this] { OnCopyPage(); });
+  connect(&ControlAs<QComboBox>(ids::kPhoneAddressList), &QComboBox::currentIndexChanged, this,
+          [this] { ShowPage(); });
   auto* ok = &ControlAs<QPushButton>(ids::kOkButton);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &RemoteControlDialog::accept);
@@ -129,15 +145,16 @@ void RemoteControlDialog::SetTexts() {
       {ids::kOscAllowedNote, texts::kOscAllowedNote},
       {ids::kTokenLabel, texts::kTokenLabel},
       {ids::kUrlLabel, texts::kUrlLabel},
+      {ids::kPageLabel, texts::kPageLabel},
       {ids::kClientsLabel, texts::kClientsLabel},
       {ids::kPlainWarning, texts::kPlainWarning},
   };
   for (const auto& [id, text] : labels)
     ControlAs<QLabel>(id).setText(FromUtf8(text, language_));
   const std::pair<ControlId, Bilingual> buttons[] = {
-      {ids::kShowButton, texts::kShowButton},     {ids::kCopyButton, texts::kCopyButton},
-      {ids::kRenewButton, texts::kRenewButton},   {ids::kOkButton, texts::kOkButton},
-      {ids::kCancelButton, texts::kCancelButton},
+      {ids::kShowButton, texts::kShowButton},   {ids::kCopyButton, texts::kCopyButton},
+      {ids::kRenewButton, texts::kRenewButton}, {ids::kPageCopyButton, texts::kCopyButton},
+      {ids::kOkButton, texts::kOkButton},       {ids::kCancelButton, texts::kCancelButton},
   };
   for (const auto& [id, text] : buttons)
     ControlAs<QPushButton>(id).setText(FromUtf8(text, language_));
@@ -234,6 +251,7 @@ void RemoteControlDialog::ShowToken() {
       .setText(token_visible_ ? token : QString(token.size(), kTokenDot));
   ControlAs<QPushButton>(ids::kShowButton)
       .setText(FromUtf8(token_visible_ ? texts::kHideButton : texts::kShowButton, language_));
+  ShowPage();
 }
 
 void RemoteControlDialog::ShowUrlAndWarning() {
@@ -243,6 +261,61 @@ void RemoteControlDialog::ShowUrlAndWarning() {
       .setText(QStringLiteral("http://%1:%2/api/v1/state").arg(address, port));
   Control(ids::kPlainWarning)
       ->setVisible(!address.isEmpty() && !remote::IsLoopback(address.toStdString()));
+
+  auto& list = ControlAs<QComboBox>(ids::kPhoneAddressList);
+  const QString chosen = list.currentData().toString();
+  phone_addresses_ = PhoneAddresses(address.toStdString(), machine_addresses_());
+  {
+    // The list is filled anew at every key typed in the address box: one page shown at the end.
+    const QSignalBlocker quiet(list);
+    list.clear();
+    for (const NetworkAddress& phone : phone_addresses_) {
+      const QString item = QString::fromStdString(phone.address);
+      list.addItem(phone.interface.empty() ? item
+                                           : QStringLiteral("%1 (%2)").arg(
+                                                 item, QString::fromStdString(phone.interface)),
+                   item);
+    }
+    list.setCurrentIndex(std::max(0, list.findData(chosen)));
+  }
+  list.setVisible(phone_addresses_.size() > 1);
+  ShowPage();
+}
+
+std::string RemoteControlDialog::PageAddress() const {
+  const auto& list = ControlAs<QComboBox>(ids::kPhoneAddressList);
+  if (!phone_addresses_.empty() && list.currentIndex() >= 0)
+    return list.currentData().toString().toStdString();
+  const std::string address = ControlAs<QLineEdit>(ids::kAddressBox).text().trimmed().toStdString();
+  // Listening on every address takes loopback in too, the one way to the page from here.
+  return address == kEveryAddress ? std::string(remote::kLoopback) : address;
+}
+
+void RemoteControlDialog::ShowPage() {
+  const std::string port = ControlAs<QLineEdit>(ids::kHttpPortBox).text().trimmed().toStdString();
+  const std::string address = PageAddress();
+  std::string shown = token_;
+  if (!token_visible_) {
+    shown.clear();
+    for (std::size_t digit = 0; digit < token_.size(); ++digit)
+      shown += QString(kTokenDot).toStdString();
+  }
+  ControlAs<QLineEdit>(ids::kPageBox).setText(FromUtf8(PageUrl(address, port, shown)));
+
+  // The code holds the token: it shows only while the token does.
+  const bool code_shown = !phone_addresses_.empty() && token_visible_ && !token_.empty();
+  qr_code_->SetText(code_shown ? PageUrl(address, port, token_) : std::string());
+  qr_code_->setVisible(code_shown);
+  auto& note = ControlAs<QLabel>(ids::kQrNote);
+  note.setVisible(!code_shown);
+  const QString address_box = ControlAs<QLineEdit>(ids::kAddressBox).text().trimmed();
+  if (address_box.isEmpty() || remote::IsLoopback(address_box.toStdString())) {
+    note.setText(FromUtf8(texts::kQrLoopback, language_));
+  } else if (phone_addresses_.empty()) {
+    note.setText(FromUtf8(texts::kQrNoNetwork, language_));
+  } else {
+    note.setText(FromUtf8(texts::kQrHidden, language_));
+  }
 }
 
 void RemoteControlDialog::ShowClients() {
@@ -273,6 +346,16 @@ void RemoteControlDialog::OnCopy() {
     return;
   }
   QGuiApplication::clipboard()->setText(QString::fromStdString(token_));
+}
+
+void RemoteControlDialog::OnCopyPage() {
+  if (const std::string problem = TakeToken(); !problem.empty()) {
+    ShowProblem(problem);
+    return;
+  }
+  const std::string port = ControlAs<QLineEdit>(ids::kHttpPortBox).text().trimmed().toStdString();
+  QGuiApplication::clipboard()->setText(
+      QString::fromStdString(PageUrl(PageAddress(), port, token_)));
 }
 
 void RemoteControlDialog::OnRenew() {

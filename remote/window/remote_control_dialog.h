@@ -3,29 +3,38 @@
 #include <QDialog>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/language.h"
 #include "platform/private_profile.h"
 #include "platform/qt/control_table.h"
 #include "remote/remote_service.h"
 #include "remote/remote_settings.h"
+#include "remote/window/page_address.h"
 
 namespace tarvik {
 
+class QrCodeView;
+
 // Remote control: whether it listens and where, the token clients must show, the URL to give a
-// tool and the clients connected now. OK saves the REMOTE section and starts, restarts or stops
-// the service; when it cannot listen the dialog says why and stays open.
+// tool, the browser panel's URL (beyond loopback also as a QR code for a phone, for each of the
+// machine's addresses it listens on) and the clients connected now. OK saves the REMOTE section and
+// starts, restarts or stops the service; when it cannot listen the dialog says why and stays open.
 class RemoteControlDialog final : public QDialog {
   Q_OBJECT
 
  public:
   // `running` is what `service` listens with; the dialog updates it whenever it starts it.
   // The section is in `profile`, the token in the file beside it.
-  RemoteControlDialog(remote::Service& service, remote::Settings& running,
-                      const PrivateProfile& profile, Language language, QWidget* parent = nullptr);
+  // `machine_addresses` lists where a phone may reach this machine when it listens on them all.
+  RemoteControlDialog(
+      remote::Service& service, remote::Settings& running, const PrivateProfile& profile,
+      Language language, QWidget* parent = nullptr,
+      std::function<std::vector<NetworkAddress>()> machine_addresses = MachineAddresses);
 
   QWidget* Control(ControlId id) const;
   // The control as the class its table made it.
@@ -45,6 +54,8 @@ class RemoteControlDialog final : public QDialog {
   void ShowProblem(std::string_view text);
   void ShowToken();
   void ShowUrlAndWarning();
+  // The page's URL for the address chosen, its QR code or the note in its place.
+  void ShowPage();
   void ShowClients();
   // The token from its file, made first when there is none: empty when the dialog has it, else
   // what the operator is told.
@@ -52,6 +63,9 @@ class RemoteControlDialog final : public QDialog {
   void OnShow();
   void OnCopy();
   void OnRenew();
+  void OnCopyPage();
+  // Where the page is: the phone's address chosen, else the one the boxes say.
+  std::string PageAddress() const;
   // Starts the service, or starts it again, as `settings` say with the token; empty when it
   // listens, else what the operator is told.
   std::string Listen(const remote::Settings& settings);
@@ -67,6 +81,9 @@ class RemoteControlDialog final : public QDialog {
   remote::Settings shown_;
   std::string token_;  // empty until the file has one
   bool token_visible_ = false;
+  const std::function<std::vector<NetworkAddress>()> machine_addresses_;
+  std::vector<NetworkAddress> phone_addresses_;  // none on loopback
+  QrCodeView* qr_code_ = nullptr;                // owned by the dialog
   QTimer clients_timer_;
 };
 

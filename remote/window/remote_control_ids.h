@@ -32,6 +32,15 @@ inline constexpr ControlId kRenewButton = 1014;
 inline constexpr ControlId kUrlLabel = 1015;
 inline constexpr ControlId kUrlBox = 1016;
 
+// The browser panel and, beyond loopback, a phone's way to it.
+inline constexpr ControlId kPageLabel = 1021;
+inline constexpr ControlId kPageBox = 1022;
+inline constexpr ControlId kPageCopyButton = 1023;
+inline constexpr ControlId kPhoneAddressList = 1024;
+inline constexpr ControlId kQrNote = 1025;
+// Not in the table: the dialog lays it over the note, which it replaces while it shows.
+inline constexpr ControlId kQrCode = 1026;
+
 // How it stands.
 inline constexpr ControlId kClientsLabel = 1017;
 inline constexpr ControlId kClientsText = 1018;

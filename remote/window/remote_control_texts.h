@@ -25,15 +25,29 @@ inline constexpr Bilingual kHideButton{"隐藏", "Hide"};
 inline constexpr Bilingual kCopyButton{"复制", "Copy"};
 inline constexpr Bilingual kRenewButton{"重新生成", "Renew"};
 inline constexpr Bilingual kUrlLabel{"接口网址：", "URL for a tool:"};
+inline constexpr Bilingual kPageLabel{"浏览器或手机页面：", "Page for a browser / phone:"};
+// Where the QR code goes while it does not show.
+inline constexpr Bilingual kQrHidden{"按“显示”后这里显示二维码，供手机扫描；二维码中含有令牌。",
+                                     "Press Show for a QR code a phone scans here: it holds the "
+                                     "token."};
+inline constexpr Bilingual kQrLoopback{
+    "手机只能通过网络访问页面：监听地址设为本机在场地网络上的地址（或 "
+    "0.0.0.0）后，这里显示二维码。",
+    "A phone reaches the page over the network only: with the address set to this computer's "
+    "on the venue's network (or 0.0.0.0), a QR code shows here."};
+inline constexpr Bilingual kQrNoNetwork{"本机没有已连接的网络，手机无法访问页面。",
+                                        "No network of this computer is up: a phone cannot "
+                                        "reach the page."};
 inline constexpr Bilingual kClientsLabel{"已连接：", "Clients:"};
 // Followed by the counts of HTTP connections, event sockets and OSC senders.
 inline constexpr Bilingual kClientCounts{"HTTP %1，WebSocket %2，OSC %3",
                                          "HTTP %1, WebSocket %2, OSC %3"};
 inline constexpr Bilingual kNotListening{"未在监听", "Not listening"};
 inline constexpr Bilingual kPlainWarning{
-    "注意：HTTP 是明文传输，没有加密，场地网络上的任何人都能看到令牌和命令。",
-    "HTTP is plain and unencrypted: anyone on the venue's network can read the token and the "
-    "commands."};
+    "注意：页面和接口都是明文 "
+    "HTTP，没有加密，场地网络上的任何人都能看到令牌和命令。本程序不会把令牌写入任何日志。",
+    "The page and the API are plain, unencrypted HTTP: anyone on the venue's network can read "
+    "the token and the commands. The program writes the token to no log."};
 inline constexpr Bilingual kOkButton{"确定", "OK"};
 inline constexpr Bilingual kCancelButton{"取消", "Cancel"};
 

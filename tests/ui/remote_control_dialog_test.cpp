@@ -1,12 +1,14 @@
 // Remote control in the window program: the dialog offscreen in both languages, what its OK and
-// Renew do to the settings file, the token file and the service, and the window's answers to the
-// verbs that are its own (connecting, the timer), without a device and against the simulator.
+// Renew do to the settings file, the token file and the service, the browser panel's URL and its
+// QR code, and the window's answers to the verbs that are its own (connecting, the timer),
+// without a device and against the simulator.
 
 #include "remote/window/remote_control_dialog.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <qrencode.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -15,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -31,6 +35,8 @@
 #include "app/main_window_ids.h"
 #include "app/window/main_window.h"
 #include "remote/remote_token.h"
+#include "remote/window/page_address.h"
+#include "remote/window/qr_code_view.h"
 #include "remote/window/remote_control_ids.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
@@ -148,7 +154,8 @@ class RemoteControlTest : public ::testing::Test {
 
   void Open(Language language = Language::English) {
     dialog_ = std::make_unique<RemoteControlDialog>(window_->remote_service(), running_, profile_,
-                                                    language);
+                                                    language, nullptr,
+                                                    [this] { return machine_addresses_; });
     dialog_->show();
     QCoreApplication::processEvents();
   }
@@ -172,6 +179,9 @@ class RemoteControlTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
   PrivateProfile profile_{std::string(kSettingsFilePath)};
   remote::Settings running_;
+  // A machine on two networks, whatever this one has.
+  std::vector<NetworkAddress> machine_addresses_{{"eth0", "192.168.100.200"},
+                                                 {"wlan0", "10.20.30.40"}};
   std::unique_ptr<RemoteControlDialog> dialog_;
 };
 
@@ -195,19 +205,183 @@ TEST_F(RemoteControlTest, BothLanguagesShowEveryTextWhole) {
     EXPECT_TRUE(dialog_->Control(ids::kPlainWarning)->isVisible());
     EXPECT_EQ(Box(ids::kTokenBox).text().toStdString(), TokenInFile());
     EXPECT_EQ(Box(ids::kUrlBox).text().toStdString(), "http://192.168.100.200:65535/api/v1/state");
+    EXPECT_EQ(Box(ids::kPageBox).text().toStdString(),
+              "http://192.168.100.200:65535/#token=" + TokenInFile());
+    // The QR code shown whole, every module a few pixels, and the dialog on a 1280 x 800 screen
+    // with a title bar and a panel left over.
+    const auto& code = dialog_->ControlAs<QrCodeView>(ids::kQrCode);
+    EXPECT_TRUE(code.isVisible());
+    EXPECT_FALSE(dialog_->Control(ids::kQrNote)->isVisible());
+    EXPECT_GE(code.ModulePixels(), 4);
+    EXPECT_TRUE(code.rect().contains(code.CodeRect()));
+    EXPECT_LE(dialog_->width(), 1280);
+    EXPECT_LE(dialog_->height(), 800 - 100);
     QCoreApplication::processEvents();
     ExpectNothingClipped(*dialog_);
     testing::ExpectEveryGlyph(*dialog_);
     testing::SaveScreenshot(*dialog_, std::string("remote-control-") + name);
-    // Hidden again: a dot for each digit, in the box as well.
+    // Hidden again: a dot for each digit, in the boxes as well, and the note in the code's place.
     Click(ids::kShowButton);
     EXPECT_EQ(Box(ids::kTokenBox).text(), QString(32, QChar(0x2022)));
+    EXPECT_EQ(Box(ids::kPageBox).text(),
+              QStringLiteral("http://192.168.100.200:65535/#token=") + QString(32, QChar(0x2022)));
+    EXPECT_FALSE(code.isVisible());
+    EXPECT_EQ(code.text(), "");
+    EXPECT_TRUE(dialog_->Control(ids::kQrNote)->isVisible());
+    ExpectNothingClipped(*dialog_);
+    // Every address of the machine: the chooser and its widest item.
+    Box(ids::kAddressBox).setText("0.0.0.0");
+    ASSERT_TRUE(dialog_->Control(ids::kPhoneAddressList)->isVisible());
+    ExpectNothingClipped(*dialog_);
+    const auto& list = dialog_->ControlAs<QComboBox>(ids::kPhoneAddressList);
+    for (int item = 0; item < list.count(); ++item) {
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(list.itemText(item)) + 30, list.width())
+          << list.itemText(item).toStdString();
+    }
+    // On loopback the note says where the code comes from.
+    Box(ids::kAddressBox).setText("127.0.0.1");
     ExpectNothingClipped(*dialog_);
     // On loopback the warning goes.
     Box(ids::kAddressBox).setText("127.0.0.1");
     EXPECT_FALSE(dialog_->Control(ids::kPlainWarning)->isVisible());
     dialog_.reset();
   }
+}
+
+TEST_F(RemoteControlTest, ThePageUrlCarriesTheTokenOnlyWhileItShowsAndCopiesWhole) {
+  std::ofstream("Planinfo.ini") << "[REMOTE]\nAddress=127.0.0.1\nHttpPort=9700\n";
+  Open();
+  // No token yet: the page without a fragment, and nothing made until the operator asks.
+  EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), "http://127.0.0.1:9700/");
+  EXPECT_FALSE(std::filesystem::exists("remote-token"));
+
+  Click(ids::kPageCopyButton);
+  const std::string token = TokenInFile();
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "http://127.0.0.1:9700/#token=" + token);
+  EXPECT_EQ(Box(ids::kPageBox).text().toStdString().find(token), std::string::npos);
+
+  Click(ids::kShowButton);
+  EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), "http://127.0.0.1:9700/#token=" + token);
+  // On loopback no phone reaches the page: no code, not even with the token shown.
+  EXPECT_FALSE(dialog_->Control(ids::kQrCode)->isVisible());
+  EXPECT_TRUE(dialog_->Control(ids::kQrNote)->isVisible());
+  Click(ids::kShowButton);
+  EXPECT_EQ(Box(ids::kPageBox).text().toStdString().find(token), std::string::npos);
+  QGuiApplication::clipboard()->clear();
+  Click(ids::kPageCopyButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "http://127.0.0.1:9700/#token=" + token);
+}
+
+TEST_F(RemoteControlTest, BeyondLoopbackOneUrlAndCodeForEachAddress) {
+  std::ofstream("Planinfo.ini") << "[REMOTE]\nAddress=0.0.0.0\nHttpPort=9700\n";
+  Open();
+  Click(ids::kShowButton);
+  const std::string token = TokenInFile();
+  auto& list = dialog_->ControlAs<QComboBox>(ids::kPhoneAddressList);
+  EXPECT_TRUE(list.isVisible());
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.itemText(0).toStdString(), "192.168.100.200 (eth0)");
+  EXPECT_EQ(list.itemText(1).toStdString(), "10.20.30.40 (wlan0)");
+  const auto& code = dialog_->ControlAs<QrCodeView>(ids::kQrCode);
+  for (const auto& [item, address] : {std::pair{0, "192.168.100.200"}, {1, "10.20.30.40"}}) {
+    list.setCurrentIndex(item);
+    const std::string url = std::string("http://") + address + ":9700/#token=" + token;
+    EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), url);
+    EXPECT_TRUE(code.isVisible());
+    EXPECT_EQ(code.text(), url);
+    Click(ids::kPageCopyButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), url);
+  }
+  QCoreApplication::processEvents();
+  ExpectNothingClipped(*dialog_);
+  testing::SaveScreenshot(*dialog_, "remote-control-phone-addresses");
+
+  // One address of the machine's: no chooser, that one's URL.
+  Box(ids::kAddressBox).setText("10.20.30.40");
+  EXPECT_FALSE(list.isVisible());
+  EXPECT_EQ(code.text(), "http://10.20.30.40:9700/#token=" + token);
+  // Every address but no network up: the page only from here, no code.
+  machine_addresses_.clear();
+  Box(ids::kAddressBox).setText("0.0.0.0");
+  EXPECT_FALSE(code.isVisible());
+  EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), "http://127.0.0.1:9700/#token=" + token);
+  EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kQrNote).text().toStdString(),
+            "No network of this computer is up: a phone cannot reach the page.");
+}
+
+TEST(RemoteControlPageTest, EveryAddressOfTheMachineForTheWildcardElseTheOneSet) {
+  const std::vector<NetworkAddress> machine{{"eth0", "192.168.1.5"}, {"eth1", "10.0.0.7"}};
+  EXPECT_EQ(PhoneAddresses("0.0.0.0", machine), machine);
+  EXPECT_EQ(PhoneAddresses("10.0.0.7", machine), (std::vector<NetworkAddress>{machine[1]}));
+  EXPECT_EQ(PhoneAddresses("172.16.0.9", machine),
+            (std::vector<NetworkAddress>{{"", "172.16.0.9"}}));
+  EXPECT_TRUE(PhoneAddresses("127.0.0.1", machine).empty());
+  EXPECT_TRUE(PhoneAddresses("127.1.2.3", machine).empty());
+  // This machine's own: IPv4, none of them loopback.
+  for (const NetworkAddress& own : MachineAddresses()) {
+    EXPECT_FALSE(own.address.starts_with("127.")) << own.address;
+    EXPECT_EQ(own.address.find(':'), std::string::npos) << own.address;
+  }
+}
+
+// The QR code as drawn against libqrencode's own modules for the same text: one whole-pixel
+// square per module, every quiet-zone pixel white.
+TEST(RemoteControlQrCodeTest, DrawsTheModulesOfItsTextWithAWhiteQuietZone) {
+  const std::string text = "http://192.168.1.5:9600/#token=0123456789abcdef0123456789abcdef";
+  QRcode* reference = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  ASSERT_NE(reference, nullptr);
+  const int modules = reference->width;
+
+  QrCodeView view;
+  view.resize(241, 250);
+  ASSERT_TRUE(view.SetText(text));
+  EXPECT_EQ(view.text(), text);
+  ASSERT_EQ(view.Modules(), modules);
+  const int module = view.ModulePixels();
+  EXPECT_EQ(module, 241 / (modules + 2 * QrCodeView::kQuietModules));
+  const QRect code = view.CodeRect();
+  EXPECT_EQ(code.width(), module * (modules + 2 * QrCodeView::kQuietModules));
+  EXPECT_EQ(code.height(), code.width());
+
+  QImage image(view.size(), QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  view.render(&image);
+  const auto dark = [&](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::black); };
+  const auto white = [&](int x, int y) { return image.pixelColor(x, y) == QColor(Qt::white); };
+  const int quiet = QrCodeView::kQuietModules * module;
+  int mismatches = 0;
+  for (int y = 0; y < modules; ++y) {
+    for (int x = 0; x < modules; ++x) {
+      const bool expected = (reference->data[y * modules + x] & 1) != 0;
+      EXPECT_EQ(view.Dark(x, y), expected);
+      // Both corners of the module's square: whole pixels, no blur at either edge.
+      const int left = code.left() + quiet + x * module;
+      const int top = code.top() + quiet + y * module;
+      for (const auto& [px, py] : {std::pair{left, top}, {left + module - 1, top + module - 1}}) {
+        if (expected ? !dark(px, py) : !white(px, py)) ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // The finder pattern's corner module is dark, as every QR code's.
+  EXPECT_TRUE(view.Dark(0, 0));
+  for (int x = code.left(); x <= code.right(); ++x) {
+    for (int band = 0; band < quiet; ++band) {
+      EXPECT_TRUE(white(x, code.top() + band) && white(x, code.bottom() - band)) << x;
+      EXPECT_TRUE(white(code.left() + band, x - code.left() + code.top()) &&
+                  white(code.right() - band, x - code.left() + code.top()))
+          << x;
+    }
+  }
+  QRcode_free(reference);
+
+  // Too long for any QR code: blank, and said so.
+  EXPECT_FALSE(view.SetText(std::string(8000, 'a')));
+  EXPECT_EQ(view.Modules(), 0);
+  EXPECT_TRUE(view.CodeRect().isEmpty());
 }
 
 TEST_F(RemoteControlTest, OkSavesTheSectionAndStartsOrStopsTheService) {
