@@ -16,8 +16,10 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei
-  libcivetweb-dev liblo-dev nlohmann-json3-dev)
+  libcivetweb-dev liblo-dev nlohmann-json3-dev libqrencode-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
+# The browser panel's tests: Debian's chromium driven by playwright-core from npm.
+browser_packages=(chromium nodejs)
 # dpkg-shlibdeps and the file type check CPack uses for the library dependencies, and the
 # checkers of the desktop entry and the metainfo that .ci/check-package runs.
 package_packages=(dpkg-dev file desktop-file-utils appstream)
@@ -47,6 +49,14 @@ configure_and_build() {
     -DTARVIK_SANITIZE="$sanitize" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
   BUILD_DIR="$dir"
+}
+
+# The browser tests' packages from npm, as the lock file names them; CTest runs the tests once
+# they are there.
+prepare_browser_tests() {
+  install_missing "${browser_packages[@]}"
+  command -v npm >/dev/null || install_missing npm
+  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 }
 
 command="${1:-test}"
@@ -88,6 +98,9 @@ case "$command" in
     ;;
   test)
     install_missing "${packages[@]}"
+    # The sanitizers' builds check the program's own code; the page is checked once, on the plain
+    # build.
+    [ -z "$sanitize" ] && prepare_browser_tests
     configure_and_build "$sanitize"
     # Qt is not instrumented: see the file for what it excuses.
     [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"

@@ -242,6 +242,10 @@ std::string HttpServer::Start(const Options& options) {
                                  threads.c_str(),
                                  "request_timeout_ms",
                                  request_timeout.c_str(),
+                                 // Small answers go out at once, not after the client's
+                                 // delayed acknowledgement of the one before.
+                                 "tcp_nodelay",
+                                 "1",
                                  "enable_keep_alive",
                                  "yes",
                                  "keep_alive_timeout_ms",

@@ -1,0 +1,89 @@
+// Not a test: screenshots of the browser panel connected to the simulator, at a phone's and a
+// desktop's size in both languages, and the page's weight and time to its first state, measured
+// in the browser on loopback. `node look.mjs [folder]` (default /tmp); the same environment as
+// the tests.
+import { Rig, inPage, launchBrowser } from './rig.js';
+
+const folder = process.argv[2] || '/tmp';
+const rig = await Rig.start();
+const browser = await launchBrowser();
+try {
+  for (const [width, height] of [
+    [360, 740],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
+      const page = await context.newPage();
+      await page.goto(rig.pageUrl());
+      await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+      await page.getByRole('button', { name: 'HDMI' }).click();
+      await inPage(page, 'an outcome', () => document.querySelector('#outcome').dataset.kind !== 'pending', null, 5000);
+      const file = `${folder}/page-${width}-${language}.png`;
+      await page.screenshot({ path: file, fullPage: true });
+      console.log(file);
+      await context.close();
+    }
+  }
+
+  // Two pictures: the second source's indicator.
+  {
+    const context = await browser.newContext({ viewport: { width: 360, height: 740 }, locale: 'en-US' });
+    const page = await context.newPage();
+    await page.goto(rig.pageUrl());
+    await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+    console.log('PIP', (await rig.api('effect', { effect: 'PIP' })).body.code);
+    await inPage(page, 'PIP shown', () => document.querySelector('[data-effect="PIP"]').getAttribute('aria-pressed') === 'true', null, 5000);
+    await page.waitForTimeout(1500);
+    console.log(JSON.stringify(await rig.state()));
+    await page.screenshot({ path: `${folder}/page-360-en-pip.png`, fullPage: true });
+    await rig.api('effect', { effect: 'Cut' });
+    await context.close();
+  }
+
+  // The token asked for again, and the panel greyed while the timer runs.
+  {
+    const context = await browser.newContext({ viewport: { width: 360, height: 740 }, locale: 'zh-CN' });
+    const page = await context.newPage();
+    await page.goto(rig.pageUrl('00000000000000000000000000000000'));
+    await inPage(page, 'the form', () => !document.querySelector('#token-form').hidden, null, 5000);
+    await page.screenshot({ path: `${folder}/page-360-zh-token.png` });
+    await page.locator('#token-input').fill(rig.token);
+    await page.locator('#token-form button').click();
+    await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+    await rig.api('timer/start', { kinds: ['day'] });
+    await inPage(page, 'greyed', () => document.querySelector('[data-source="V1"]').disabled, null, 5000);
+    await page.screenshot({ path: `${folder}/page-360-zh-timer.png`, fullPage: true });
+    await rig.api('timer/stop', {});
+    await context.close();
+  }
+
+  // A fresh browser context: nothing cached, as a phone's first visit.
+  const runs = [];
+  for (let run = 0; run < 5; run += 1) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(rig.pageUrl());
+    await inPage(page, 'the first state', () => performance.getEntriesByName('tarvik-first-state').length === 1, null, 5000);
+    runs.push(
+      await page.evaluate(() => {
+        const [navigation] = performance.getEntriesByType('navigation');
+        const resources = performance.getEntriesByType('resource');
+        const all = [navigation, ...resources];
+        return {
+          files: all.map((entry) => `${new URL(entry.name).pathname} ${entry.transferSize} B, ${Math.round(entry.startTime)}-${Math.round(entry.responseEnd)} ms`).join('; '),
+          transferred: all.reduce((sum, entry) => sum + entry.transferSize, 0),
+          bodies: all.reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+          domContentLoaded: Math.round(navigation.domContentLoadedEventEnd),
+          eventsOpen: Math.round(performance.getEntriesByName('tarvik-events-open')[0].startTime),
+          firstState: Math.round(performance.getEntriesByName('tarvik-first-state')[0].startTime),
+        };
+      }),
+    );
+    await context.close();
+  }
+  console.log(runs);
+} finally {
+  await browser.close();
+  await rig.stop();
+}

@@ -1,0 +1,143 @@
+// The browser panel against the real program and tarvik-sim: what it shows, what its presses put
+// on the wire, and what it greys out.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { Rig, inPage, launchBrowser, until } from './rig.js';
+
+// The brightness frame carries twice the level.
+function byteOf(level) {
+  return (level * 2).toString(16).padStart(2, '0');
+}
+
+describe('browser panel', () => {
+  let rig;
+  let browser;
+  let page;
+  const errors = [];
+
+  before(async () => {
+    rig = await Rig.start();
+    browser = await launchBrowser();
+    const context = await browser.newContext({ locale: 'en-US' });
+    page = await context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    await page.goto(rig.pageUrl());
+  });
+
+  after(async () => {
+    await browser?.close();
+    await rig?.stop();
+  });
+
+  test('loads with the token in the fragment and shows the connected device', async () => {
+    await inPage(page, 'the model shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    assert.equal(await page.locator('#link').getAttribute('data-link'), 'up');
+    assert.equal(await page.locator('#link').textContent(), 'Connected');
+    assert.equal(await page.locator('#port').textContent(), rig.tty);
+    assert.equal(await page.locator('#firmware').textContent(), (await rig.state()).firmware);
+    // The token left the address bar and stayed in the browser's storage.
+    assert.equal(new URL(page.url()).hash, '');
+    assert.equal(await page.evaluate(() => localStorage.getItem('tarvik.token')), rig.token);
+    assert.equal(await page.locator('#token-form').isHidden(), true);
+    assert.equal(await page.getByRole('button', { name: 'HDMI' }).isEnabled(), true);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a press of HDMI puts its frame on the wire and the indicator follows', async () => {
+    // Away from HDMI first, so that the indicator has something to follow.
+    assert.equal((await rig.api('source', { source: 'V1' })).status, 200);
+    await inPage(page, 'V1 active', () => document.querySelector('[data-source="V1"]').dataset.lamp === 'active', null, 3000);
+    const from = rig.trace.length;
+    await page.getByRole('button', { name: 'HDMI' }).click();
+    await until('the HDMI frame on the wire', () => rig.framesSince(from, /-> 7a 01 17 /).length === 1, 5000);
+    await inPage(
+      page,
+      'the HDMI indicator lit',
+      () => {
+        const hdmi = document.querySelector('[data-source="HDMI"]');
+        return hdmi.dataset.lamp === 'active' && hdmi.getAttribute('aria-pressed') === 'true';
+      },
+      null,
+      3000,
+    );
+    assert.equal(await page.locator('[data-source="V1"]').getAttribute('data-lamp'), 'off');
+    assert.equal(await page.locator('#outcome').textContent(), 'HDMI: answered');
+  });
+
+  test('the slider sends the level where it stops as one brightness frame', async () => {
+    const from = rig.trace.length;
+    const before = (await rig.state()).brightness;
+    const level = before === 9 ? 5 : 9;
+    // fill() moves a range input in one go and fires input then change, as a released thumb does.
+    await page.locator('#brightness').fill(String(level));
+    const hex = byteOf(level);
+    await until('one brightness frame', () => rig.framesSince(from, /-> 7a 01 41 /).length === 1, 5000);
+    assert.match(rig.framesSince(from, /-> 7a 01 41 /)[0], new RegExp(`-> 7a 01 41 ${hex} `));
+    await until('the device reports the new level', async () => (await rig.state()).brightness === level, 5000);
+    await inPage(page, 'the level shown', (want) => document.querySelector('#brightness-value').textContent === String(want), level, 3000);
+  });
+
+  test('one step down sends the level below the one shown', async () => {
+    const shown = Number(await page.locator('#brightness-value').textContent());
+    const from = rig.trace.length;
+    await page.getByRole('button', { name: 'One step darker' }).click();
+    const hex = byteOf(shown - 1);
+    await until('the brightness frame one below', () => rig.framesSince(from, new RegExp(`-> 7a 01 41 ${hex} `)).length === 1, 5000);
+    await inPage(page, 'its outcome', (want) => document.querySelector('#outcome').textContent === want, `Brightness ${shown - 1}: answered`, 5000);
+  });
+
+  test('a change made by another client shows within a second', async () => {
+    const now = (await rig.state()).source;
+    const other = now === 'SDI' ? 'DVI' : 'SDI';
+    const outcome = await page.locator('#outcome').textContent();
+    const answer = await rig.api('source', { source: other });
+    assert.equal(answer.status, 200);
+    await inPage(page, `${other} lit`, (name) => document.querySelector(`[data-source="${name}"]`).dataset.lamp === 'active', other, 1000);
+    // The page's outcome line is for its own presses only.
+    assert.equal(await page.locator('#outcome').textContent(), outcome);
+  });
+
+  test('a wrong token is refused and the form asks again; the right one gets in', async () => {
+    const context = await browser.newContext({ locale: 'en-US' });
+    const wrong = await context.newPage();
+    await wrong.goto(rig.pageUrl('0123456789abcdef0123456789abcdef'));
+    await inPage(wrong, 'the token form shown', () => !document.querySelector('#token-form').hidden, null, 5000);
+    assert.equal(await wrong.locator('#token-message').textContent(), 'Wrong token: enter it again');
+    assert.equal(await wrong.locator('#panel').isHidden(), true);
+    assert.equal(await wrong.evaluate(() => localStorage.getItem('tarvik.token')), null);
+    await wrong.getByLabel('Token').fill(rig.token);
+    await wrong.getByRole('button', { name: 'OK' }).click();
+    await inPage(wrong, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    assert.equal(await wrong.evaluate(() => localStorage.getItem('tarvik.token')), rig.token);
+    // A press refused for its token (the token renewed in the dialog meanwhile, say) asks again.
+    await wrong.route('**/api/v1/source', (route) =>
+      route.continue({ headers: { ...route.request().headers(), authorization: 'Bearer ffffffffffffffffffffffffffffffff' } }),
+    );
+    await wrong.getByRole('button', { name: 'HDMI' }).click();
+    await inPage(wrong, 'the token form shown again', () => !document.querySelector('#token-form').hidden, null, 5000);
+    assert.equal(await wrong.locator('#token-message').textContent(), 'Wrong token: enter it again');
+    assert.equal(await wrong.evaluate(() => localStorage.getItem('tarvik.token')), null);
+    await context.close();
+  });
+
+  test('the timer running greys the panel on the page, all but Stop', async () => {
+    const started = await rig.api('timer/start', { kinds: ['day'] });
+    assert.equal(started.status, 200, JSON.stringify(started.body));
+    await inPage(page, 'the panel greyed', () => document.querySelector('[data-source="HDMI"]').disabled, null, 3000);
+    const disabled = await page.evaluate(() =>
+      [...document.querySelectorAll('main button, main input')].filter((e) => !e.disabled).map((e) => e.id || e.textContent),
+    );
+    assert.deepEqual(disabled, ['stop']);
+    assert.equal(await page.locator('#timer-state').textContent(), 'running');
+    const state = await rig.state();
+    assert.equal(state.timer_day, true);
+    for (const kind of ['day', 'week', 'month', 'once']) {
+      assert.equal(await page.locator(`[data-kind="${kind}"]`).isChecked(), state[`timer_${kind}`], kind);
+    }
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await inPage(page, 'the panel offered again', () => !document.querySelector('[data-source="HDMI"]').disabled, null, 5000);
+    assert.equal(await page.getByRole('button', { name: 'Stop' }).isDisabled(), true);
+    assert.equal((await rig.state()).timer_running, false);
+  });
+});
