@@ -13,7 +13,9 @@ constexpr std::size_t kReplyKindByte = 2;
 }  // namespace
 
 std::optional<DetectedDevice> ReadDetectReply(TransactResult result, const DeviceFrame& reply) {
-  if (!IsValidReply(result, reply) || reply[kReplyKindByte] != command::kIdentityQuery) {
+  // A busy device reports nothing; its 0xFF bytes would read as mosaic mode 255.
+  if (!IsValidReply(result, reply) || reply[kReplyKindByte] != command::kIdentityQuery ||
+      IsBusyReply(reply)) {
     return std::nullopt;
   }
   const IdentityReport identity = ParseIdentityReply(reply);

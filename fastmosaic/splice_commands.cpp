@@ -20,7 +20,8 @@ SpliceSetOutcome SetSpliceField(const Link& link, const SpliceDevice& device, in
                                 GeometryField field, const ChannelGeometry& values) {
   const std::int32_t value = ValueOf(values, field);
   if (!WithinBounds(field, value, device.resolution, values)) return SpliceSetOutcome::OutOfRange;
-  if (!device.detected) return SpliceSetOutcome::NotDetected;
+  // Only a mode the device has goes into a frame.
+  if (!device.detected || device.mosaic_mode >= kMosaicModes) return SpliceSetOutcome::NotDetected;
   const GeometryTarget target{selected_cell + 1, device.mosaic_mode};
   switch (SetGeometryValue(link, target, field, value, timeout::kFastMosaic)) {
     case GeometryOutcome::NotAnswered:

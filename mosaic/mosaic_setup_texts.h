@@ -61,7 +61,7 @@ inline constexpr Bilingual kSetFailed{"设置失败", "Setup failed"};
 inline constexpr Bilingual kReadFailed{"操作失败", "Setup failed"};
 inline constexpr Bilingual kReadSucceeded{"操作成功", "Set Successfully"};
 // The device took the new mosaic mode but its windows could not be read in it.
-inline constexpr Bilingual kModeSetReadFailed{"模式已切换，读取窗口失败",
+inline constexpr Bilingual kModeSetReadFailed{"模式已切换，但读取窗口参数失败",
                                               "Mosaic mode set, reading its windows failed"};
 inline constexpr Bilingual kSaveFailed{"保存失败：无法写入Planinfo.ini",
                                        "Save failed: Planinfo.ini could not be written"};

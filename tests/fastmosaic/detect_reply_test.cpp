@@ -24,6 +24,14 @@ DeviceFrame IdentityReply(std::uint8_t resolution, std::uint8_t mode, std::uint8
   return frame;
 }
 
+DeviceFrame BusyIdentityReply() {
+  const std::vector<std::uint8_t> bytes =
+      ReplyBytes(1, command::kIdentityQuery, std::vector<std::uint8_t>(9, 0xFF));
+  DeviceFrame frame{};
+  std::copy(bytes.begin(), bytes.end(), frame.begin());
+  return frame;
+}
+
 TEST(DetectReplyTest, ResolutionCodesAndModelCodes) {
   struct Case {
     std::uint8_t resolution_code;
@@ -69,6 +77,8 @@ TEST(DetectReplyTest, OnlyAGoodIdentityReplyCounts) {
       {"wrong check byte", TransactResult::Replied, bad_check},
       {"status reply", TransactResult::Replied, IdentityReply(5, 0, 2, command::kStatusQuery)},
       {"handshake reply", TransactResult::Replied, IdentityReply(5, 0, 2, command::kHandshake)},
+      // A busy device reports nothing: its 0xFF would be taken for mosaic mode 255.
+      {"busy reply", TransactResult::Replied, BusyIdentityReply()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

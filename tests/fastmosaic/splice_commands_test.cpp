@@ -118,6 +118,11 @@ TEST_F(SpliceCommandsTest, SetFieldJudgesTheSumOfTheBoxesThenSendsToTheSelectedS
             SpliceSetOutcome::NotDetected);
   EXPECT_EQ(SetSpliceField(link_, undetected, 0, F::InputWidth, {{2000, 540, 0, 0}, {}}),
             SpliceSetOutcome::OutOfRange);
+  // A mode the device has not got: no frame carries it.
+  SpliceDevice no_such_mode = DetectedFullHd();
+  no_such_mode.mosaic_mode = 255;
+  EXPECT_EQ(SetSpliceField(link_, no_such_mode, 0, F::InputWidth, kQuarter),
+            SpliceSetOutcome::NotDetected);
   EXPECT_EQ(port_.Writes().size(), sent);
 }
 
