@@ -236,27 +236,14 @@ std::string HttpServer::Start(const Options& options) {
   const std::string idle = std::to_string(kIdleKeptMs);
   // No document root: nothing but the handlers below is served. No access or error log: the
   // token must never reach a file.
-  const char* configuration[] = {"listening_ports",
-                                 ports.c_str(),
-                                 "num_threads",
-                                 threads.c_str(),
-                                 "request_timeout_ms",
-                                 request_timeout.c_str(),
+  const char* configuration[] = {"listening_ports", ports.c_str(), "num_threads", threads.c_str(),
+                                 "request_timeout_ms", request_timeout.c_str(),
                                  // Small answers go out at once, not after the client's
                                  // delayed acknowledgement of the one before.
-                                 "tcp_nodelay",
-                                 "1",
-                                 "enable_keep_alive",
-                                 "yes",
-                                 "keep_alive_timeout_ms",
-                                 idle.c_str(),
-                                 "websocket_timeout_ms",
-                                 "30000",
-                                 "enable_websocket_ping_pong",
-                                 "yes",
-                                 "max_request_size",
-                                 "16384",
-                                 nullptr};
+                                 "tcp_nodelay", "1", "enable_keep_alive", "yes",
+                                 "keep_alive_timeout_ms", idle.c_str(), "websocket_timeout_ms",
+                                 "30000", "enable_websocket_ping_pong", "yes", "max_request_size",
+                                 "16384", nullptr};
   mg_callbacks callbacks{};
   callbacks.init_connection = &HttpServer::CountConnection;
   callbacks.connection_closed = &HttpServer::UncountConnection;

@@ -121,8 +121,8 @@ json StateJson(const State& state) {
   // nobody holds the line; PIP, POP and Text as the mode interlock has them.
   const bool panel = state.link_up && !state.timer.running && !state.line_held_by;
   const int mode = device.display_mode;
-  const bool two_pictures = mode == static_cast<int>(DisplayMode::PIP) ||
-                            mode == static_cast<int>(DisplayMode::POP);
+  const bool two_pictures =
+      mode == static_cast<int>(DisplayMode::PIP) || mode == static_cast<int>(DisplayMode::POP);
   body["panel_enabled"] = panel;
   body["sources_workable"] = panel && state.sources_workable;
   body["pip_offered"] = panel && mode != static_cast<int>(DisplayMode::Text);

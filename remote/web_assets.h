@@ -10,7 +10,7 @@ struct WebAsset {
   std::string_view path;          // "/", "/app.js"
   std::string_view content_type;  // "text/html; charset=utf-8"
   std::string_view body;
-  std::string_view etag;          // a quoted hash of the body
+  std::string_view etag;  // a quoted hash of the body
 };
 
 std::span<const WebAsset> WebAssets();

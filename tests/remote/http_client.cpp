@@ -19,8 +19,8 @@ nlohmann::json HttpResult::Json() const {
 }
 
 HttpResult Request(int port, const std::string& method, const std::string& path,
-                   const std::string& body, const std::optional<std::string>& token,
-                   int timeout_ms, const std::map<std::string, std::string>& headers) {
+                   const std::string& body, const std::optional<std::string>& token, int timeout_ms,
+                   const std::map<std::string, std::string>& headers) {
   InitOnce();
   char error[256] = "";
   mg_connection* conn = mg_connect_client("127.0.0.1", port, 0, error, sizeof error);

@@ -82,7 +82,8 @@ TEST_F(HttpServerTest, ThePanelsPageIsServedFromMemoryWithoutTheToken) {
   const std::string etag = page.headers.at("ETag");
   EXPECT_EQ(page.headers.at("Cache-Control"), "no-cache");
   // The browser's copy is still good: nothing is sent again.
-  const HttpResult again = Request(port, "GET", "/", "", std::nullopt, 10000, {{"If-None-Match", etag}});
+  const HttpResult again =
+      Request(port, "GET", "/", "", std::nullopt, 10000, {{"If-None-Match", etag}});
   EXPECT_EQ(again.status, 304);
   EXPECT_TRUE(again.body.empty());
   for (const WebAsset& asset : WebAssets()) {
