@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -67,12 +68,14 @@ class RemoteWithSimulatorTest : public ::testing::Test {
     return Request(server.Port(), "POST", path, body, std::string(kToken));
   }
 
+  // Read beside the port's own writes: the file's position is the port's and stays where it is.
   std::string Trace() const {
-    std::fflush(trace_);
-    std::rewind(trace_);
     std::string text;
-    for (int c; (c = std::fgetc(trace_)) != EOF;)
-      text.push_back(static_cast<char>(c));
+    char buffer[4096];
+    for (ssize_t got; (got = ::pread(::fileno(trace_), buffer, sizeof buffer,
+                                     static_cast<off_t>(text.size()))) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
     return text;
   }
 
