@@ -14,6 +14,8 @@ constexpr std::string_view kSection = "CONNECT";
 constexpr std::string_view kConnectFlagKey = "ConnectFlag";
 constexpr std::string_view kStartTimerFlagKey = "StartTimerFlag";
 constexpr std::string_view kDeviceIdKey = "DeviceID";
+// Not a key of the Windows program, which ignores keys it does not know.
+constexpr std::string_view kPortKey = "Port";
 // The Windows program read into a buffer of 260, which holds one character less.
 constexpr std::size_t kValueBuffer = 260;
 constexpr int kDeviceIdRadios = 6;
@@ -31,16 +33,21 @@ LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile) {
   ConnectSettings& settings = loaded.settings;
   settings.connect_flag = ReadInt(file.document, kConnectFlagKey) != 0;
   settings.start_timer_flag = ReadInt(file.document, kStartTimerFlagKey) != 0;
-  settings.device_id = static_cast<std::uint8_t>(ReadInt(file.document, kDeviceIdKey));
+  const auto device_id = static_cast<std::uint8_t>(ReadInt(file.document, kDeviceIdKey));
+  // With 0 a first Connect would go to an id no device answers, while the window shows 1.
+  settings.device_id = device_id == 0 ? 1 : device_id;
+  settings.port = file.document.ReadString(kSection, kPortKey, "", kValueBuffer - 1);
   return loaded;
 }
 
 ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings) {
-  return profile.Apply(
-      ProfileBatch()
-          .Write(kSection, kConnectFlagKey, std::to_string(int{settings.connect_flag}))
-          .Write(kSection, kStartTimerFlagKey, std::to_string(int{settings.start_timer_flag}))
-          .Write(kSection, kDeviceIdKey, std::to_string(int{settings.device_id})));
+  ProfileBatch batch;
+  batch.Write(kSection, kConnectFlagKey, std::to_string(int{settings.connect_flag}))
+      .Write(kSection, kStartTimerFlagKey, std::to_string(int{settings.start_timer_flag}))
+      .Write(kSection, kDeviceIdKey, std::to_string(int{settings.device_id}));
+  // Until a connect succeeds the section stays as the Windows program wrote it.
+  if (!settings.port.empty()) batch.Write(kSection, kPortKey, settings.port);
+  return profile.Apply(batch);
 }
 
 DeviceIdSelection SelectionForDeviceId(std::uint8_t device_id) {

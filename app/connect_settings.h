@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/private_profile.h"
 
@@ -11,7 +12,11 @@ namespace tarvik {
 struct ConnectSettings {
   bool connect_flag = false;      // connect at start-up
   bool start_timer_flag = false;  // start the timer after that connect
-  std::uint8_t device_id = 0;
+  // Frames go to this id; 0 is only the address of a device id change, never a setting.
+  std::uint8_t device_id = 1;
+  // The port of the last successful connect, as it stood in the port list (a by-id path stays
+  // one); empty: none yet, and the key is not written.
+  std::string port;
 };
 
 // The settings as read, and what reading the file came to.
@@ -19,11 +24,12 @@ struct LoadedConnectSettings {
   ConnectSettings settings;
   ProfileResult read;
 };
-// Missing file or keys read as 0, and so does a file that cannot be read; a DeviceID is cut to
-// its low byte.
+// Missing file or keys read as 0 and an empty port, and so does a file that cannot be read; a
+// DeviceID is cut to its low byte, and one that comes to 0 (or is missing) reads as 1, the id
+// the window shows.
 LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile);
-// ConnectFlag, StartTimerFlag and DeviceID, in that order, as one replacement of the file. When
-// it fails, the file is as it was.
+// ConnectFlag, StartTimerFlag, DeviceID and Port (when there is one), in that order, as one
+// replacement of the file. When it fails, the file is as it was.
 ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings);
 
 // How the device id list and radios show a device id from the settings file at start-up.

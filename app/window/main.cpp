@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,17 @@ namespace {
 
 // The desktop entry's name, without ".desktop": Wayland shells find the icon by it.
 constexpr const char* kDesktopId = "io.github.tarvik.TarvikControl";
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Without one Qt aborts (SIGABRT, status 134) with a message about plugins; a platform named
+// explicitly (offscreen, xcb) is Qt's to judge.
+bool HasDisplay() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
 
 }  // namespace
 
@@ -39,6 +51,13 @@ int main(int argc, char** argv) {
   if (line.action == tarvik::CommandLine::Action::kHelp) {
     std::fputs(tarvik::HelpText(settings, problem).c_str(), stdout);
     return 0;
+  }
+  if (!HasDisplay()) {
+    std::fputs(
+        "tarvik-control: no display: the window needs a desktop session (DISPLAY or "
+        "WAYLAND_DISPLAY); a service without a window is planned as --headless, not there yet\n",
+        stderr);
+    return 1;
   }
   // Started from a menu nobody reads this; from a terminal it saves a surprise after the work.
   if (!problem.empty()) {

@@ -81,6 +81,7 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
 
   setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(FromUtf8(bitmaps::kAppIcon)));
+  port_given_ = !port_name.empty();
   FillControls(port_name);
   ConnectSignals();
 }
@@ -206,16 +207,21 @@ void MainWindow::StartUp() {
   // Before the connect sequence, so that remote clients can see it under way.
   const std::string remote_problem = StartRemoteControl();
   if (!remote_problem.empty()) AppendToStatusLine(remote_problem);
+  // A PORT on the command line wins; else the port of the last connect, which the system's
+  // first port may not be once an adapter is plugged in.
+  if (!port_given_ && !settings_.port.empty())
+    port_list_->setEditText(QString::fromStdString(settings_.port));
+  // What the window shows is where the first Connect goes, AutoConnect or not.
   session_->device_id() = settings_.device_id;
+  const DeviceIdSelection selection = SelectionForDeviceId(settings_.device_id);
+  view_->SelectItem(ids::kDeviceIdList, selection.list_index);
+  CheckDeviceIdRadio(selection.radio.value_or(0));
   view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
   view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
   if (!settings_.connect_flag) {
     view_->Enable(ids::kStartTimerBox, false);
     return;
   }
-  const DeviceIdSelection selection = SelectionForDeviceId(settings_.device_id);
-  view_->SelectItem(ids::kDeviceIdList, selection.list_index);
-  CheckDeviceIdRadio(selection.radio.value_or(0));
   ConnectToDevice();
   // The connect sequence wrote over the line.
   if (!remote_problem.empty()) AppendToStatusLine(remote_problem);
@@ -239,6 +245,18 @@ ProfileResult MainWindow::SaveSettings() {
   return saved;
 }
 
+void MainWindow::RememberPort(const std::string& port_name) {
+  // A connect to the port kept already leaves the file alone.
+  if (port_name == settings_.port) return;
+  const std::string kept = std::exchange(settings_.port, port_name);
+  const ProfileResult saved = SaveConnectSettings(profile_, settings_);
+  if (saved) return;
+  // Not in the file: the next connect tries again.
+  settings_.port = kept;
+  // After the connect sequence's own text, which it must not hide.
+  AppendToStatusLine(SettingsFaultText(saved.fault()));
+}
+
 void MainWindow::OnConnect() {
   const ProfileResult saved = SaveSettings();
   ConnectToDevice();
@@ -256,9 +274,10 @@ void MainWindow::AppendToStatusLine(std::string_view text) {
 bool MainWindow::StartConnectSequence(std::function<void(ConnectOutcome)> ended) {
   const std::string port_name = ControlAs<QComboBox>(ids::kPortList).currentText().toStdString();
   const int generation = connect_generation_ + 1;
-  const bool started =
-      session_->StartConnect(port_name, [this, generation, ended](ConnectOutcome outcome) {
-        posts_.Post([this, generation, outcome, ended] {
+  const bool started = session_->StartConnect(
+      port_name, [this, generation, ended, port_name](ConnectOutcome outcome) {
+        posts_.Post([this, generation, outcome, ended, port_name] {
+          if (outcome == ConnectOutcome::Connected) RememberPort(port_name);
           // Whoever asked is told of its own sequence, whatever came after it.
           if (ended) ended(outcome);
           if (generation != connect_generation_) return;

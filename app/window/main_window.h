@@ -39,8 +39,8 @@ class MainWindow final : public QDialog {
 
  public:
   // `port_name`, when not empty, is the port list's text at start-up instead of the port the
-  // system's list names. The settings and plans are kept in `settings_file`. The trace of every
-  // frame goes to `trace`.
+  // settings file kept from the last successful connect, or the one the system's list names. The
+  // settings and plans are kept in `settings_file`. The trace of every frame goes to `trace`.
   MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace = stdout,
              QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -127,6 +127,9 @@ class MainWindow final : public QDialog {
   void CheckDeviceIdRadio(int number);
   // The CONNECT keys; a failed save is told on the status line.
   ProfileResult SaveSettings();
+  // Keeps `port_name`, as the port list had it, as the port of the last successful connect; a
+  // failed save is told after the status line's text.
+  void RememberPort(const std::string& port_name);
   // What a settings fault is called in the language of the moment.
   std::string SettingsFaultText(ProfileFault fault) const;
 
@@ -135,6 +138,8 @@ class MainWindow final : public QDialog {
   LanguageFlag language_{Language::English};
   PrivateProfile profile_;
   ConnectSettings settings_;
+  // A PORT on the command line: the remembered port does not replace it.
+  bool port_given_ = false;
   // Hands the connect sequence's end to the interface thread.
   PostQueue posts_;
   PortListBox* port_list_ = nullptr;

@@ -26,11 +26,13 @@ class ConnectSettingsFile : public ::testing::Test {
   const fs::path path_ = folder_ / "Planinfo.ini";
 };
 
-TEST_F(ConnectSettingsFile, MissingFileReadsAsZerosAndIsNotCreated) {
+// Device id 1, as the window shows it: with 0 the first Connect would go to no device.
+TEST_F(ConnectSettingsFile, MissingFileReadsAsDeviceOneWithNoPortAndIsNotCreated) {
   const ConnectSettings settings = LoadConnectSettings(PrivateProfile(path_)).settings;
   EXPECT_FALSE(settings.connect_flag);
   EXPECT_FALSE(settings.start_timer_flag);
-  EXPECT_EQ(settings.device_id, 0);
+  EXPECT_EQ(settings.device_id, 1);
+  EXPECT_EQ(settings.port, "");
   EXPECT_FALSE(fs::exists(path_));
 }
 
@@ -41,24 +43,28 @@ TEST_F(ConnectSettingsFile, ReadsValuesAsTheWindowsProgramDid) {
     bool start_timer_flag;
     int device_id;
   };
+  // A DeviceID that is missing or comes to 0 reads as 1.
   const Case cases[] = {
       {"[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=3\n", true, false, 3},
       {"[connect]\r\nconnectflag=1\r\nSTARTTIMERFLAG=1\r\ndeviceid=7\r\n", true, true, 7},
-      {"[CONNECT]\nConnectFlag=2\nStartTimerFlag=-1\n", true, true, 0},
-      {"[CONNECT]\nConnectFlag=0x1\nStartTimerFlag=x1\n", false, false, 0},
-      {"[CONNECT]\nConnectFlag=\nStartTimerFlag= +1\n", false, true, 0},
-      {"[CONNECT]\nDeviceID=256\n", false, false, 0},
+      {"[CONNECT]\nConnectFlag=2\nStartTimerFlag=-1\n", true, true, 1},
+      {"[CONNECT]\nConnectFlag=0x1\nStartTimerFlag=x1\n", false, false, 1},
+      {"[CONNECT]\nConnectFlag=\nStartTimerFlag= +1\n", false, true, 1},
+      {"[CONNECT]\nDeviceID=0\n", false, false, 1},
+      {"[CONNECT]\nDeviceID=\n", false, false, 1},
+      {"[CONNECT]\nDeviceID=x\n", false, false, 1},
+      {"[CONNECT]\nDeviceID=256\n", false, false, 1},
       {"[CONNECT]\nDeviceID=257\n", false, false, 1},
       {"[CONNECT]\nDeviceID= 3x\n", false, false, 3},
       {"[CONNECT]\nDeviceID=-1\n", false, false, 255},
-      {"[CONNECT]\nDeviceID=- 1\n", false, false, 0},
+      {"[CONNECT]\nDeviceID=- 1\n", false, false, 1},
       {"[CONNECT]\nDeviceID=+12\n", false, false, 12},
       {"[CONNECT]\nDeviceID=0005\n", false, false, 5},
       {"[CONNECT]\nDeviceID=\v\f9\n", false, false, 9},
       // Beyond the int range the value clamps to INT_MAX or INT_MIN.
       {"[CONNECT]\nDeviceID=99999999999999999999\n", false, false, 255},
-      {"[CONNECT]\nDeviceID=-99999999999999999999\n", false, false, 0},
-      {"[OTHER]\nConnectFlag=1\nDeviceID=4\n", false, false, 0},
+      {"[CONNECT]\nDeviceID=-99999999999999999999\n", false, false, 1},
+      {"[OTHER]\nConnectFlag=1\nDeviceID=4\n", false, false, 1},
   };
   for (const Case& c : cases) {
     WriteFile(c.file);
@@ -70,8 +76,36 @@ TEST_F(ConnectSettingsFile, ReadsValuesAsTheWindowsProgramDid) {
 }
 
 TEST_F(ConnectSettingsFile, SaveCreatesTheSectionInKeyOrder) {
-  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {true, false, 1}));
+  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {true, false, 1, "/dev/ttyUSB0"}));
+  EXPECT_EQ(
+      FileBytes(),
+      "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\nPort=/dev/ttyUSB0\r\n");
+}
+
+// Until a connect has succeeded the section holds the Windows program's keys only.
+TEST_F(ConnectSettingsFile, NoPortWritesNoPortKey) {
+  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {true, false, 1, ""}));
   EXPECT_EQ(FileBytes(), "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\n");
+}
+
+TEST_F(ConnectSettingsFile, ThePortReadsAsWritten) {
+  struct Case {
+    const char* file;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"[CONNECT]\nDeviceID=1\n", ""},
+      {"[CONNECT]\nPort=\n", ""},
+      {"[CONNECT]\nPort=/dev/ttyUSB0\n", "/dev/ttyUSB0"},
+      {"[connect]\r\nport = COM3\r\n", "COM3"},
+      {"[CONNECT]\nPort=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\n",
+       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"},
+      {"[OTHER]\nPort=/dev/ttyS1\n", ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.file);
+    EXPECT_EQ(LoadConnectSettings(PrivateProfile(path_)).settings.port, c.port) << c.file;
+  }
 }
 
 TEST_F(ConnectSettingsFile, SaveRewritesTheKeysInPlaceAndKeepsTheRestOfAWindowsFile) {
@@ -86,7 +120,7 @@ TEST_F(ConnectSettingsFile, SaveRewritesTheKeysInPlaceAndKeepsTheRestOfAWindowsF
       "\r\n"
       "[MODE0]\r\n"
       "In1=128,128,0,0\r\n");
-  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {false, true, 255}));
+  ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), {false, true, 255, "COM2"}));
   EXPECT_EQ(FileBytes(),
             "; written on Windows\r\n"
             "[PLANCOUNT]\r\n"
@@ -96,26 +130,50 @@ TEST_F(ConnectSettingsFile, SaveRewritesTheKeysInPlaceAndKeepsTheRestOfAWindowsF
             "connectflag=0\r\n"
             "DeviceID=255\r\n"
             "StartTimerFlag=1\r\n"
+            "Port=COM2\r\n"
             "\r\n"
             "[MODE0]\r\n"
             "In1=128,128,0,0\r\n");
 }
 
+// One file saved over and over, as the window does: each save's values read back, a by-id path
+// as it was typed, and a save without a port keeps the one before.
 TEST_F(ConnectSettingsFile, SavedSettingsReadBack) {
-  const ConnectSettings cases[] = {{false, false, 0}, {true, true, 255}, {true, false, 6}};
+  struct Case {
+    ConnectSettings saved;
+    std::string port_read;
+  };
+  const Case cases[] = {
+      {{false, false, 1, ""}, ""},
+      {{true, true, 255, "/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0"},
+       "/dev/serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0"},
+      {{true, false, 6, "/dev/pts/7"}, "/dev/pts/7"},
+      {{false, true, 2, ""}, "/dev/pts/7"},
+      {{false, false, 3, "COM12"}, "COM12"},
+  };
   const PrivateProfile profile(path_);
-  for (const ConnectSettings& saved : cases) {
-    ASSERT_TRUE(SaveConnectSettings(profile, saved));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.port);
+    ASSERT_TRUE(SaveConnectSettings(profile, c.saved));
     const ConnectSettings read = LoadConnectSettings(profile).settings;
-    EXPECT_EQ(read.connect_flag, saved.connect_flag);
-    EXPECT_EQ(read.start_timer_flag, saved.start_timer_flag);
-    EXPECT_EQ(read.device_id, saved.device_id);
+    EXPECT_EQ(read.connect_flag, c.saved.connect_flag);
+    EXPECT_EQ(read.start_timer_flag, c.saved.start_timer_flag);
+    EXPECT_EQ(read.device_id, c.saved.device_id);
+    EXPECT_EQ(read.port, c.port_read);
   }
+}
+
+// Set ID sends to id 0 while it assigns one; a 0 that reaches the file reads as the id shown.
+TEST_F(ConnectSettingsFile, DeviceIdZeroSavedReadsAsOne) {
+  const PrivateProfile profile(path_);
+  ASSERT_TRUE(SaveConnectSettings(profile, {false, false, 0, ""}));
+  EXPECT_EQ(FileBytes(), "[CONNECT]\r\nConnectFlag=0\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+  EXPECT_EQ(LoadConnectSettings(profile).settings.device_id, 1);
 }
 
 TEST_F(ConnectSettingsFile, SaveIntoAFolderThatDoesNotExistFails) {
   EXPECT_FALSE(
-      SaveConnectSettings(PrivateProfile(folder_ / "gone" / "Planinfo.ini"), {true, true, 1}));
+      SaveConnectSettings(PrivateProfile(folder_ / "gone" / "Planinfo.ini"), {true, true, 1, ""}));
 }
 
 TEST(SelectionForDeviceId, ListItemIsTheIdLessOneAndRadiosCoverOneToSix) {

@@ -113,7 +113,7 @@ TEST_F(SettingsFileTest, TheConfigurationFolderIsMadeByTheFirstWrite) {
   EXPECT_FALSE(LoadConnectSettings(profile).settings.connect_flag);
   EXPECT_FALSE(fs::exists(Home() / ".config"));
 
-  ASSERT_TRUE(SaveConnectSettings(profile, {true, false, 3}));
+  ASSERT_TRUE(SaveConnectSettings(profile, {true, false, 3, ""}));
   EXPECT_EQ(testing::ReadFileBytes(choice.path),
             "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=3\r\n");
   for (const fs::path& folder : {Home() / ".config", Home() / ".config" / "tarvik-control"}) {

@@ -19,12 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An environment variable set for the programs this test starts.
+// An environment variable set, or without a value unset, for the programs this test starts.
 class ScopedEnvironment {
  public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
   }
   ~ScopedEnvironment() {
     if (old_) {
@@ -79,6 +83,50 @@ TEST(CommandLineTest, WhatIsWrongIsSaidAndExitsTwo) {
     EXPECT_EQ(run.err, "tarvik-control: " + error + "\nTry 'tarvik-control --help'.\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+// Qt would abort with a message about plugins: the program says what it needs instead, and
+// --help and --version need no display at all.
+TEST(CommandLineTest, WithoutADisplayTheProgramSaysSoAndExitsOne) {
+  const ScopedEnvironment display("DISPLAY", std::nullopt);
+  const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+  const ScopedEnvironment platform("QT_QPA_PLATFORM", std::nullopt);
+  const testing::TempFolder folder("tarvik-command-line");
+  const testing::CurrentFolder current(folder.path());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"/dev/tarvik-no-such-port"}, {"--remote"}}) {
+    SCOPED_TRACE(arguments.empty() ? "" : arguments[0]);
+    const Ended run = RunProgram(arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tarvik-control: no display: the window needs a desktop session (DISPLAY or "
+              "WAYLAND_DISPLAY); a service without a window is planned as --headless, not there "
+              "yet\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "Planinfo.ini"));
+  EXPECT_EQ(RunProgram({"--help"}).status, 0);
+  EXPECT_EQ(RunProgram({"--version"}).status, 0);
+}
+
+// An empty variable names no display either; a platform named explicitly is left to Qt, and the
+// offscreen one opens the window.
+TEST(CommandLineTest, AnEmptyDisplayIsNoneAndAnExplicitPlatformStillStarts) {
+  const ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+  const testing::TempFolder folder("tarvik-command-line");
+  const testing::CurrentFolder current(folder.path());
+  {
+    const ScopedEnvironment display("DISPLAY", "");
+    const ScopedEnvironment platform("QT_QPA_PLATFORM", "");
+    const Ended run = RunProgram({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("tarvik-control: no display: ")) << run.err;
+  }
+  const ScopedEnvironment display("DISPLAY", std::nullopt);
+  const ScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+  testing::SimProcess program(TARVIK_CONTROL_PATH, {"/dev/tarvik-no-such-port"});
+  ASSERT_TRUE(program.Start());
+  EXPECT_EQ(program.ExitStatus(500), std::nullopt) << "the window is up: " << program.Stderr();
 }
 
 // --help names the file this start would use and why, and makes nothing.

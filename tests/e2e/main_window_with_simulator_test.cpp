@@ -47,18 +47,27 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     if (trace_ != nullptr) std::fclose(trace_);
   }
 
-  // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini. The
-  // window opens `port` when given, else the terminal the simulator names.
-  void Open(std::vector<std::string> sim_options, const std::string& settings,
+  // Starts the simulator and the window on its terminal, with `settings` as Planinfo.ini (none:
+  // no file at all). The window opens `port` when given, else the terminal the simulator names.
+  void Open(std::vector<std::string> sim_options, const std::optional<std::string>& settings,
             const std::string& port = {}) {
-    std::ofstream("Planinfo.ini") << settings;
+    if (settings) std::ofstream("Planinfo.ini") << *settings;
     std::string path;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(std::move(sim_options), path));
     trace_ = std::fopen("trace.txt", "w");
     ASSERT_NE(trace_, nullptr);
-    window_ = std::make_unique<MainWindow>(port.empty() ? path : port, kSettingsFilePath, trace_);
+    OpenWindow(port.empty() ? path : port);
+  }
+
+  // A window as tarvik-control starts one, `port` from the command line (empty: none given).
+  void OpenWindow(const std::string& port) {
+    window_ = std::make_unique<MainWindow>(port, kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
+  }
+
+  std::string PortListText() const {
+    return qobject_cast<QComboBox*>(window_->Control(ids::kPortList))->currentText().toStdString();
   }
 
   void StartSimulator(std::vector<std::string> sim_options, std::string& path) {
@@ -117,6 +126,63 @@ TEST_F(MainWindowWithSimulatorTest, ConnectThenHdmiIsSentAndShown) {
   // The indicator and the info line are two posted changes: the second may come a moment later.
   EXPECT_TRUE(QTest::qWaitFor([&] { return LineText(ids::kInfoLine) == "Input = HDMI"; }, 3000))
       << LineText(ids::kInfoLine);
+}
+
+// A new user's first start: no settings file, nothing chosen, Connect. The window shows id 1
+// and every frame goes to id 1, which the device answers.
+TEST_F(MainWindowWithSimulatorTest, WithoutASettingsFileTheFirstConnectGoesToTheIdShown) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, std::nullopt));
+  ASSERT_FALSE(std::filesystem::exists("Planinfo.ini"));
+  QCoreApplication::processEvents();  // the posted control changes
+  EXPECT_EQ(qobject_cast<QComboBox*>(window_->Control(ids::kDeviceIdList))->currentText(), "1");
+  EXPECT_TRUE(qobject_cast<QAbstractButton*>(window_->Control(ids::kDeviceIdRadio1))->isChecked());
+
+  Click(ids::kConnectButton);  // returns when the connecting box has closed
+  EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_TRUE(window_->session().link_up());
+  const std::string trace = Trace();
+  std::istringstream lines(trace);
+  int sent = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto frame = line.find("-> 7a ");
+    if (frame == std::string::npos) continue;
+    ++sent;
+    EXPECT_EQ(line.substr(frame + 6, 3), "01 ") << line;
+  }
+  // Handshake, identity and status at least.
+  EXPECT_GE(sent, 3) << trace;
+  EXPECT_NE(trace.find("<- 7a 01 "), std::string::npos) << trace;
+  // The file Connect made keeps that id and the port.
+  EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"),
+            "[CONNECT]\r\nConnectFlag=0\r\nStartTimerFlag=0\r\nDeviceID=1\r\nPort=" +
+                window_->session().PortName() + "\r\n");
+}
+
+// The port of a successful connect is kept as it stood in the port list (the link, not the
+// terminal it names), and a start without PORT opens it; a PORT given still wins.
+TEST_F(MainWindowWithSimulatorTest, TheConnectedPortIsKeptAndAStartWithoutPortUsesIt) {
+  const std::string link = (folder_.path() / "tarvik-tty").string();
+  ASSERT_NO_FATAL_FAILURE(Open({"--link", link}, kDevice1Settings, link));
+  Click(ids::kConnectButton);
+  ASSERT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"),
+            "[CONNECT]\nConnectFlag=0\nStartTimerFlag=0\nDeviceID=1\nPort=" + link + "\n");
+
+  window_.reset();  // closes the port
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(""));
+  EXPECT_EQ(PortListText(), link);
+  Click(ids::kConnectButton);
+  EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_EQ(window_->session().PortName(), link);
+
+  window_.reset();
+  ASSERT_NO_FATAL_FAILURE(OpenWindow("/dev/tarvik-no-such-port"));
+  EXPECT_EQ(PortListText(), "/dev/tarvik-no-such-port");
+  // A failed connect keeps the port of the last successful one.
+  Click(ids::kConnectButton);
+  EXPECT_EQ(LineText(ids::kStatusLine), "Open Com Port fail: no such device");
+  EXPECT_NE(testing::ReadFileBytes("Planinfo.ini").find("\nPort=" + link + "\n"),
+            std::string::npos);
 }
 
 // The simulator ended and started again on the same path, as an adapter unplugged and plugged
@@ -395,8 +461,10 @@ TEST_F(MainWindowWithSimulatorTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDev
   EXPECT_EQ(refreshed_width, "960");
   EXPECT_EQ(info, "Set Successfully");
   EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"),
-            "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n"
-            "[OUTFORMAT]\nOutFormat=3\n[MODE0]\nIn1=960,1080,0,0\nOut1=1920,1080,0,0\n");
+            "[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\nPort=" +
+                window_->session().PortName() +
+                "\n"
+                "[OUTFORMAT]\nOutFormat=3\n[MODE0]\nIn1=960,1080,0,0\nOut1=1920,1080,0,0\n");
   // The workers poll again.
   const std::size_t traced = Trace().size();
   EXPECT_TRUE(QTest::qWaitFor(

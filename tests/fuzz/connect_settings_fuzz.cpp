@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tarvik::ConnectSettings read = tarvik::LoadConnectSettings(profile).settings;
   Require(read.connect_flag == saved.connect_flag);
   Require(read.start_timer_flag == saved.start_timer_flag);
-  Require(read.device_id == saved.device_id);
+  // 0 is no id of a device: it reads as 1, the id the window shows.
+  Require(read.device_id == (saved.device_id == 0 ? 1 : saved.device_id));
   if (!IsConnectSection(other_section)) {
     Require(profile.Load().document.Get(other_section, other_key) ==
             before.document.Get(other_section, other_key));

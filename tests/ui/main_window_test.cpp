@@ -23,6 +23,8 @@
 #include "app/port_texts.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_table.h"
+#include "app/window/port_list_box.h"
+#include "link/serial_port_list.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "tests/support/temp_folder.h"
@@ -94,7 +96,7 @@ TEST_F(MainWindowTest, StartsDisconnectedWithoutSettings) {
   EXPECT_FALSE(Checked(ids::kChineseRadio));
   EXPECT_TRUE(Checked(ids::kDeviceIdRadio1));
   EXPECT_EQ(Text(ids::kDeviceIdList), "1");
-  EXPECT_EQ(window_->session().device_id(), 0);  // until the operator picks one
+  EXPECT_EQ(window_->session().device_id(), 1);  // the id the window shows
   EXPECT_FALSE(W(ids::kStartTimerBox)->isEnabled());
   EXPECT_TRUE(W(ids::kConnectButton)->isEnabled());
   EXPECT_FALSE(W(ids::kDisconnectButton)->isEnabled());
@@ -107,24 +109,63 @@ TEST_F(MainWindowTest, StartsDisconnectedWithoutSettings) {
   EXPECT_EQ(Text(ids::kNoteLabel), "Note:");
 }
 
+// What the list and radios show is the id frames go to, AutoConnect or not.
 TEST_F(MainWindowTest, StartUpShowsTheStoredDeviceId) {
   struct Case {
+    const char* connect_flag;
     const char* device_id;
     std::uint8_t id;
     std::string list_text;
     int radio;  // 0: none
   };
-  for (const Case& c : {Case{"3", 3, "3", 3}, Case{"7", 7, "7", 0}}) {
-    Open(std::string("[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=") + c.device_id + "\n");
+  for (const Case& c :
+       {Case{"1", "3", 3, "3", 3}, Case{"1", "7", 7, "7", 0}, Case{"0", "4", 4, "4", 4},
+        Case{"0", "200", 200, "200", 0}, Case{"0", "0", 1, "1", 1}, Case{"1", "0", 1, "1", 1}}) {
+    SCOPED_TRACE(std::string(c.connect_flag) + " " + c.device_id);
+    Open(std::string("[CONNECT]\nConnectFlag=") + c.connect_flag +
+         "\nStartTimerFlag=0\nDeviceID=" + c.device_id + "\n");
     EXPECT_EQ(window_->session().device_id(), c.id);
     EXPECT_EQ(Text(ids::kDeviceIdList), c.list_text);
     for (int k = 1; k <= 6; ++k)
       EXPECT_EQ(Checked(ids::kDeviceIdRadio1 + k - 1), k == c.radio);
+    const bool auto_connect = std::string(c.connect_flag) == "1";
     // The auto-connect ran on a port that does not exist.
-    EXPECT_EQ(Text(ids::kStatusLine), "Open Com Port fail: no such device");
-    EXPECT_TRUE(W(ids::kStartTimerBox)->isEnabled());
+    EXPECT_EQ(Text(ids::kStatusLine), auto_connect ? "Open Com Port fail: no such device" : "");
+    EXPECT_EQ(W(ids::kStartTimerBox)->isEnabled(), auto_connect);
     window_.reset();
   }
+}
+
+// The port list at start-up: a PORT given wins, else the port the settings file kept, shown as
+// it was kept even when it is gone now (the connect then says so).
+TEST_F(MainWindowTest, StartUpShowsTheKeptPortUnlessAPortIsGiven) {
+  struct Case {
+    const char* settings;
+    std::string given;
+    std::string shown;  // empty: the port the system names, as without settings
+  };
+  const std::string by_id = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+  const Case cases[] = {
+      {"[CONNECT]\nDeviceID=1\n", "", ""},
+      {"[CONNECT]\nPort=\n", "", ""},
+      {"[CONNECT]\nPort=/dev/tarvik-gone\n", "", "/dev/tarvik-gone"},
+      {"[CONNECT]\nConnectFlag=0\nPort=COM7\n", "", "COM7"},
+      {"[CONNECT]\nPort=/dev/tarvik-gone\n", "/dev/ttyUSB3", "/dev/ttyUSB3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    std::ofstream("Planinfo.ini") << c.settings;
+    window_ = std::make_unique<MainWindow>(c.given, kSettingsFilePath, trace_);
+    window_->StartUp();
+    const std::string shown = Text(ids::kPortList);
+    const std::string system = FindSerialPort(window_->port_list().ports());
+    EXPECT_EQ(shown, !c.shown.empty() ? c.shown : system.empty() ? "COM1" : system);
+    window_.reset();
+  }
+  std::ofstream("Planinfo.ini") << "[CONNECT]\nPort=" << by_id << "\n";
+  window_ = std::make_unique<MainWindow>("", kSettingsFilePath, trace_);
+  window_->StartUp();
+  EXPECT_EQ(Text(ids::kPortList), by_id);
 }
 
 // The line shows the start of a longer text only when it has the focus: each cause must fit.
@@ -152,7 +193,7 @@ TEST_F(MainWindowTest, TheSettingsFolderIsMadeByTheFirstChange) {
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "config"));
   qobject_cast<QAbstractButton*>(W(ids::kAutoConnectBox))->click();
   EXPECT_EQ(testing::ReadFileBytes(settings),
-            "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+            "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\n");
   EXPECT_FALSE(std::filesystem::exists("Planinfo.ini"));
 }
 
@@ -163,7 +204,7 @@ TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
   EXPECT_TRUE(W(ids::kStartTimerBox)->isEnabled());
   std::ifstream in("Planinfo.ini");
   std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\n");
+  EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\n");
 }
 
 // Answers the next message box with `button` as soon as it is up. It waits for the box, as a
