@@ -7,6 +7,7 @@
 #   ./build.sh package                            build, then the .deb in build/package/
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
+#   ./build.sh help                               this text
 #
 # Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/. The demo keeps its
 # Planinfo.ini in build/demo/.
@@ -63,9 +64,20 @@ command="${1:-test}"
 shift || true
 sanitize=""
 if [ "${1:-}" = "--sanitize" ]; then
-  sanitize="${2:?--sanitize needs address or thread}"
+  case "${2:-}" in
+    address | thread) sanitize="$2" ;;
+    *)
+      echo "build.sh: --sanitize needs address or thread${2:+, not '$2'}" >&2
+      exit 2
+      ;;
+  esac
   shift 2
 fi
+
+# The usage: the comment at the top of this file, whole.
+usage() {
+  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+}
 
 # The simulator on a pseudo-terminal and the program connected to it, until the window closes.
 run_demo() {
@@ -104,7 +116,11 @@ case "$command" in
     configure_and_build "$sanitize"
     # Qt is not instrumented: see the file for what it excuses.
     [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+    # Twice as many tests as cores at once, at least 4: the slow tests mostly wait for the
+    # simulator, a pseudo-terminal or a time-out, not for a processor.
+    jobs=$(($(nproc) * 2))
+    [ "$jobs" -ge 4 ] || jobs=4
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs"
     ;;
   package)
     install_missing "${packages[@]}" "${package_packages[@]}"
@@ -130,8 +146,12 @@ case "$command" in
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
     echo "format: all sources follow .clang-format"
     ;;
+  help | -h | --help)
+    usage
+    ;;
   *)
-    sed -n '2,11p' "$0" >&2
+    echo "build.sh: unknown command '$command'" >&2
+    usage >&2
     exit 2
     ;;
 esac

@@ -129,6 +129,16 @@ TEST(SimOptions, BadWordsAreRejectedWithTheirReason) {
   }
 }
 
+TEST(SimOptions, VersionEndsTheReadingAndNamesTheProjectsVersion) {
+  EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::kShowVersion);
+  EXPECT_EQ(Parse({"--id", "4", "--version", "--bogus"}).action, CommandLine::Action::kShowVersion);
+  EXPECT_EQ(Parse({"--version", "--help"}).action, CommandLine::Action::kShowVersion);
+  EXPECT_EQ(Parse({"--help", "--version"}).action, CommandLine::Action::kShowHelp);
+  // What is wrong before it is still said.
+  EXPECT_EQ(Parse({"--bogus", "--version"}).action, CommandLine::Action::kReject);
+  EXPECT_EQ(VersionText(), "tarvik-sim " TARVIK_VERSION "\n");
+}
+
 TEST(SimOptions, HelpNamesEveryOptionWithItsDefault) {
   EXPECT_EQ(Parse({"--id", "4", "--help"}).action, CommandLine::Action::kShowHelp);
   const std::string help = HelpText();
@@ -151,7 +161,8 @@ TEST(SimOptions, HelpNamesEveryOptionWithItsDefault) {
       "--busy-every N",
       "--drop-every N",
       "--hangup-after N",
-      "--help",
+      "--help             show this text and exit",
+      "--version          show the version and exit",
   };
   for (const char* line : lines)
     EXPECT_NE(help.find(line), std::string::npos) << line;

@@ -232,11 +232,17 @@ TEST_F(SimProcessTest, InterruptEndsWithStatusZero) {
   EXPECT_EQ(sim_->ExitStatus(3000), 0);
 }
 
-TEST_F(SimProcessTest, HelpExitsZeroAndBadOptionsExitTwo) {
+TEST_F(SimProcessTest, HelpAndVersionExitZeroAndBadOptionsExitTwo) {
   SimProcess help(TARVIK_SIM_PATH, {"--help"});
   ASSERT_TRUE(help.Start());
   EXPECT_EQ(help.ExitStatus(3000), 0);
   EXPECT_EQ(help.Stdout().rfind("Usage: tarvik-sim [options]\n", 0), 0u);
+
+  SimProcess version(TARVIK_SIM_PATH, {"--version"});
+  ASSERT_TRUE(version.Start());
+  EXPECT_EQ(version.ExitStatus(3000), 0);
+  EXPECT_EQ(version.Stdout(), "tarvik-sim " TARVIK_VERSION "\n");
+  EXPECT_EQ(version.Stderr(), "");
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--bogus"}, {"--model", "9"}, {"--delay"}}) {

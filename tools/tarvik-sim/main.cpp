@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kShowHelp:
       std::fputs(tarvik::sim::HelpText().c_str(), stdout);
       return 0;
+    case CommandLine::Action::kShowVersion:
+      std::fputs(tarvik::sim::VersionText().c_str(), stdout);
+      return 0;
     case CommandLine::Action::kReject:
       return Fail(command_line.error + " (see --help)", kUsageError);
     case CommandLine::Action::kServe:

@@ -32,8 +32,9 @@ class Parser {
   CommandLine Parse() {
     while (next_ < args_.size() && result_.error.empty()) {
       const std::string_view word = args_[next_++];
-      if (word == "--help") {
-        result_.action = CommandLine::Action::kShowHelp;
+      if (word == "--help" || word == "--version") {
+        result_.action =
+            word == "--help" ? CommandLine::Action::kShowHelp : CommandLine::Action::kShowVersion;
         return result_;
       }
       Option(word);
@@ -181,7 +182,12 @@ Faults:
   --hangup-after N   hang up the line after N replies and exit (default never)
 
   --help             show this text and exit
+  --version          show the version and exit
 )";
+}
+
+std::string VersionText() {
+  return std::string("tarvik-sim ") + TARVIK_VERSION + "\n";
 }
 
 }  // namespace tarvik::sim

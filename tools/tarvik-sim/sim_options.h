@@ -22,7 +22,7 @@ struct SimOptions {
 };
 
 struct CommandLine {
-  enum class Action { kServe, kShowHelp, kReject };
+  enum class Action { kServe, kShowHelp, kShowVersion, kReject };
   Action action = Action::kServe;
   SimOptions options;
   std::string error;  // kReject: what is wrong, one line
@@ -32,5 +32,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 std::string HelpText();
+
+// "tarvik-sim <version>", the version of the project it is built with, and a line break.
+std::string VersionText();
 
 }  // namespace tarvik::sim
