@@ -37,16 +37,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-class NullView final : public ControlView {
- public:
-  void SetText(ControlId, std::string_view) override {}
-  void Show(ControlId, bool) override {}
-  void Enable(ControlId, bool) override {}
-  void SetCheck(ControlId, bool) override {}
-  void SelectItem(ControlId, int) override {}
-  bool IsChecked(ControlId) const override { return false; }
-};
-
 // Everything Exit stops, over one port.
 struct Program {
   explicit Program(const std::filesystem::path& folder)
@@ -84,7 +74,7 @@ struct Program {
   SystemClock clock;
   std::FILE* trace;
   SerialPort port;
-  NullView view;
+  NullControlView view;
   LanguageFlag language{Language::English};
   LinkSession session;
   PrivateProfile profile;

@@ -38,6 +38,7 @@
 #include "app/control_panel.h"
 #include "app/link_session.h"
 #include "bench/bench_figures.h"
+#include "bench/trace_watch.h"
 #include "link/commands.h"
 #include "link/serial_port.h"
 #include "link/transact.h"
@@ -52,6 +53,8 @@
 namespace tarvik {
 namespace {
 
+using bench::TraceWatch;
+
 using namespace std::chrono_literals;
 using bench::Longest;
 using bench::Median;
@@ -59,7 +62,7 @@ using bench::MsSince;
 using remote::testing::EventClient;
 using remote::testing::HttpResult;
 using remote::testing::Request;
-using BenchClock = std::chrono::steady_clock;
+using bench::BenchClock;
 
 constexpr const char* kToken = "5c0ffee5b0a7d00d1e55c0de77a11ed5";
 
@@ -85,109 +88,8 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-// The program's trace, read as it is written: every whole frame with its direction and the
-// moment its line appeared. Hand file() to the port.
-class FrameTrace {
- public:
-  FrameTrace() {
-    int fds[2];
-    // Close-on-exec: the simulator, started later, must not hold the write end open.
-    if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
-    read_fd_ = fds[0];
-    file_ = fdopen(fds[1], "w");
-    reader_ = std::jthread([this] { Read(); });
-  }
-  ~FrameTrace() {
-    std::fclose(file_);  // ends the reader
-    reader_.join();
-    close(read_fd_);
-  }
-  FrameTrace(const FrameTrace&) = delete;
-  FrameTrace& operator=(const FrameTrace&) = delete;
-
-  std::FILE* file() const { return file_; }
-
-  // The moment of the first frame written (`sent`) or read whose command byte is `kind`, traced
-  // at or after `since`; waits up to `wait` for it.
-  std::optional<BenchClock::time_point> Find(bool sent, std::uint8_t kind,
-                                             BenchClock::time_point since,
-                                             BenchClock::duration wait = 0ms) {
-    std::unique_lock lock(mutex_);
-    std::optional<BenchClock::time_point> found;
-    traced_.wait_for(lock, wait, [&] {
-      for (const Frame& frame : frames_) {
-        if (frame.sent == sent && frame.kind == kind && frame.at >= since) {
-          found = frame.at;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
- private:
-  struct Frame {
-    bool sent;
-    std::uint8_t kind;  // byte 2
-    BenchClock::time_point at;
-  };
-
-  void Read() {
-    std::string line;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(read_fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      const auto now = BenchClock::now();
-      for (ssize_t i = 0; i < n; ++i) {
-        if (buffer[i] != '\n') {
-          line += buffer[i];
-          continue;
-        }
-        Take(line, now);
-        line.clear();
-      }
-    }
-  }
-
-  // "hh:mm:ss-mmm -> 7a 01 0b ..." or "... <- ...". A reply traced in pieces is no whole frame;
-  // the simulator without faults sends it whole.
-  void Take(const std::string& line, BenchClock::time_point at) {
-    constexpr std::size_t kArrow = 13;
-    constexpr std::size_t kWholeFrame = kArrow + 2 + 13 * 3;
-    if (line.size() != kWholeFrame) return;
-    const std::string_view arrow = std::string_view(line).substr(kArrow, 2);
-    if (arrow != "->" && arrow != "<-") return;
-    const auto kind =
-        static_cast<std::uint8_t>(std::strtoul(line.substr(kArrow + 9, 2).c_str(), nullptr, 16));
-    {
-      std::lock_guard lock(mutex_);
-      frames_.push_back({arrow == "->", kind, at});
-    }
-    traced_.notify_all();
-  }
-
-  int read_fd_ = -1;
-  std::FILE* file_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable traced_;
-  std::vector<Frame> frames_;  // guarded by mutex_
-  std::jthread reader_;
-};
-
-// No window: the presenter's changes go nowhere, and nothing is kept that would grow.
-class NoView final : public ControlView {
- public:
-  void SetText(ControlId, std::string_view) override {}
-  void Show(ControlId, bool) override {}
-  void Enable(ControlId, bool) override {}
-  void SetCheck(ControlId, bool) override {}
-  void SelectItem(ControlId, int) override {}
-  bool IsChecked(ControlId) const override { return false; }
-};
-
-// The program as the headless service wires it, connected to its own simulator.
+// The program's link, panel and remote control without a window, connected to its own
+// simulator.
 struct Rig {
   ~Rig() {
     server.Stop();
@@ -241,10 +143,10 @@ struct Rig {
   }
 
   testing::SimProcess sim{TARVIK_SIM_PATH, {}};
-  FrameTrace trace;
+  TraceWatch trace;
   SystemClock clock;
-  SerialPort port{clock, trace.file()};
-  NoView view;
+  SerialPort port{clock, trace.trace()};
+  NullControlView view;
   LanguageFlag language{Language::English};
   LinkSession session{port, clock, view, language};
   ControlPanel panel{LinksOf(session), view, language};

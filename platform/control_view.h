@@ -23,4 +23,15 @@ class ControlView {
   virtual bool IsChecked(ControlId id) const = 0;
 };
 
+// A view that shows nothing: for what runs with no window to show it (benchmarks, a service).
+class NullControlView final : public ControlView {
+ public:
+  void SetText(ControlId, std::string_view) override {}
+  void Show(ControlId, bool) override {}
+  void Enable(ControlId, bool) override {}
+  void SetCheck(ControlId, bool) override {}
+  void SelectItem(ControlId, int) override {}
+  bool IsChecked(ControlId) const override { return false; }
+};
+
 }  // namespace tarvik

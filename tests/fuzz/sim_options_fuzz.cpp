@@ -1,6 +1,6 @@
-// Any command line for the simulator: it serves with every value in its range, shows the help
-// only when asked for it, or refuses with a reason. ("--link --help" serves: the word is
-// the link's path.)
+// Any command line for the simulator: it serves with every value in its range, shows the help or
+// the version only when asked for it, or refuses with a reason. ("--link --help" serves: the
+// word is the link's path.)
 
 #include <algorithm>
 #include <cstddef>
@@ -31,11 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using tarvik::sim::CommandLine;
   const CommandLine line = tarvik::sim::ParseCommandLine(words);
   bool help = false;
-  for (std::string_view word : words)
+  bool version = false;
+  for (std::string_view word : words) {
     help = help || word == "--help";
+    version = version || word == "--version";
+  }
   switch (line.action) {
     case CommandLine::Action::kShowHelp:
       Require(help);
+      break;
+    case CommandLine::Action::kShowVersion:
+      Require(version);
       break;
     case CommandLine::Action::kReject:
       Require(!line.error.empty());
