@@ -56,13 +56,13 @@ namespace {
 using bench::TraceWatch;
 
 using namespace std::chrono_literals;
+using bench::BenchClock;
 using bench::Longest;
 using bench::Median;
 using bench::MsSince;
 using remote::testing::EventClient;
 using remote::testing::HttpResult;
 using remote::testing::Request;
-using bench::BenchClock;
 
 constexpr const char* kToken = "5c0ffee5b0a7d00d1e55c0de77a11ed5";
 
