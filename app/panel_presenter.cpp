@@ -29,16 +29,14 @@ constexpr std::uint8_t ModeCode(DisplayMode mode) {
 }
 
 std::string ModelLine(std::uint8_t model, Language language) {
-  constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
-  if (model < 1 || model > kModels.size()) return {};
-  return std::string(Bilingual{"设备型号：", "Device Model："}.In(language))
-      .append(kModels[model - 1]);
+  const std::string_view name = ModelName(model);
+  if (name.empty()) return {};
+  return std::string(Bilingual{"设备型号：", "Device Model："}.In(language)).append(name);
 }
 
 std::string VersionLine(std::uint8_t version, Language language) {
-  char number[16];
-  std::snprintf(number, sizeof number, "V%.2f", version / 100.0);
-  return std::string(Bilingual{"\n软件版本：", "\nSoftware Version："}.In(language)).append(number);
+  return std::string(Bilingual{"\n软件版本：", "\nSoftware Version："}.In(language))
+      .append(FirmwareText(version));
 }
 
 std::string Name(std::int8_t source) {
@@ -68,6 +66,12 @@ constexpr OverlayMode kTextOverlay{
     "     Text = "};
 
 }  // namespace
+
+std::string FirmwareText(int hundredths) {
+  char number[16];
+  std::snprintf(number, sizeof number, "V%.2f", hundredths / 100.0);
+  return number;
+}
 
 // One status report's changes to the indicators, made while the blinker keeps off them. The
 // report decides the whole blinking set anew.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/main_window_ids.h"
@@ -78,5 +79,15 @@ constexpr std::string_view SourceName(int code) {
 constexpr std::optional<ControlId> SourceIndicator(int code) {
   return code >= 0 && code < kSourceCodes ? kSourceIndicators[code] : std::nullopt;
 }
+
+// The model an identity report names by its code (1 to 4); empty for any other code.
+constexpr std::string_view ModelName(int code) {
+  constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
+  return code >= 1 && code <= static_cast<int>(kModels.size()) ? kModels[code - 1]
+                                                               : std::string_view{};
+}
+
+// A firmware version reported in hundredths, as the window shows it: 123 is "V1.23".
+std::string FirmwareText(int hundredths);
 
 }  // namespace tarvik

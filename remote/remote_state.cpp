@@ -1,7 +1,5 @@
 #include "remote/remote_state.h"
 
-#include <array>
-#include <cstdio>
 
 #include "app/control_panel.h"
 #include "link/commands.h"
@@ -24,16 +22,12 @@ json SourceOrNull(int code) {
 }
 
 json ModelOrNull(std::uint8_t code) {
-  constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
-  if (code < 1 || code > kModels.size()) return nullptr;
-  return std::string(kModels[code - 1]);
+  const std::string_view name = ModelName(code);
+  return name.empty() ? json(nullptr) : json(std::string(name));
 }
 
 json FirmwareOrNull(int version) {
-  if (version < 0) return nullptr;
-  char text[16];
-  std::snprintf(text, sizeof text, "V%.2f", version / 100.0);
-  return text;
+  return version < 0 ? json(nullptr) : json(FirmwareText(version));
 }
 
 void AddPlan(json& body, std::string_view half, const PlanView& plan) {
