@@ -1,6 +1,5 @@
 #include "remote/remote_state.h"
 
-
 #include "app/control_panel.h"
 #include "link/commands.h"
 #include "remote/remote_call.h"
