@@ -19,7 +19,8 @@ LineLease& LineLease::operator=(LineLease&& other) noexcept {
 }
 
 Link LineLease::link() const {
-  return Link{owner_->line_, owner_->clock_, owner_->device_id_};
+  return Link{owner_->line_, owner_->clock_, owner_->device_id_,
+              kind_ == Kind::Hold ? owner_->recovery_ : nullptr};
 }
 
 SerialLine& LineLease::line() const {
@@ -30,8 +31,9 @@ void LineLease::Release() {
   if (LineOwner* owner = std::exchange(owner_, nullptr)) owner->GiveBack(kind_, holder_);
 }
 
-LineOwner::LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id)
-    : line_(line), clock_(clock), device_id_(device_id) {}
+LineOwner::LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id,
+                     LineRecovery* recovery)
+    : line_(line), clock_(clock), device_id_(device_id), recovery_(recovery) {}
 
 LineLease LineOwner::Hold(LineHolder holder) {
   std::unique_lock lock(mutex_);

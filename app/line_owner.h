@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "link/line_recovery.h"
 #include "link/serial_line.h"
 #include "link/transact.h"
 #include "platform/clock.h"
@@ -27,7 +28,8 @@ enum class LineHolder : std::uint8_t {
 };
 
 // The right to use the line, given back when the lease ends. Whoever holds one may run exchanges
-// on link() and open or close line(); nobody else touches the port meanwhile.
+// on link() and open or close line(); nobody else touches the port meanwhile. A hold's link
+// carries who brings the line back after a hang-up; a worker's turn does not.
 class LineLease {
  public:
   LineLease() = default;  // holds nothing
@@ -61,7 +63,9 @@ class LineLease {
 // area while the timer runs, and together they keep the workers off until both have ended.
 class LineOwner {
  public:
-  LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id);
+  // `recovery`, when given, goes with the link of every hold.
+  LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& device_id,
+            LineRecovery* recovery = nullptr);
   LineOwner(const LineOwner&) = delete;
   LineOwner& operator=(const LineOwner&) = delete;
 
@@ -85,6 +89,7 @@ class LineOwner {
   SerialLine& line_;
   Clock& clock_;
   std::atomic<std::uint8_t>& device_id_;
+  LineRecovery* const recovery_;
 
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;

@@ -13,6 +13,11 @@ namespace {
 constexpr std::int64_t kIdleSenderSleepMs = 1000;
 constexpr std::int64_t kPollSleepMs = 1000;
 constexpr std::int64_t kBlinkOffMs = 500;
+// A holder's line that hung up is tried as often as the poller tries the workers' one, and for
+// no longer than the workers' longest exchange, a command: the holder's exchange then fails as
+// any other, and its next one tries again.
+constexpr std::int64_t kReopenPauseMs = kPollSleepMs;
+constexpr std::int64_t kBringBackWaitMs = timeout::kCommand;
 
 constexpr std::uint8_t kLinkLostAfter = 8;
 constexpr std::uint8_t kLossCountLimit = 255;
@@ -30,7 +35,7 @@ bool IsReport(TransactResult result, const DeviceFrame& reply, std::uint8_t kind
 
 LinkSession::LinkSession(SerialLine& port, Clock& clock, ControlView& view,
                          const LanguageFlag& language)
-    : clock_(clock), owner_(port, clock, device_id_), presenter_(view, language) {}
+    : clock_(clock), owner_(port, clock, device_id_, this), presenter_(view, language) {}
 
 LinkSession::~LinkSession() {
   Shutdown();
@@ -131,6 +136,11 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   }
   // No worker runs yet: a hold per exchange keeps the line as one hold for all would.
   const ConnectOutcome outcome = GreetDevice([this] { return owner_.Hold(); }, stop);
+  if (outcome == ConnectOutcome::Connected) {
+    presenter_.EnablePanelControls(true);
+    port_opened_ = true;
+    presenter_.ShowConnected(true);
+  }
   if (outcome == ConnectOutcome::Stopped ||
       (outcome == ConnectOutcome::Connected && stop.stop_requested())) {
     owner_.Hold().line().Close();
@@ -190,15 +200,46 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     return ConnectOutcome::NoStatus;
   }
   presenter_.ShowStatus(ParseStatusReply(reply), timer_running_);
-  presenter_.EnablePanelControls(true);
-  port_opened_ = true;
-  presenter_.ShowConnected(true);
   return ConnectOutcome::Connected;
+}
+
+bool LinkSession::Reconnect(LineLease line, const std::function<LineLease()>& lease,
+                            std::stop_token stop) {
+  const bool opened = ReopenLine(line);
+  line.Release();
+  if (!opened) return false;
+  const ConnectOutcome outcome = GreetDevice(lease, stop);
+  // Its failure texts would hide that the link is still lost and the line tried again.
+  if (outcome == ConnectOutcome::NoIdentity || outcome == ConnectOutcome::NoStatus) {
+    DeclareLinkLost();
+  }
+  return outcome == ConnectOutcome::Connected;
+}
+
+bool LinkSession::LineDown() {
+  // Nested in the caller's hold, this one waits for nobody.
+  const LineLease held = owner_.Hold();
+  return !held.line().IsOpen() || held.line().HungUp();
+}
+
+bool LinkSession::BringBack(std::stop_token stop) {
+  const std::int64_t until_ms = clock_.NowMilliseconds() + kBringBackWaitMs;
+  for (;;) {
+    LineLease held = owner_.Hold();
+    CloseIfHungUp(held);
+    if (held.line().IsOpen()) return !stop.stop_requested();
+    if (Reconnect(
+            std::move(held), [this] { return owner_.Hold(); }, stop))
+      return true;
+    if (!clock_.SleepFor(kReopenPauseMs, stop) || clock_.NowMilliseconds() >= until_ms) {
+      return false;
+    }
+  }
 }
 
 bool LinkSession::ReopenLine(const LineLease& turn) {
   // Quietly while it fails: the status line goes on saying that the link is lost.
-  if (turn.line().Open(PortName()) != 1) return false;
+  if (turn.line().Reopen() != 1) return false;
   presenter_.ShowLinkText(link_texts::kOpenPortSucceeded);
   return turn.line().Configure() == 1;
 }
@@ -275,32 +316,25 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
 // The identity and the status query each take a turn of their own, so that a command the
 // operator is waiting for goes out between them.
 void LinkSession::PollCycle(std::stop_token stop) {
-  enum class Next { Nothing, Status, Greeting };
-  Next next = Next::Nothing;
+  bool identified = false;
   {
-    const LineLease turn = owner_.TakeTurn(stop);
+    LineLease turn = owner_.TakeTurn(stop);
     if (!turn) return;
     if (!turn.line().IsOpen()) {
-      // Only a line that hung up is closed while the workers run.
-      if (ReopenLine(turn)) next = Next::Greeting;
-    } else if (PollIdentity(turn, stop)) {
-      next = Next::Status;
+      // Only a line that hung up is closed while the workers run. A turn per exchange of the
+      // greeting: a dialog or the notification area may take the line between them.
+      Reconnect(
+          std::move(turn), [this, stop] { return owner_.TakeTurn(stop); }, stop);
+    } else {
+      identified = PollIdentity(turn, stop);
+      CloseIfHungUp(turn);
     }
-    CloseIfHungUp(turn);
   }
-  if (next == Next::Status) {
+  if (identified) {
     const LineLease turn = owner_.TakeTurn(stop);
     if (!turn) return;
     PollStatus(turn, stop);
     CloseIfHungUp(turn);
-  } else if (next == Next::Greeting) {
-    // A turn per exchange: a dialog or the notification area may take the line between them.
-    const ConnectOutcome outcome =
-        GreetDevice([this, stop] { return owner_.TakeTurn(stop); }, stop);
-    // Its failure texts would hide that the link is still lost and the line tried again.
-    if (outcome == ConnectOutcome::NoIdentity || outcome == ConnectOutcome::NoStatus) {
-      DeclareLinkLost();
-    }
   }
   clock_.SleepFor(kPollSleepMs, stop);
 }

@@ -16,6 +16,7 @@
 #include "app/panel_presenter.h"
 #include "app/panel_state.h"
 #include "app/pending_command.h"
+#include "link/line_recovery.h"
 #include "link/serial_line.h"
 #include "link/transact.h"
 #include "platform/clock.h"
@@ -40,12 +41,13 @@ enum class ConnectOutcome {
 //
 // A line that hangs up under the workers (the adapter unplugged, the device's end closed) is
 // closed and the link lost at once; the poller then opens it again by its name once a second and
-// runs the connect sequence on it as soon as it opens.
+// runs the connect sequence on it as soon as it opens. One that hangs up under a holder of the
+// line is brought back the same way, while the holder waits in BringBack.
 //
-// The blocking calls (TakeLine, StopWorkers, Disconnect, Shutdown, WaitForConnect) wait at most
-// the length of one exchange, and StopWorkers, Disconnect and Shutdown cut that exchange short;
-// the window calls them through RunBlocking.
-class LinkSession {
+// The blocking calls (TakeLine, StopWorkers, Disconnect, Shutdown, WaitForConnect, BringBack)
+// wait at most the length of one exchange, and StopWorkers, Disconnect and Shutdown cut that
+// exchange short; the window calls them through RunBlocking.
+class LinkSession final : public LineRecovery {
  public:
   LinkSession(SerialLine& port, Clock& clock, ControlView& view, const LanguageFlag& language);
   ~LinkSession();  // Shutdown()
@@ -71,6 +73,11 @@ class LinkSession {
   LineLease TakeLine(LineHolder holder = LineHolder::Link) { return owner_.Hold(holder); }
   // Who holds the line now, if anyone does.
   std::optional<LineHolder> LineHolderNow() const { return owner_.Holder(); }
+  // For whoever holds the line: a hang-up under it is closed and the link lost at once, as under
+  // the workers; BringBack then tries the line once a second. What the connect sequence shows
+  // goes to the status line; the panel controls are left as the holder has them.
+  bool LineDown() override;
+  bool BringBack(std::stop_token stop) override;
 
   // Starts ConnectWorker for `port_name`. `finished` runs on that worker once the sequence has
   // ended (the window closes its connecting box there). False, and nothing started, while an
@@ -103,8 +110,12 @@ class LinkSession {
   // The connect sequence once the port is open: handshake, identity, status. Each exchange runs
   // on a lease of its own from `lease`, which holds nothing once the sequence is to stop.
   ConnectOutcome GreetDevice(const std::function<LineLease()>& lease, std::stop_token stop);
-  // Opens the closed line again by the name the connect sequence opened; true once it is open
-  // and configured.
+  // The way back for a line that hung up and was closed, for the poller and a holder alike: it
+  // is opened again on `line` and, once it opens, greeted with the connect sequence on leases
+  // from `lease`. True once the device has answered.
+  bool Reconnect(LineLease line, const std::function<LineLease()>& lease, std::stop_token stop);
+  // Opens the closed line again by the name the connect sequence opened, only for the device it
+  // led to then; true once it is open and configured.
   bool ReopenLine(const LineLease& turn);
   CommandReceipt::Result SendCommand(const LineLease& turn, const PanelCommand& command,
                                      std::stop_token stop);

@@ -12,6 +12,11 @@
 namespace tarvik::fast_mosaic::texts {
 
 inline constexpr Bilingual kCaption{"快速拼接", "Fast Mosaic"};
+// The caption after an exchange under which the line hung up: while it is not back, and once the
+// device answered again.
+inline constexpr Bilingual kCaptionLinkLost{"快速拼接 - 通讯中断", "Fast Mosaic - link lost"};
+inline constexpr Bilingual kCaptionLinkRestored{"快速拼接 - 通讯已恢复",
+                                                "Fast Mosaic - link restored"};
 
 struct ControlText {
   ControlId id;

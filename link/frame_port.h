@@ -19,6 +19,10 @@ class FramePort {
   // Throws away every byte that has arrived and not been read, and returns their number. A byte
   // waiting before a request is written can never be that request's reply.
   virtual int DiscardInput() = 0;
+  // The exchange of the last request written was given up (a stop request) with `missing` bytes
+  // of its reply not yet read. Those bytes, when they come, are expected: the next DiscardInput
+  // says so, and only what comes beyond them is stray.
+  virtual void AbandonReply(std::size_t missing) = 0;
   // The line hung up under the open port (the adapter was unplugged, the device's end of a
   // pseudo-terminal closed): nothing passes any more until it is opened again.
   virtual bool HungUp() const = 0;

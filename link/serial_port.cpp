@@ -4,15 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "link/serial_port_list.h"
+#include "link/terminal_users.h"
 
 namespace tarvik {
 
@@ -24,25 +27,89 @@ SerialPort::~SerialPort() {
 
 int SerialPort::Open(std::string_view name) {
   Close();
+  return OpenDevice(SerialDevicePath(name), nullptr);
+}
+
+int SerialPort::Reopen() {
+  Close();
+  if (!opened_) return FailOpen(ENOENT);
+  // A copy: a successful open replaces what it is compared with.
+  const Opened before = *opened_;
+  return OpenDevice(before.path, &before);
+}
+
+int SerialPort::OpenDevice(const std::string& path, const Opened* before) {
   open_failure_ = OpenFailure::kNone;
-  const std::string path = SerialDevicePath(name);
   if (path.empty()) return FailOpen(ENOENT);
+  struct stat name {};
+  struct stat terminal {};
+  if (::lstat(path.c_str(), &name) != 0 || ::stat(path.c_str(), &terminal) != 0) {
+    return FailOpen(errno);
+  }
+  // Checked before the open, which would raise the modem lines of a serial port nobody chose,
+  // and again after it, on what was opened.
+  const auto another_device = [&] {
+    return before ? WhyAnotherDevice(before->identity, IdentityOf(name, terminal), path)
+                  : std::string();
+  };
+  if (const std::string why = another_device(); !why.empty()) {
+    return FailOpen(OpenFailure::kNoSuchDevice, why);
+  }
   // Non-blocking only for the open itself, so a port without carrier cannot hang it; the frame
   // write is meant to be synchronous.
-  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const auto open_terminal = [&path] {
+    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  };
+  fd_ = open_terminal();
+  if (fd_ < 0 && errno == EBUSY) {
+    if (!ClearStaleExclusiveMode(path, terminal.st_rdev)) return 0;
+    fd_ = open_terminal();
+  }
   if (fd_ < 0) return FailOpen(errno);
+  if (::fstat(fd_, &terminal) != 0) return FailOpen(errno);
+  if (const std::string why = another_device(); !why.empty()) {
+    return FailOpen(OpenFailure::kNoSuchDevice, why);
+  }
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) return FailOpen(errno);
   // TIOCEXCL keeps every other user out but not root: a line someone already holds for
   // themselves is busy for root too.
   int exclusive = 0;
   if (::ioctl(fd_, TIOCGEXCL, &exclusive) < 0) return FailOpen(errno);
-  if (exclusive != 0) return FailOpen(EBUSY);
   // Before TIOCEXCL: a port found busy here must be left as its holder has it.
   if (::flock(fd_, LOCK_EX | LOCK_NB) < 0) return FailOpen(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (exclusive != 0 && !TakeOverStaleExclusiveMode(path, terminal.st_rdev)) {
+    return FailOpen(EBUSY);
+  }
   if (::ioctl(fd_, TIOCEXCL) < 0) return FailOpen(errno);
   exclusive_ = true;
+  const PortIdentity identity = IdentityOf(name, terminal);
+  if (!opened_ || !SameTerminal(opened_->identity, identity)) abandoned_unread_ = 0;
+  opened_ = Opened{path, identity};
   return 1;
+}
+
+bool SerialPort::ClearStaleExclusiveMode(const std::string& path, dev_t terminal) {
+  const TerminalUsers users = FindTerminalUsers(terminal, -1);
+  if (users.in_use) {
+    FailOpen(EBUSY);
+    return false;
+  }
+  if (!ClearExclusiveModeThrough(users.device_side, terminal)) {
+    FailOpen(OpenFailure::kBusy, std::string(std::strerror(EBUSY)) +
+                                     ": a program that ended left its exclusive mode on " + path +
+                                     ", which only root can clear now");
+    return false;
+  }
+  Note(path + ": exclusive mode left by a program that ended, cleared");
+  return true;
+}
+
+bool SerialPort::TakeOverStaleExclusiveMode(const std::string& path, dev_t terminal) {
+  // This port holds the lock now, so no program that locks its port holds this one.
+  if (FindTerminalUsers(terminal, fd_).in_use) return false;
+  Note(path + ": exclusive mode left by a program that ended, taken over");
+  return true;
 }
 
 int SerialPort::Configure() {
@@ -73,6 +140,8 @@ int SerialPort::Configure() {
 
 int SerialPort::WriteFrame(const DeviceFrame& frame) {
   if (!Usable()) return 0;
+  // What comes from now on answers this request, or nobody's.
+  abandoned_unread_ = 0;
   std::size_t written = 0;
   while (written < frame.size()) {
     const ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
@@ -133,8 +202,14 @@ int SerialPort::DiscardInput() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail("ReadFile", errno);
     if (n <= 0) break;
+    const std::span<const std::uint8_t> bytes(stale.data(), static_cast<std::size_t>(n));
+    // The rest of a reply this program gave up waiting for is expected; only what follows it is
+    // stray.
+    const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
+    abandoned_unread_ -= expected;
     try {
-      EmitDiscarded(out_, std::span(stale.data(), static_cast<std::size_t>(n)));
+      if (expected > 0) EmitLine(out_, AbandonedReplyNote(clock_.Now(), bytes.first(expected)));
+      if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
     } catch (const std::bad_alloc&) {
     }
     discarded += static_cast<int>(n);
@@ -162,9 +237,23 @@ void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> b
   }
 }
 
+void SerialPort::Note(std::string_view text) {
+  try {
+    EmitLine(out_, TraceNote(clock_.Now(), text));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 int SerialPort::FailOpen(int error) {
   open_failure_ = OpenFailureOf(error);
   return FailAndClose("CreateFile", error);
+}
+
+int SerialPort::FailOpen(OpenFailure cause, std::string_view reason) {
+  open_failure_ = cause;
+  EmitCallFailure(out_, "CreateFile", reason);
+  Close();
+  return 0;
 }
 
 void SerialPort::Fail(std::string_view call, int error) {

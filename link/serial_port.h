@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "link/port_identity.h"
 #include "link/serial_line.h"
 #include "link/trace.h"
 #include "platform/clock.h"
@@ -25,8 +28,14 @@ class SerialPort final : public SerialLine {
 
   // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
   // is already open is closed first. A port another program holds (exclusive mode or flock) is
-  // busy, for root too.
+  // busy, for root too. An exclusive mode that a program which ended left behind, with nobody
+  // using the terminal any more, is taken over.
   int Open(std::string_view name) override;
+  // As Open, by the name the last successful Open opened, and refused (after its error lines)
+  // when that name leads to another device than it did then: another device number, or another
+  // pseudo-terminal with the number of the one that ended. A symbolic link made anew since
+  // names what it points to now.
+  int Reopen() override;
   OpenFailure open_failure() const override { return open_failure_; }
   // Sets 9600 8N1 with a raw byte path, keeping every other setting, and discards what was
   // waiting on the line; 1 on success, 0 after printing the error lines, and then the port is
@@ -36,8 +45,10 @@ class SerialPort final : public SerialLine {
   int WriteFrame(const DeviceFrame& frame) override;
   // Reads at most 13 bytes that are already queued; their number, 0 when none or on failure.
   int ReadAvailable(DeviceFrame& buffer) override;
-  // Reads and traces every byte already queued; their number.
+  // Reads and traces every byte already queued; their number. The rest of a reply abandoned on
+  // this terminal is traced as a note, anything else as an error.
   int DiscardInput() override;
+  void AbandonReply(std::size_t missing) override { abandoned_unread_ = missing; }
   void Close() override;
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -46,10 +57,26 @@ class SerialPort final : public SerialLine {
   bool HungUp() const override { return hung_up_; }
 
  private:
+  struct Opened {
+    std::string path;
+    PortIdentity identity;
+  };
+
+  // Open and Reopen; `before` is the device a reopen must find again.
+  int OpenDevice(const std::string& path, const Opened* before);
+  // After the open was refused as busy: clears the exclusive mode when it is stale and a
+  // descriptor of the terminal can be had to clear it through. False, after failing the open,
+  // when it is not.
+  bool ClearStaleExclusiveMode(const std::string& path, dev_t terminal);
+  // Whether the exclusive mode found on the open terminal is stale (then it is this port's now).
+  bool TakeOverStaleExclusiveMode(const std::string& path, dev_t terminal);
   bool Usable() const { return fd_ >= 0 && ready_ != 0; }
   void Trace(TraceDirection direction, std::span<const std::uint8_t> bytes);
+  void Note(std::string_view text);
   // Keeps the cause of `error`, prints the open's error lines and closes the port; always 0.
   int FailOpen(int error);
+  // The same with the program's own reason for the error lines.
+  int FailOpen(OpenFailure cause, std::string_view reason);
   // Prints the error lines of `call`, noting a hang-up.
   void Fail(std::string_view call, int error);
   // Prints the error lines of `call` and closes the port; always 0.
@@ -63,6 +90,10 @@ class SerialPort final : public SerialLine {
   bool exclusive_ = false;  // this port set the terminal's exclusive mode
   OpenFailure open_failure_ = OpenFailure::kNone;
   bool hung_up_ = false;
+  std::optional<Opened> opened_;  // what the last successful open reached
+  // Bytes of a reply still to come to a request whose exchange was given up; they belong to the
+  // terminal in opened_.
+  std::size_t abandoned_unread_ = 0;
 };
 
 }  // namespace tarvik

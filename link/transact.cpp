@@ -16,7 +16,10 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
   // The device needs the pause after every request, also one that failed.
   const bool settled = link.clock.SleepFor(kSettleAfterWriteMs, stop);
   if (written < 1) return TransactResult::NotWritten;
-  if (!settled) return TransactResult::NoReply;
+  if (!settled) {
+    link.port.AbandonReply(kFrameSize);
+    return TransactResult::NoReply;
+  }
 
   const std::int32_t attempts = timeout_ms / static_cast<std::int32_t>(kPollIntervalMs);
   DeviceFrame received{};
@@ -40,7 +43,10 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
       link.clock.SleepFor(kPollIntervalMs, stop);
       return TransactResult::Replied;
     }
-    if (!link.clock.SleepFor(kPollIntervalMs, stop)) return TransactResult::NoReply;
+    if (!link.clock.SleepFor(kPollIntervalMs, stop)) {
+      link.port.AbandonReply(count < kFrameSize ? kFrameSize - count : 0);
+      return TransactResult::NoReply;
+    }
   }
   return TransactResult::NoReply;
 }

@@ -17,12 +17,17 @@ enum class TransactResult : std::uint8_t {
   NotWritten = 255,
 };
 
+class LineRecovery;
+
 // What an exchange works on: the port, the clock that paces it, and the
 // device id of whoever owns the link, which a '#' reply changes.
 struct Link {
   FramePort& port;
   Clock& clock;
   std::atomic<std::uint8_t>& device_id;
+  // For whoever holds the line for a while: who brings it back after a hang-up. None for a
+  // worker's turn, as the workers bring it back themselves.
+  LineRecovery* recovery = nullptr;
 };
 
 // Pause after every write and after every poll, in milliseconds.
@@ -33,7 +38,8 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 // is written only on Replied. The caller holds the link for the whole call.
 // Whatever waits on the line before the request is written is discarded. A
 // stop request cuts the pauses short and ends the exchange at once: NoReply,
-// or NotWritten when nothing was written. So does a line that hangs up.
+// or NotWritten when nothing was written; so does a line that hangs up. An
+// exchange a stop ended tells the port what is still to come of its reply.
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
                         std::int32_t timeout_ms, std::stop_token stop = {});
 

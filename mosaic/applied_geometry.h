@@ -7,10 +7,10 @@
 
 namespace tarvik {
 
-// The channel geometry the device is known to hold for the channel and mode being worked on: the
-// windows last read from it, or the values it last accepted one field at a time. It supplies the
-// second value of every sum bound and the preview's rectangles. Loading a channel from the
-// settings file does not change it: the file is not the device.
+// The geometry of the channel and mode the dialog shows: the windows it last read from the
+// device for them or loaded from the settings file, and each value accepted since, one field at
+// a time. It supplies the second value of every sum bound and the preview's rectangles: a value
+// is judged beside the windows of the channel it is sent to, as the dialog read or loaded them.
 class AppliedGeometry {
  public:
   // Until the device has been read: both windows 1024 x 768 at (0, 0).
@@ -20,7 +20,7 @@ class AppliedGeometry {
   const WindowGeometry& window(WindowSide side) const { return windows_.window(side); }
   std::int32_t value(GeometryField field) const { return ValueOf(windows_, field); }
 
-  // A successful read replaces its window whole.
+  // A successful read, or a load from the file, replaces its window whole.
   void ReplaceWindow(WindowSide side, const WindowGeometry& window) {
     windows_.window(side) = window;
   }

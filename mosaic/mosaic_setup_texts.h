@@ -65,6 +65,9 @@ inline constexpr Bilingual kModeSetReadFailed{"模式已切换，但读取窗口
                                               "Mosaic mode set, reading its windows failed"};
 inline constexpr Bilingual kSaveFailed{"保存失败：无法写入Planinfo.ini",
                                        "Save failed: Planinfo.ini could not be written"};
+// The line hung up under an exchange: while it is opened again, and once the device answers.
+inline constexpr Bilingual kLinkLost{"通讯中断，正在重新连接...", "Link lost, reconnecting..."};
+inline constexpr Bilingual kLinkRestored{"通讯已恢复", "Link restored"};
 
 // Opened while the main window knows no resolution: its notice before the demonstration.
 inline constexpr Bilingual kDemonstrationNotice{

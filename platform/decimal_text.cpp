@@ -6,6 +6,8 @@
 namespace tarvik {
 namespace {
 
+constexpr std::int64_t kNegativeLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -13,22 +15,40 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-}  // namespace
+struct Scanned {
+  bool negative = false;
+  std::int64_t magnitude = 0;  // at most one beyond kNegativeLimit, however many digits follow
+};
 
-std::int32_t DecimalValue(std::string_view text) {
+Scanned Scan(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && IsBlank(text[at]))
     ++at;
-  bool negative = false;
+  Scanned scanned;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
+    scanned.negative = text[at] == '-';
     ++at;
   }
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
   for (; at < text.size() && IsDigit(text[at]); ++at)
-    magnitude = std::min(magnitude * 10 + (text[at] - '0'), kLimit);
-  return static_cast<std::int32_t>(negative ? -magnitude : std::min(magnitude, kLimit - 1));
+    scanned.magnitude = std::min(scanned.magnitude * 10 + (text[at] - '0'), kNegativeLimit + 1);
+  return scanned;
+}
+
+}  // namespace
+
+std::int32_t DecimalValue(std::string_view text) {
+  const Scanned scanned = Scan(text);
+  return static_cast<std::int32_t>(scanned.negative
+                                       ? -std::min(scanned.magnitude, kNegativeLimit)
+                                       : std::min(scanned.magnitude, kNegativeLimit - 1));
+}
+
+std::optional<std::int32_t> DecimalValueInRange(std::string_view text) {
+  const Scanned scanned = Scan(text);
+  if (scanned.magnitude > (scanned.negative ? kNegativeLimit : kNegativeLimit - 1)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(scanned.negative ? -scanned.magnitude : scanned.magnitude);
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tarvik {
@@ -11,5 +12,9 @@ namespace tarvik {
 // "12px" is 12). A number beyond the 32-bit range is taken as the nearest end of that range,
 // where atoi's result is undefined.
 std::int32_t DecimalValue(std::string_view text);
+
+// The same reading, but nothing for a number beyond the 32-bit range: the nearest end of the
+// range is another number than the text holds.
+std::optional<std::int32_t> DecimalValueInRange(std::string_view text);
 
 }  // namespace tarvik

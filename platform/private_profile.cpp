@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -587,12 +586,22 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Renaming over a symbolic link would replace the link, not the file it points to.
-std::filesystem::path ResolveLink(const std::filesystem::path& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::filesystem::path(resolved) : path;
+// As many links as the kernel follows in one path before it gives up with ELOOP.
+constexpr int kMaxLinksFollowed = 40;
+
+// Renaming over a symbolic link would replace the link, not the file it points to. The link is
+// followed to its end whether or not that end exists, as an editor writes through a link whose
+// file is still to be made; the end of a loop is a link, which the read refuses.
+std::filesystem::path ResolveLink(std::filesystem::path path) {
+  for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    // A relative target names a file beside the link.
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
 }
 
 // The rename needs only the folder's permission; the operator's "read-only" is the file's. A

@@ -168,9 +168,10 @@ struct ProfileRead {
 // Every change replaces the whole file atomically (temporary file in the same
 // folder, synced, renamed over it), so a crash leaves the old file or the new
 // one, never a mixture; temporary files that a killed program left behind are
-// removed by the next change. A change that fails leaves the old file as it
-// was; a change that alters nothing does not rewrite the file, and a file
-// without write permission is never rewritten.
+// removed by the next change. A symbolic link stays a link: the file at its
+// end is the one replaced, or made there when it is missing. A change that
+// fails leaves the old file as it was; a change that alters nothing does not
+// rewrite the file, and a file without write permission is never rewritten.
 class PrivateProfile {
  public:
   // What a change does when the file's folder is missing: fail, or make it (and the folders on

@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 
+#include "schedule/plan_texts.h"
+
 namespace tarvik {
 namespace {
 
@@ -23,15 +25,24 @@ bool IsDigit(char c) {
 }
 
 // The numbers of the first three pieces of `text` cut at `separator`; a piece that is not
-// there reads as 0.
-std::array<std::int32_t, 3> ReadThreeNumbers(std::string_view text, char separator) {
+// there reads as 0. Nothing when a piece holds a number beyond 32 bits.
+std::optional<std::array<std::int32_t, 3>> ReadThreeNumbers(std::string_view text, char separator) {
   std::array<std::int32_t, 3> numbers{};
   for (std::size_t piece = 0; piece < numbers.size() && !text.empty(); ++piece) {
     const std::size_t cut = text.find(separator);
-    numbers[piece] = DecimalValue(text.substr(0, cut));
+    const std::optional<std::int32_t> number = DecimalValueInRange(text.substr(0, cut));
+    if (!number) return std::nullopt;
+    numbers[piece] = *number;
     text = cut == text.npos ? std::string_view{} : text.substr(cut + 1);
   }
   return numbers;
+}
+
+// Whether the word a page shows for `code` is written back as `code`. A code outside the table
+// shows no word, which is written as -1: of those only -1 itself comes back.
+bool CodeReadsBack(std::int32_t code, std::string_view (*text_of)(int),
+                   int (*code_of)(std::string_view)) {
+  return PlanCodeForFile(code_of(text_of(code))) == std::to_string(code);
 }
 
 char AsciiLower(char c) {
@@ -84,11 +95,6 @@ std::int64_t OrderOf(PlanKind kind, const PlanItem& plan) {
   return WallTimeOfDay(plan.time);
 }
 
-// Among plans of equal order, day plans keep their key order; the other kinds reverse it.
-bool FirstOfEqualsWins(PlanKind kind) {
-  return kind == PlanKind::Day;
-}
-
 // The fields of its kind that TakeEarliest gives back; a day plan on `today`.
 PlanItem TakenFields(PlanKind kind, const PlanItem& plan, WallTime today) {
   PlanItem taken;
@@ -119,13 +125,21 @@ bool IsBlankLine(std::string_view text) {
 }  // namespace
 
 std::optional<WallTime> ReadPlanTime(std::string_view text) {
-  const auto [hour, minute, second] = ReadThreeNumbers(text, ':');
+  const std::optional<std::array<std::int32_t, 3>> numbers = ReadThreeNumbers(text, ':');
+  if (!numbers) return std::nullopt;
+  const auto [hour, minute, second] = *numbers;
   return MakeWallTime(2000, 1, 1, hour, minute, second);
 }
 
 std::optional<WallTime> ReadPlanDate(std::string_view text) {
-  const auto [year, month, day] = ReadThreeNumbers(text, '-');
-  return MakeWallTime(year, month, day);
+  const std::optional<std::array<std::int32_t, 3>> numbers = ReadThreeNumbers(text, '-');
+  if (!numbers) return std::nullopt;
+  const auto [year, month, day] = *numbers;
+  const std::optional<WallTime> date = MakeWallTime(year, month, day);
+  // A day past the end of its month would run on into the next one: the page would show
+  // 2015-3-3 for 2015-2-31 and write that in its place.
+  if (!date || WallFields(*date).day != day) return std::nullopt;
+  return date;
 }
 
 namespace plan_file {
@@ -185,14 +199,26 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
 
   PlanItem plan;
   const std::optional<WallTime> time = ReadPlanTime(fields[first]);
-  if (!time) return std::nullopt;
+  const std::optional<std::int32_t> effect = DecimalValueInRange(fields[first + 1]);
+  const std::optional<std::int32_t> source_or_level = DecimalValueInRange(fields[first + 2]);
+  if (!time || !effect || !source_or_level) return std::nullopt;
   plan.time = *time;
-  plan.effect = DecimalValue(fields[first + 1]);
-  plan.value = DecimalValue(fields[first + 2]);
+  plan.effect = *effect;
+  plan.value = *source_or_level;
+  // The page shows these codes as words and writes the words' codes back; a brightness level
+  // it shows and writes as the number it is.
+  if (!CodeReadsBack(plan.effect, EffectText, EffectFromText)) return std::nullopt;
+  if (plan.effect != static_cast<std::int32_t>(PlanEffect::Brightness) &&
+      !CodeReadsBack(plan.value, SourceText, SourceFromText)) {
+    return std::nullopt;
+  }
   switch (kind) {
-    case PlanKind::Week:
+    case PlanKind::Week: {
+      const std::optional<std::int32_t> weekday = DecimalValueInRange(fields[0]);
+      if (!weekday || !CodeReadsBack(*weekday, WeekdayText, WeekdayFromText)) return std::nullopt;
       plan.weekdayText = fields[0];
       break;
+    }
     case PlanKind::Month:
       plan.monthDayText = fields[0];
       break;
@@ -290,12 +316,11 @@ bool PlanStore::TakeEarliest(PlanKind kind, PlanItem& out) {
   PlanMap& plans = Plans(kind);
   if (plans.empty()) return false;
 
-  const bool first_of_equals = FirstOfEqualsWins(kind);
   auto chosen = plans.begin();
   std::int64_t best = OrderOf(kind, chosen->second);
   for (auto it = std::next(plans.begin()); it != plans.end(); ++it) {
     const std::int64_t order = OrderOf(kind, it->second);
-    if (order < best || (!first_of_equals && order == best)) {
+    if (order < best) {
       chosen = it;
       best = order;
     }
@@ -316,10 +341,8 @@ void PlanStore::Resort(PlanKind kind) {
   entries.reserve(plans.size());
   for (const auto& [key, plan] : plans)
     entries.push_back({OrderOf(kind, plan), key, &plan});
-  const bool first_of_equals = FirstOfEqualsWins(kind);
-  std::sort(entries.begin(), entries.end(), [first_of_equals](const Entry& a, const Entry& b) {
-    if (a.order != b.order) return a.order < b.order;
-    return first_of_equals ? a.key < b.key : a.key > b.key;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.order != b.order ? a.order < b.order : a.key < b.key;
   });
   const WallTime today = WallDate(WallOfInstant(clock_.NowSeconds()));
   PlanMap sorted;

@@ -37,15 +37,18 @@ std::string RecordKey(int number);
 // trimmed. Always at least one field.
 std::vector<std::string> SplitFields(std::string_view text);
 
-// "h:m:s" on 1 January 2000, and "y-m-d" at midnight; nothing for a field out of range.
+// "h:m:s" on 1 January 2000, and "y-m-d" at midnight; nothing for a field out of range (a day
+// past the end of its month among them) or a number beyond 32 bits.
 std::optional<WallTime> ReadPlanTime(std::string_view text);
 std::optional<WallTime> ReadPlanDate(std::string_view text);
 
 // The plan of one record value of the kind's section, or nothing when the record is damaged:
-// fewer fields than the kind needs, a time or date out of range, or a byte that a line of the
-// file cannot carry (NUL, CR, LF), which would make every later write of the section fail.
-// `time` is 1 January 2000 at the record's time; `date` (one-time plans) is midnight of the
-// record's date.
+// fewer fields than the kind needs, a byte that a line of the file cannot carry (NUL, CR, LF),
+// which would make every later write of the section fail, or a field that the plan page cannot
+// show as it stands and would write back as another value: a time or date out of range, a
+// number beyond 32 bits, an effect, a source or a weekday without its word (-1, which the page
+// writes for a word it does not know, aside). `time` is 1 January 2000 at the record's time;
+// `date` (one-time plans) is midnight of the record's date.
 std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value);
 
 // The plan store: the counts of the settings file, the plans of each kind by key (the row
@@ -86,9 +89,9 @@ class PlanStore {
   // request ends it between two plans.
   void AddTodayPlans(PlanKind kind, std::stop_token stop = {});
   // Removes the first plan in the kind's order and gives it in `out`; false, `out` untouched,
-  // when the container is empty. Day: time of day, lowest key first among equals. Week, Month:
-  // the weekday or day number, highest key first among equals, numbers beyond the kind's range
-  // after all the others. Once: `date` as stored, highest key first among equals.
+  // when the container is empty. Day: time of day. Week, Month: the weekday or day number,
+  // numbers beyond the kind's range after all the others. Once: `date` as stored. Among equals
+  // the lowest key comes first, so that sorting a sorted container keeps its order.
   bool TakeEarliest(PlanKind kind, PlanItem& out);
   // The kind's container in its order under keys 0, 1, 2, ..., with the fields TakeEarliest
   // gives: what taking the earliest until it is empty gives, in one sort.

@@ -233,6 +233,11 @@ void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::int64
     DeviceFrame reply{};
     const TransactResult result = SendPlan(line, plan, reply, stop);
     if (stop.stop_requested()) return;
+    if (session_.LineDown()) {
+      // The line hung up under the plan: again once the device is back, if the window lasts.
+      if (!BringLineBack(plan, stop) || !InWindow(opens_ms)) return;
+      continue;
+    }
     if (result != TransactResult::Replied) {
       // Given up; "Executing" stays until the next cycle.
       clock_.SleepFor(kRestMs, stop);
@@ -270,12 +275,22 @@ TransactResult Scheduler::SendPlan(const LineLease& line, const PlanItem& plan, 
     if (mode == TransactResult::Replied && !IsBusy(mode_reply)) {
       session_.panel_state().display_mode_code = static_cast<std::uint8_t>(plan.effect);
     }
-    if (stop.stop_requested()) return mode;
+    if (stop.stop_requested() || session_.LineDown()) return mode;
     // A failed mode change does not keep the source from being sent.
     if (mode != TransactResult::Replied && !clock_.SleepFor(kRestMs, stop)) return mode;
   }
   const std::optional<SourceCode> source = DeviceSource(plan.value);
   return Exchange(line, source ? SelectSource(id, *source) : CommandFrame(id, 0, 0), reply, stop);
+}
+
+bool Scheduler::BringLineBack(const PlanItem& plan, std::stop_token stop) {
+  Show(TimerHalf::Current, plan, PlanStatus::LinkLost, PlanResult::Unknown);
+  // As long as the device stays away: the plans whose windows pass meanwhile are given up after.
+  while (!session_.BringBack(stop)) {
+    if (stop.stop_requested()) return false;
+  }
+  Show(TimerHalf::Current, plan, PlanStatus::LinkRestored, PlanResult::Unknown);
+  return true;
 }
 
 TransactResult Scheduler::Exchange(const LineLease& line, const DeviceFrame& request,

@@ -105,6 +105,9 @@ class Scheduler {
   // the device's mode. The result and reply are those of the last exchange.
   TransactResult SendPlan(const LineLease& line, const PlanItem& plan, DeviceFrame& reply,
                           std::stop_token stop);
+  // Waits until the line that hung up under `plan` is back, the panel saying so; false on `stop`.
+  // Plans whose windows pass meanwhile are given up as any plan held up is.
+  bool BringLineBack(const PlanItem& plan, std::stop_token stop);
   // Cut short by `stop`, so that the end of the program never waits for a reply.
   TransactResult Exchange(const LineLease& line, const DeviceFrame& request, DeviceFrame& reply,
                           std::stop_token stop);

@@ -35,6 +35,10 @@ std::string_view PlanStatusWord(PlanStatus status, Language language) {
       return Bilingual{"正在执行", "Executing"}.In(language);
     case PlanStatus::ImmediateExecute:
       return Bilingual{"即将执行", "Immediate Execute"}.In(language);
+    case PlanStatus::LinkLost:
+      return Bilingual{"通讯中断", "Link lost"}.In(language);
+    case PlanStatus::LinkRestored:
+      return Bilingual{"通讯已恢复", "Link restored"}.In(language);
   }
   return {};
 }

@@ -8,7 +8,14 @@
 
 namespace tarvik {
 
-enum class PlanStatus { NoExecute = 0, Executing = 1, ImmediateExecute = 2 };
+// LinkLost while the line that hung up under the plan is brought back, LinkRestored once it is.
+enum class PlanStatus {
+  NoExecute = 0,
+  Executing = 1,
+  ImmediateExecute = 2,
+  LinkLost = 3,
+  LinkRestored = 4
+};
 enum class PlanResult { Unknown = 0, Success = 1 };
 
 // The two halves of the main window's timer panel.

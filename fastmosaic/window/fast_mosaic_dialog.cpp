@@ -21,9 +21,11 @@
 #include "fastmosaic/splice_texts.h"
 #include "fastmosaic/window/color_button.h"
 #include "fastmosaic/window/fast_mosaic_dialog_table.h"
+#include "link/line_recovery.h"
 #include "mosaic/geometry_field.h"
 #include "mosaic/geometry_texts.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/focus_keeper.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 #include "platform/qt/up_down_arrows.h"
@@ -157,10 +159,21 @@ void FastMosaicDialog::Exchange(const std::function<void(const Link&, std::stop_
     if (!link_) {
       const Link line = line_source_();
       device_id_ = line.device_id.load();
-      link_.emplace(Link{line.port, line.clock, device_id_});
+      link_.emplace(Link{line.port, line.clock, device_id_, line.recovery});
     }
     if (!stop.stop_requested()) work(*link_, stop);
   });
+  LineRecovery* const recovery = link_->recovery;
+  if (recovery != nullptr && !stop.stop_requested() && recovery->LineDown()) {
+    // The line hung up under the exchange: once it is back, the exchange once more.
+    setWindowTitle(FromUtf8(dialog_texts::kCaptionLinkLost.In(language_)));
+    bool back = false;
+    RunBlocking([recovery, &back, &stop] { back = recovery->BringBack(stop); });
+    if (back) {
+      setWindowTitle(FromUtf8(dialog_texts::kCaptionLinkRestored.In(language_)));
+      RunBlocking([this, &work, &stop] { work(*link_, stop); });
+    }
+  }
   QApplication::restoreOverrideCursor();
   exchanging_ = false;
 }
@@ -185,6 +198,7 @@ void FastMosaicDialog::ShowPreviewCaption() {
 }
 
 void FastMosaicDialog::OnDetect() {
+  const FocusKeeper focus(*this);
   EnableSpecControls(false);
   auto& detect = ControlAs<QPushButton>(ids::kDetectButton);
   const QString caption = detect.text();
@@ -240,6 +254,7 @@ void FastMosaicDialog::OnOk() {
 void FastMosaicDialog::OnModeButton(int mode) {
   // A click on a radio that was checked already would clear it.
   CheckOnly(ids::kModeRadios, mode);
+  const FocusKeeper focus(*this);
   EnableSpecControls(false);
   bool answered = false;
   Exchange([&answered, mode](const Link& link, std::stop_token) {

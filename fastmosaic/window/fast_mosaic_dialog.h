@@ -31,7 +31,9 @@ class ColorButton;
 //
 // It owns the line while it is open. Every exchange runs off the interface thread while the
 // window keeps painting and takes no input; closing the window meanwhile ends the dialog once
-// the exchange in progress is over, and sends nothing more.
+// the exchange in progress is over, and sends nothing more. An exchange under which the line
+// hung up waits for the link's recovery to bring it back, and runs once more on it; the caption
+// says the link was lost, and when it is back.
 class FastMosaicDialog final : public QDialog {
   Q_OBJECT
 
@@ -72,7 +74,8 @@ class FastMosaicDialog final : public QDialog {
   void ConnectSignals();
   void OnClick(ControlId id, std::function<void()> handler);
 
-  // Runs `work` on the line off the interface thread; the window paints meanwhile.
+  // Runs `work` on the line off the interface thread; the window paints meanwhile. Closing the
+  // window ends a wait for the line to come back.
   void Exchange(const std::function<void(const Link&, std::stop_token)>& work);
   // True once the operator closed the window during an exchange: the dialog ends.
   bool Closing() const { return stop_.stop_requested(); }

@@ -13,12 +13,14 @@
 #include <algorithm>
 
 #include "app/main_window_texts.h"
+#include "link/line_recovery.h"
 #include "mosaic/geometry_bounds.h"
 #include "mosaic/geometry_preview.h"
 #include "mosaic/geometry_settings.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/mosaic_setup_texts.h"
 #include "mosaic/window/mosaic_setup_table.h"
+#include "platform/qt/focus_keeper.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
 
@@ -62,7 +64,7 @@ PixelRect PixelsOf(const QRect& rect) {
 
 class MosaicSetupDialog::Action {
  public:
-  explicit Action(MosaicSetupDialog& dialog) : dialog_(dialog) {
+  explicit Action(MosaicSetupDialog& dialog) : dialog_(dialog), focus_(dialog) {
     ++dialog_.actions_;
     dialog_.EnableControlGroup(false);
   }
@@ -75,6 +77,8 @@ class MosaicSetupDialog::Action {
 
  private:
   MosaicSetupDialog& dialog_;
+  // Given back once the group is enabled again.
+  FocusKeeper focus_;
 };
 
 MosaicSetupDialog::MosaicSetupDialog(std::function<Link()> take_line,
@@ -224,7 +228,7 @@ void MosaicSetupDialog::showEvent(QShowEvent* event) {
 }
 
 void MosaicSetupDialog::TakeLineAndReadBack() {
-  Exchange([this] { link_.emplace(take_line_()); });
+  RunBlocking([this] { link_.emplace(take_line_()); });
   if (!opening_.link_usable) {
     // The demonstration sends nothing; it keeps the workers off the line all the same.
     reading_back_ = false;
@@ -252,7 +256,7 @@ void MosaicSetupDialog::ReadBackAtOpening() {
       // Exit and Escape wait in the queue while an exchange runs: they come in here.
       QCoreApplication::processEvents();
       if (opening_stop_.stop_requested()) break;
-      Exchange([this] { link_->clock.SleepFor(kOpeningPauseMs, opening_stop_.get_token()); });
+      RunBlocking([this] { link_->clock.SleepFor(kOpeningPauseMs, opening_stop_.get_token()); });
       QCoreApplication::processEvents();
     }
   }
@@ -347,13 +351,19 @@ void MosaicSetupDialog::OnChannel(int channel) {
     LoadFromFile();
     return;
   }
-  if (ReadChannel({channel, mode_})) {
-    channel_ = channel;
+  const int previous = channel_;
+  const AppliedGeometry known = applied_;
+  channel_ = channel;
+  if (ReadChannel(Target())) {
     SetInfo(setup_texts::kReadSucceeded);
-  } else {
-    CheckOnly(ids::kChannelRadios, channel_ - 1);
-    SetInfo(setup_texts::kReadFailed);
+    return;
   }
+  // Set commands still go to the previous channel: their sums count its windows, although an
+  // input window read of the new one stays shown.
+  channel_ = previous;
+  applied_ = known;
+  CheckOnly(ids::kChannelRadios, channel_ - 1);
+  SetInfo(setup_texts::kReadFailed);
 }
 
 void MosaicSetupDialog::OnMode(int mode) {
@@ -438,7 +448,8 @@ void MosaicSetupDialog::LoadFromFile() {
   const ChannelTexts loaded = LoadChannelTexts(profile_, mode_, channel_);
   for (const WindowSide side : {WindowSide::Input, WindowSide::Output}) {
     SetBoxes(side, side == WindowSide::Input ? loaded.input : loaded.output);
-    DrawWindow(side, BoxValues(side));
+    applied_.ReplaceWindow(side, BoxValues(side));
+    DrawWindow(side, applied_.window(side));
     SetPendingSide(side, false);
   }
 }
@@ -487,6 +498,14 @@ void MosaicSetupDialog::CheckOnly(std::span<const ControlId> radios, int index) 
 }
 
 void MosaicSetupDialog::Exchange(const std::function<void()>& exchange) {
+  RunBlocking(exchange);
+  LineRecovery* const recovery = link_->recovery;
+  if (recovery == nullptr || opening_stop_.stop_requested() || !recovery->LineDown()) return;
+  SetInfo(setup_texts::kLinkLost);
+  bool back = false;
+  RunBlocking([this, recovery, &back] { back = recovery->BringBack(opening_stop_.get_token()); });
+  if (!back) return;
+  SetInfo(setup_texts::kLinkRestored);
   RunBlocking(exchange);
 }
 

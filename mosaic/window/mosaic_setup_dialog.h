@@ -27,7 +27,8 @@ namespace tarvik {
 // and hands in its Link. Every exchange runs through RunBlocking, so the dialog keeps painting
 // and takes no input meanwhile; it is shown at once and reads the channel back with the
 // information line saying so. Exit, Escape and the close box end that reading between two
-// attempts, and any other action once its exchange is over.
+// attempts, and any other action once its exchange is over. An exchange under which the line
+// hung up waits for the link's recovery to bring it back, and runs once more on it.
 class MosaicSetupDialog final : public QDialog {
   Q_OBJECT
 
@@ -103,6 +104,8 @@ class MosaicSetupDialog final : public QDialog {
   // range.
   void CheckOnly(std::span<const ControlId> radios, int index);
   // Runs `exchange` off the interface thread, the dialog painted and deaf to input meanwhile.
+  // When the line hung up under it, runs it once more after the line is back; the information
+  // line says the link was lost and when it is back. Closing the dialog ends that wait.
   void Exchange(const std::function<void()>& exchange);
   void ShowMessage(const Bilingual& text);
   GeometryTarget Target() const { return {channel_, mode_}; }

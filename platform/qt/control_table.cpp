@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -130,6 +131,11 @@ QWidget* NewControl(QWidget& window, ControlKind kind, const QString& text) {
       return new QTabWidget(&window);
     case ControlKind::UpDown:
       return new UpDownArrows(&window);
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(&window);
+      bar->setTextVisible(false);
+      return bar;
+    }
   }
   return nullptr;
 }

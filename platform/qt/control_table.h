@@ -29,7 +29,8 @@ enum class ControlKind {
   TimePicker,  // hours, minutes and seconds with spin buttons
   ReportList,  // a list of rows and columns; several rows may be selected, each as a whole
   TabControl,
-  UpDown,  // an up-down arrow pair (UpDownArrows) beside a box
+  UpDown,       // an up-down arrow pair (UpDownArrows) beside a box
+  ProgressBar,  // a bar that fills as an operation goes on, without a text
 };
 
 // A colour by its red, green and blue parts, 0 to 255.

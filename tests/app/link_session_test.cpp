@@ -644,9 +644,12 @@ TEST_F(LinkSessionTest, HungUpLineIsLostAtOnceAndOpenedAgainOnceASecondUntilItAn
     const std::size_t writes = port.Writes().size();
     for (int attempt = 1; attempt <= 3; ++attempt) {
       const int opens = line.OpenCalls();
+      const int reopens = line.ReopenCalls();
       const std::int64_t start = clock.NowMilliseconds();
       fresh.PollCycle({});
       EXPECT_EQ(line.OpenCalls(), opens + 1);
+      // For the device it had, not for whatever the name leads to now.
+      EXPECT_EQ(line.ReopenCalls(), reopens + 1);
       EXPECT_EQ(clock.NowMilliseconds(), start + 1000);
     }
     EXPECT_TRUE(view.Log().empty());
@@ -684,6 +687,50 @@ TEST_F(LinkSessionTest, HungUpLineIsLostAtOnceAndOpenedAgainOnceASecondUntilItAn
                                          command::kIdentityQuery, command::kStatusQuery}));
     fresh.Shutdown();
   }
+}
+
+// The timer or a dialog holds the line when it hangs up: the holder waits while the line is
+// opened again once a second, and has the device greeted as the poller would.
+TEST_F(LinkSessionTest, AHolderHasTheLineThatHungUpBroughtBackAsTheWorkersWould) {
+  ConnectAndStopWorkers();
+  const LineLease held = session.TakeLine(LineHolder::Timer);
+  ASSERT_EQ(held.link().recovery, &session);
+  EXPECT_FALSE(session.LineDown());
+  EXPECT_TRUE(session.BringBack({}));
+  EXPECT_EQ(line.OpenCalls(), 1);
+
+  line.HangUp();
+  line.SetOpenSucceeds(false);  // unplugged
+  EXPECT_TRUE(session.LineDown());
+  const std::int64_t start = clock.NowMilliseconds();
+  EXPECT_FALSE(session.BringBack({}));
+  // For as long as a command may take; the holder's exchange then fails and its next one tries.
+  EXPECT_EQ(line.OpenCalls(), 1 + 6);
+  EXPECT_EQ(clock.NowMilliseconds(), start + 6000);
+  EXPECT_TRUE(session.LineDown());
+  EXPECT_FALSE(session.link_up());
+  EXPECT_EQ(view.Text(ids::kStatusLine), "Please check the communication");
+
+  // The holder's end cuts the wait short.
+  std::stop_source stop;
+  stop.request_stop();
+  const std::int64_t stopped_at = clock.NowMilliseconds();
+  EXPECT_FALSE(session.BringBack(stop.get_token()));
+  EXPECT_EQ(clock.NowMilliseconds(), stopped_at);
+
+  // Plugged back: the workers' connect sequence, and the panel left as the holder has it.
+  line.SetOpenSucceeds(true);
+  view.Clear();
+  written_before = port.Writes().size();
+  EXPECT_TRUE(session.BringBack({}));
+  EXPECT_FALSE(session.LineDown());
+  EXPECT_TRUE(session.link_up());
+  EXPECT_EQ(view.Text(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_EQ(KindsWritten(), (std::vector<std::uint8_t>{command::kHandshake, command::kIdentityQuery,
+                                                       command::kStatusQuery}));
+  for (ControlId id : {ids::kConnectButton, ids::kDisconnectButton, ids::kStartButton})
+    EXPECT_EQ(view.Enabled(id), std::nullopt) << id;
+  EXPECT_EQ(session.LineHolderNow(), LineHolder::Timer);
 }
 
 // --- Stopping in the middle of an exchange ---

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "link/serial_port.h"
 #include "link/transact.h"
 #include "platform/system_clock.h"
+#include "tests/support/other_process.h"
 #include "tests/support/sim_process.h"
 
 namespace tarvik {
@@ -221,6 +224,122 @@ TEST_F(LinkWithSimulatorTest, HangUpIsAFailedExchangeNotACrash) {
   ASSERT_EQ(sim_->ExitStatus(3000), 0);
   EXPECT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::NotWritten);
   EXPECT_NE(Trace().find("WriteFile Error\nGetLastError: Input/output error\n"), std::string::npos);
+}
+
+// The real clock, with a stop request at the end of its first pause: an exchange given up just
+// before it would have read its reply, as Disconnect, Fast Mosaic and the timer give up a poll.
+class StopAtTheEndOfThePause final : public Clock {
+ public:
+  StopAtTheEndOfThePause(Clock& clock, std::stop_source& stop) : clock_(clock), stop_(stop) {}
+  LocalDateTime Now() const override { return clock_.Now(); }
+  std::int64_t NowMilliseconds() const override { return clock_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop) override {
+    if (stop_.stop_requested()) return clock_.SleepFor(ms, stop);
+    clock_.SleepFor(ms);
+    stop_.request_stop();
+    return false;
+  }
+
+ private:
+  Clock& clock_;
+  std::stop_source& stop_;
+};
+
+// The reply to a request given up comes after, and is discarded before the next request as the
+// expected thing it is: a note. The device sending it twice is one reply nobody asked for: an
+// error.
+TEST_F(LinkWithSimulatorTest, TheReplyToAnAbandonedRequestIsANoteAndItsCopyAnError) {
+  Connect({"--twice-every", "1"});
+  std::stop_source stop;
+  StopAtTheEndOfThePause cut(clock_, stop);
+  EXPECT_EQ(Transact(Link{*port_, cut, device_id_}, IdentityQuery(1), reply_, timeout::kPoll,
+                     stop.get_token()),
+            TransactResult::NoReply);
+  EXPECT_EQ(Exchange(StatusQuery(1), timeout::kPoll), TransactResult::Replied);
+
+  const std::string trace = Trace();
+  const std::string note = " -- late reply to an abandoned request discarded: ";
+  const auto noted = trace.find(note);
+  ASSERT_NE(noted, std::string::npos) << trace;
+  const auto bytes_at = noted + note.size();
+  const std::string reply = trace.substr(bytes_at, trace.find('\n', bytes_at) - bytes_at);
+  EXPECT_EQ(reply.rfind("7a 01 01 ", 0), 0u) << trace;  // the identity reply
+  EXPECT_EQ(reply.size(), 13u * 3 - 1) << trace;
+  const std::string copy =
+      "\nPurgeComm Error\nGetLastError: stale input discarded: " + reply + "\n";
+  EXPECT_EQ(trace.substr(bytes_at + reply.size(), copy.size()), copy) << trace;
+  EXPECT_EQ(trace.find("PurgeComm Error"), trace.rfind("PurgeComm Error")) << trace;
+}
+
+// What a start finds on the simulator's terminal after another program held it.
+enum class Found {
+  kTalked,  // opened it and the device answered
+  kBusy,
+  kNoSimulator,
+  kNotHeld,
+  kSomethingElse,
+};
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text.push_back(static_cast<char>(c));
+  return text;
+}
+
+// Another program opens the simulator's terminal as this one opens a port (the real SerialPort:
+// lock and exclusive mode) and is killed, or keeps it; then a start opens it.
+Found StartAfterAnotherProgram(bool killed) {
+  SimProcess sim(TARVIK_SIM_PATH, {});
+  const std::string path = testing::StartSimulator(sim);
+  if (path.empty()) return Found::kNoSimulator;
+  SystemClock clock;
+  testing::HoldingProcess holder([&] {
+    // Never closed: this program ends by the kill, or by _exit.
+    auto* port = new SerialPort(clock, std::fopen("/dev/null", "w"));
+    return port->Open(path) == 1 && port->Configure() == 1;
+  });
+  if (!holder.holding()) return Found::kNotHeld;
+  if (killed) holder.Kill();
+
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> trace(std::tmpfile(), &std::fclose);
+  if (!trace) return Found::kSomethingElse;
+  SerialPort port(clock, trace.get());
+  if (port.Open(path) != 1) {
+    const bool busy =
+        port.open_failure() == OpenFailure::kBusy &&
+        Contents(trace.get()) == "CreateFile Error\nGetLastError: Device or resource busy\n";
+    return busy ? Found::kBusy : Found::kSomethingElse;
+  }
+  // The open's one line: the note that the mode was found stale.
+  const std::string opening = Contents(trace.get());
+  const std::string note = " -- " + path + ": exclusive mode left by a program that ended, ";
+  const bool noted = opening.find(note) == std::string("hh:mm:ss-mmm").size() &&
+                     opening.find('\n') == opening.size() - 1;
+  std::atomic<std::uint8_t> device_id{1};
+  DeviceFrame reply{};
+  const bool talked =
+      port.Configure() == 1 && Transact(Link{port, clock, device_id}, StatusQuery(1), reply,
+                                        timeout::kPoll) == TransactResult::Replied;
+  return noted && talked ? Found::kTalked : Found::kSomethingElse;
+}
+
+// A crash leaves the terminal's exclusive mode behind, though the lock died with the program:
+// the next start takes it over and talks to the device, while a program that still holds the
+// terminal keeps it busy. For this user, and for an unprivileged one, whom the mode refuses
+// every open.
+TEST(LinkAfterAnotherProgram, AModeAKilledProgramLeftIsTakenOverAndAHeldTerminalIsBusy) {
+  for (const bool as_nobody : {false, true}) {
+    for (const bool killed : {true, false}) {
+      SCOPED_TRACE(std::string(as_nobody ? "unprivileged, " : "") +
+                   (killed ? "the holder killed" : "the holder running"));
+      const auto start = [killed] { return static_cast<int>(StartAfterAnotherProgram(killed)); };
+      const std::optional<int> found = as_nobody ? testing::RunAsNobody(start) : start();
+      if (!found) GTEST_SKIP() << "cannot run a process as nobody here";
+      EXPECT_EQ(*found, static_cast<int>(killed ? Found::kTalked : Found::kBusy));
+    }
+  }
 }
 
 }  // namespace

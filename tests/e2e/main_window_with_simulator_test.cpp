@@ -76,6 +76,15 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
     ASSERT_FALSE(path.empty()) << sim_->Stderr();
   }
 
+  // The simulator ended and started again with `options`, as an adapter unplugged and plugged
+  // back: with a --link among them, on the same path.
+  void ReplugSimulator(const std::vector<std::string>& options) {
+    sim_->Signal(SIGTERM);
+    ASSERT_EQ(sim_->ExitStatus(3000), 0);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(options, path));
+  }
+
   void Click(ControlId id) { qobject_cast<QAbstractButton*>(window_->Control(id))->click(); }
 
   std::string LineText(ControlId id) const {
@@ -532,6 +541,113 @@ TEST_F(MainWindowWithSimulatorTest, BoxClosedBeforeTheLinkIsUpStartsNoTimer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().WorkersRunning(); }, 8000));
   QTest::qWait(300);
   EXPECT_FALSE(window_->scheduler().TimerRunning());
+}
+
+// --- The line hangs up while the timer or a dialog holds it ---
+
+TEST_F(MainWindowWithSimulatorTest, TheTimersNextPlanBringsBackALineThatHungUpAndGoesOut) {
+  const std::optional<SoonPlan> plan = PlanSecondsAhead(8);
+  if (!plan) GTEST_SKIP() << "too close to midnight";
+  const std::string link = (folder_.path() / "tarvik-tty").string();
+  const std::vector<std::string> options = {"--link", link};
+  ASSERT_NO_FATAL_FAILURE(Open(options,
+                               "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n"
+                               "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
+                                   plan->record_time + ",0,5\n",
+                               link));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 3000));
+  const std::size_t traced = Trace().size();
+  ASSERT_NO_FATAL_FAILURE(ReplugSimulator(options));
+
+  const auto result = [&] {
+    return qobject_cast<QLabel*>(window_->Control(ids::kCurrentResultValue))->text();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result() == "Success"; }, 20000)) << Trace();
+  // The plan found the line hung up; the connect sequence greeted the device on the line opened
+  // again, and the plan went out once more and was answered.
+  const std::string after = Trace().substr(traced);
+  const auto failed = after.find("WriteFile Error");
+  ASSERT_NE(failed, std::string::npos) << after;
+  const auto handshake = after.find("-> 7a 01 3e 56 56 56", failed);
+  ASSERT_NE(handshake, std::string::npos) << after;
+  const auto command = after.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c", handshake);
+  ASSERT_NE(command, std::string::npos) << after;
+  EXPECT_NE(after.find("<- 7a 01 17", command), std::string::npos) << after;
+  EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
+  EXPECT_TRUE(window_->scheduler().TimerRunning());
+}
+
+TEST_F(MainWindowWithSimulatorTest, MosaicSetupsNextReadBringsBackALineThatHungUp) {
+  const std::string link = (folder_.path() / "tarvik-tty").string();
+  const std::vector<std::string> options = {"--link", link};
+  ASSERT_NO_FATAL_FAILURE(Open(options, kAutoConnectSettings, link));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window_->Control(ids::kMosaicSetupButton)->isEnabled(); }, 3000));
+  namespace setup = mosaic_setup;
+  std::vector<std::string> infos;
+  std::string width;
+  std::size_t traced = 0;
+  testing::WhenModalWidget([&](QWidget& widget) {
+    auto* dialog = qobject_cast<MosaicSetupDialog*>(&widget);
+    if (dialog == nullptr || dialog->Busy()) return false;
+    ReplugSimulator(options);
+    traced = Trace().size();
+    auto& info = dialog->ControlAs<QLineEdit>(setup::kInfoLine);
+    QObject::connect(&info, &QLineEdit::textChanged,
+                     [&infos](const QString& text) { infos.push_back(text.toStdString()); });
+    dialog->ControlAs<QAbstractButton>(setup::kRefreshButton).click();
+    width = dialog->ControlAs<QLineEdit>(setup::kEditBoxes[0]).text().toStdString();
+    dialog->ControlAs<QAbstractButton>(setup::kExitButton).click();
+    return true;
+  });
+  Click(ids::kMosaicSetupButton);  // returns when the dialog has closed
+
+  EXPECT_EQ(infos, (std::vector<std::string>{"Link lost, reconnecting...", "Link restored",
+                                             "Set Successfully"}));
+  EXPECT_EQ(width, "1920");
+  // The read went out again after the connect sequence, and was answered.
+  const std::string after = Trace().substr(traced);
+  const auto handshake = after.find("-> 7a 01 3e 56 56 56");
+  ASSERT_NE(handshake, std::string::npos) << after;
+  EXPECT_NE(after.find("<- 7a 01 9f", handshake), std::string::npos) << after;
+  EXPECT_NE(after.find("<- 7a 01 df", handshake), std::string::npos) << after;
+}
+
+TEST_F(MainWindowWithSimulatorTest, FastMosaicsNextDetectBringsBackALineThatHungUp) {
+  const std::string link = (folder_.path() / "tarvik-tty").string();
+  const std::vector<std::string> options = {"--link", link};
+  ASSERT_NO_FATAL_FAILURE(Open(options, kAutoConnectSettings, link));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
+  bool detected = false;
+  std::string caption;
+  std::string message;
+  std::size_t traced = 0;
+  testing::WhenModalWidget([&](QWidget& widget) {
+    auto* dialog = qobject_cast<FastMosaicDialog*>(&widget);
+    // Detect runs as the dialog opens; the layout controls are enabled once it has the device.
+    if (dialog == nullptr || dialog->Exchanging() ||
+        !dialog->Control(fast_mosaic::kPresetRadios[5])->isEnabled())
+      return false;
+    ReplugSimulator(options);
+    traced = Trace().size();
+    // A failed Detect says so in a message box.
+    testing::AnswerNextMessageBox(QMessageBox::Ok, &message);
+    dialog->ControlAs<QAbstractButton>(fast_mosaic::kDetectButton).click();
+    detected = dialog->Control(fast_mosaic::kPresetRadios[5])->isEnabled();
+    caption = dialog->windowTitle().toStdString();
+    dialog->ControlAs<QAbstractButton>(fast_mosaic::kExitButton).click();
+    return true;
+  });
+  Click(ids::kFastMosaicButton);  // returns when the dialog has closed
+
+  EXPECT_TRUE(detected);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(caption, "Fast Mosaic - link restored");
+  const std::string after = Trace().substr(traced);
+  const auto handshake = after.find("-> 7a 01 3e 56 56 56");
+  ASSERT_NE(handshake, std::string::npos) << after;
+  EXPECT_NE(after.find("<- 7a 01 01", handshake), std::string::npos) << after;
 }
 
 }  // namespace

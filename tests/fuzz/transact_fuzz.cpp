@@ -66,6 +66,8 @@ class FuzzPort final : public tarvik::FramePort {
     read_ = queue_.size();
     return static_cast<int>(n);
   }
+  // Only a stop request gives an exchange up, and no exchange here is stopped.
+  void AbandonReply(std::size_t) override { Require(false); }
   bool HungUp() const override { return clock_.NowMilliseconds() >= hangup_at_ms_; }
 
   // The bytes that arrived after the request went out, in order: those a reply may be made of.

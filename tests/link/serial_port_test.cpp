@@ -15,9 +15,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/other_process.h"
@@ -92,6 +94,14 @@ class Pty {
   void CloseMaster() {
     if (master_ >= 0) close(master_);
     master_ = -1;
+  }
+
+  // The device's end closes and the test's own descriptor with it: once the port is closed, the
+  // terminal is gone and its number free for the next one.
+  void End() {
+    if (probe_ >= 0) close(probe_);
+    probe_ = -1;
+    CloseMaster();
   }
 
   bool DeviceSends(const Bytes& bytes) const {
@@ -419,13 +429,15 @@ TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
     const char* what;
     bool exclusive;
     bool lock;
-    bool as_nobody;  // the open tried by an unprivileged user, whom the kernel refuses itself
+    // Held and opened by an unprivileged user, whom the kernel refuses itself, and who cannot
+    // see the descriptors of a process that became nobody.
+    bool as_nobody;
   };
   const Case cases[] = {
       {"exclusive mode and lock", true, true, false},
       {"exclusive mode only", true, false, false},
       {"lock only", false, true, false},
-      {"exclusive mode, opened by an unprivileged user", true, false, true},
+      {"exclusive mode, held and opened by an unprivileged user", true, false, true},
   };
   VirtualClock clock;
   for (const Case& c : cases) {
@@ -433,18 +445,27 @@ TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const std::string path = pty.slave_path();
+    if (c.as_nobody) {
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    }
     const testing::HoldingProcess holder([&] {
+      // Another program has no part in the device's end.
+      pty.CloseMaster();
+      if (c.as_nobody && !testing::BecomeNobody()) return false;
       const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       return fd >= 0 && (!c.exclusive || ioctl(fd, TIOCEXCL) == 0) &&
              (!c.lock || flock(fd, LOCK_EX | LOCK_NB) == 0);
     });
+    if (c.as_nobody && !holder.holding()) GTEST_SKIP() << "cannot run a process as nobody here";
     ASSERT_TRUE(holder.holding());
     if (c.as_nobody) {
-      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
       const auto cause = testing::RunAsNobody([&] {
         Capture capture;
         SerialPort port(clock, capture.stream());
-        return port.Open(path) == 0 ? static_cast<int>(port.open_failure()) : -1;
+        const bool refused =
+            port.Open(path) == 0 &&
+            capture.Text() == "CreateFile Error\nGetLastError: Device or resource busy\n";
+        return refused ? static_cast<int>(port.open_failure()) : -1;
       });
       if (!cause) GTEST_SKIP() << "cannot run a process as nobody here";
       EXPECT_EQ(*cause, static_cast<int>(OpenFailure::kBusy));
@@ -486,6 +507,173 @@ TEST(SerialPortOpen, ADeviceTheUserMayNotUseIsPermissionDenied) {
   });
   if (!cause) GTEST_SKIP() << "cannot run a process as nobody here";
   EXPECT_EQ(*cause, static_cast<int>(OpenFailure::kPermissionDenied));
+}
+
+// The kernel stamps a new terminal's node with its coarse clock, which moves on every few
+// milliseconds: a terminal made within the same tick as another would carry its time, which no
+// terminal made after a simulator has run and ended does.
+void WaitPastTheTimeOfMaking(const std::string& path) {
+  struct stat made {};
+  ASSERT_EQ(stat(path.c_str(), &made), 0);
+  const auto as_of = [](const timespec& t) { return std::tie(t.tv_sec, t.tv_nsec); };
+  for (timespec now{};
+       clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && as_of(now) <= as_of(made.st_ctim);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A new terminal with the number of one that ended, as the next terminal opened on the machine
+// gets it; the ones opened on the way stay in `others`. Null when another program took it first.
+std::unique_ptr<Pty> TerminalNumbered(const std::string& path,
+                                      std::vector<std::unique_ptr<Pty>>& others) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    auto pty = std::make_unique<Pty>();
+    if (!pty->ok()) return nullptr;
+    if (pty->slave_path() == path) return pty;
+    others.push_back(std::move(pty));
+  }
+  return nullptr;
+}
+
+// After a hang-up the port is opened again by its name, for the device that name led to: never
+// for a terminal another program got meanwhile. A link made anew names what it points to now.
+TEST(SerialPortReopen, OpensTheDeviceItHadAndNoOther) {
+  enum class Then {
+    kStillThere,    // the same terminal, as after a hang-up of the line alone
+    kNumberReused,  // the terminal ended and a new one got its number
+    kLinkMadeAnew,  // ended, and the link made again for another terminal
+  };
+  constexpr const char* kEnded = " is another pseudo-terminal now: the one opened before has ended";
+  struct Case {
+    const char* what;
+    bool by_link;  // the port was opened by a symbolic link to the terminal
+    Then then;
+    const char* refusal;  // what follows the path in the trace; nullptr: the port opens again
+  };
+  const Case cases[] = {
+      {"the same terminal", false, Then::kStillThere, nullptr},
+      {"the same terminal by a link", true, Then::kStillThere, nullptr},
+      {"its number given to another terminal", false, Then::kNumberReused, kEnded},
+      {"by a link left behind, its number given to another terminal", true, Then::kNumberReused,
+       kEnded},
+      {"by a link made anew for another terminal", true, Then::kLinkMadeAnew, nullptr},
+  };
+  VirtualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TempFolder folder;
+    const fs::path link = folder.path() / "tty";
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->ok());
+    const std::string first_path = first->slave_path();
+    if (c.by_link) fs::create_symlink(first_path, link);
+    const std::string path = c.by_link ? link.string() : first_path;
+    Capture capture;
+    SerialPort port(clock, capture.stream());
+    ASSERT_EQ(port.Open(path), 1) << capture.Text();
+    ASSERT_EQ(port.Configure(), 1) << capture.Text();
+
+    std::vector<std::unique_ptr<Pty>> others;
+    std::unique_ptr<Pty> next;
+    if (c.then == Then::kStillThere) {
+      port.Close();
+      next = std::move(first);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(WaitPastTheTimeOfMaking(first_path));
+      first->End();
+      port.Close();  // as the connection manager closes a line that hung up
+      if (c.then == Then::kNumberReused) {
+        next = TerminalNumbered(first_path, others);
+        if (!next) GTEST_SKIP() << "another program took the number of the terminal that ended";
+      } else {
+        next = std::make_unique<Pty>();
+        ASSERT_TRUE(next->ok());
+        fs::remove(link);
+        fs::create_symlink(next->slave_path(), link);
+      }
+    }
+    const std::string before = capture.Text();
+
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(port.Reopen(), 1) << capture.Text();
+      EXPECT_EQ(capture.Text(), before);
+      ASSERT_EQ(port.Configure(), 1);
+      EXPECT_EQ(port.WriteFrame(kStatusQuery), 13);
+      EXPECT_EQ(next->DeviceReceived(), Bytes(kStatusQuery.begin(), kStatusQuery.end()));
+      continue;
+    }
+    EXPECT_EQ(port.Reopen(), 0);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.open_failure(), OpenFailure::kNoSuchDevice);
+    EXPECT_EQ(capture.Text().substr(before.size()),
+              "CreateFile Error\nGetLastError: " + path + c.refusal + "\n");
+    // Refused before it was opened: the other terminal is as its own program left it.
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(next->probe(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(next->DeviceReceived(20).empty());
+    // And the reopening goes on trying, refused each time.
+    EXPECT_EQ(port.Reopen(), 0);
+  }
+}
+
+// A poll cut short (Disconnect, Fast Mosaic, the timer taking the line) leaves its reply to
+// come: discarding it before the next request is expected and noted, while whatever comes beyond
+// it was asked for by nobody and stays an error.
+TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) {
+  const Bytes reply = {0x7a, 0x01, 0x00, 0x01, 0x06, 0x01, 0x00,
+                       0x00, 0x00, 0x01, 0x01, 0x00, 0x7c};
+  OpenConfigured();
+  const auto discard = [&](const Bytes& arrived) {
+    ASSERT_TRUE(pty_.DeviceSends(arrived));
+    ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(arrived.size())));
+    EXPECT_EQ(port_.DiscardInput(), static_cast<int>(arrived.size()));
+  };
+
+  // The whole reply and a byte of noise after it.
+  port_.AbandonReply(13);
+  Bytes with_noise = reply;
+  with_noise.push_back(0x00);
+  discard(with_noise);
+  EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 -- late reply to an abandoned request discarded: "
+            "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n"
+            "PurgeComm Error\nGetLastError: stale input discarded: 00\n");
+
+  // The 8 bytes that had not come of a reply read in part, after a Disconnect and a Connect on
+  // the same terminal.
+  port_.AbandonReply(8);
+  port_.Close();
+  OpenConfigured();
+  clock_.Advance(1000);
+  discard(Bytes(reply.begin() + 5, reply.end()));
+  EXPECT_EQ(capture_.Text().substr(capture_.Text().rfind("14:03:28")),
+            "14:03:28-045 -- late reply to an abandoned request discarded: "
+            "01 00 00 00 01 01 00 7c\n");
+
+  // Once a new request is written, what comes late is nobody's.
+  const std::string before = capture_.Text();
+  port_.AbandonReply(13);
+  ASSERT_EQ(port_.WriteFrame(kStatusQuery), 13);
+  discard(reply);
+  EXPECT_EQ(capture_.Text().substr(before.size()),
+            "14:03:28-045 -> 7a 01 00 00 00 00 00 00 00 00 00 00 7b\n"
+            "PurgeComm Error\nGetLastError: stale input discarded: "
+            "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n");
+}
+
+// Nor on another terminal: what waits there was asked for by nobody.
+TEST_F(SerialPortTest, AnAbandonedReplyIsNotLookedForOnAnotherTerminal) {
+  OpenConfigured();
+  port_.AbandonReply(13);
+  Pty other;
+  ASSERT_TRUE(other.ok());
+  other.MakeRaw();
+  ASSERT_TRUE(other.DeviceSends({0x7a, 0x01}));
+  ASSERT_TRUE(other.WaitQueued(2));
+  ASSERT_EQ(port_.Open(other.slave_path()), 1);
+  ASSERT_EQ(port_.Configure(), 1);
+  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01\n");
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ TEST_F(TransactTest, PacingWithoutReplyFollowsTheTimeout) {
     EXPECT_EQ(silent.Writes().size(), 1u);
     EXPECT_EQ(silent.ReadCalls(), c.attempts);
     EXPECT_EQ(fresh.SleptMs(), 300 + 200 * c.attempts);
+    // Waited for in full: a reply that comes later still is the device's fault.
+    EXPECT_TRUE(silent.Abandoned().empty());
     for (std::uint8_t byte : reply)
       EXPECT_EQ(byte, 0xAB) << "reply buffer written on failure";
   }
@@ -246,17 +248,27 @@ class StoppingClock final : public Clock {
   int sleeps_ = 0;
 };
 
+// The port is told how much of the reply is still to come: the next request's discarding of it
+// is then expected.
 TEST_F(TransactTest, StopCutsTheExchangeShortWithoutAReply) {
+  const std::vector<std::uint8_t> whole = ReplyBytes(1, 0);
+  const std::vector<std::uint8_t> five(whole.begin(), whole.begin() + 5);
+  std::vector<std::uint8_t> stray_and_whole{0x00};
+  stray_and_whole.insert(stray_and_whole.end(), whole.begin(), whole.end());
   struct Case {
     const char* name;
     int stop_after_sleeps;  // the stop comes during this many-th sleep (0: before the call)
+    std::vector<std::uint8_t> arrived;  // there for the first poll
     TransactResult result;
     std::size_t written;
+    std::vector<std::size_t> abandoned;  // what the port is told is still to come
   };
   const Case cases[] = {
-      {"before the call", 0, TransactResult::NotWritten, 0},
-      {"in the pause after the write", 1, TransactResult::NoReply, 1},
-      {"between two polls", 4, TransactResult::NoReply, 1},
+      {"before the call", 0, {}, TransactResult::NotWritten, 0, {}},
+      {"in the pause after the write", 1, {}, TransactResult::NoReply, 1, {13}},
+      {"between two polls", 4, {}, TransactResult::NoReply, 1, {13}},
+      {"between two polls, 5 bytes in", 4, five, TransactResult::NoReply, 1, {8}},
+      {"between two polls, 14 bytes in", 4, stray_and_whole, TransactResult::NoReply, 1, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,16 +276,19 @@ TEST_F(TransactTest, StopCutsTheExchangeShortWithoutAReply) {
     std::stop_source stop;
     if (c.stop_after_sleeps == 0) stop.request_stop();
     StoppingClock clock_with_stop(time, stop, c.stop_after_sleeps);
-    ScriptedPort silent(time);
+    ScriptedPort scripted(time);
+    scripted.SetResponder(
+        [&c](ScriptedPort& p, const DeviceFrame&) { p.DeliverIn(10, c.arrived); });
     DeviceFrame reply{};
     reply.fill(0xAB);
-    EXPECT_EQ(Transact(Link{silent, clock_with_stop, device_id}, StatusQuery(1), reply,
+    EXPECT_EQ(Transact(Link{scripted, clock_with_stop, device_id}, StatusQuery(1), reply,
                        timeout::kConnectIdentity, stop.get_token()),
               c.result);
-    EXPECT_EQ(silent.Writes().size(), c.written);
+    EXPECT_EQ(scripted.Writes().size(), c.written);
     // No sleep after the one the stop cut short, and none of the 50 polls after it.
     EXPECT_EQ(clock_with_stop.sleeps(), c.stop_after_sleeps);
     EXPECT_EQ(reply[0], 0xAB);
+    EXPECT_EQ(scripted.Abandoned(), c.abandoned);
   }
 }
 

@@ -432,13 +432,60 @@ TEST_F(PrivateProfileFile, FailedWriteReportsFalseAndLeavesTheOldFile) {
   EXPECT_EQ(FileCount(), 1u);
 }
 
-TEST_F(PrivateProfileFile, WriteThroughASymbolicLinkKeepsTheLink) {
-  const fs::path real = folder_ / "real.ini";
-  WriteBytes(real, "[A]\nx=1\n");
-  fs::create_symlink("real.ini", path_);
-  ASSERT_TRUE(PrivateProfile(path_).WriteString("A", "x", "2"));
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(Bytes(real), "[A]\nx=2\n");
+// As an editor saves through a link: the file at its end is replaced, or made there when it is
+// missing, with the temporary file beside it, and every link stays the link it was.
+TEST_F(PrivateProfileFile, WritesThroughSymbolicLinksAndKeepsThem) {
+  const fs::path other = folder_ / "other";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<fs::path, std::string>> links;  // each link and the target it names
+    fs::path end;                                         // the file the links lead to
+    bool end_exists;
+  };
+  const Case cases[] = {
+      {"a link to a file", {{path_, "real.ini"}}, folder_ / "real.ini", true},
+      {"a dangling link", {{path_, "real.ini"}}, folder_ / "real.ini", false},
+      {"a dangling link into another folder",
+       {{path_, "other/real.ini"}},
+       other / "real.ini",
+       false},
+      {"a chain of links to a file",
+       {{path_, "middle.ini"}, {folder_ / "middle.ini", (other / "real.ini").string()}},
+       other / "real.ini",
+       true},
+      {"a dangling chain of links",
+       {{path_, "other/middle.ini"}, {other / "middle.ini", "real.ini"}},
+       other / "real.ini",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder_))
+      fs::remove_all(entry.path());
+    fs::create_directory(other);
+    for (const auto& [link, target] : c.links)
+      fs::create_symlink(target, link);
+    if (c.end_exists) WriteBytes(c.end, "[A]\nx=1\n");
+
+    const mode_t old_mask = ::umask(027);
+    const ProfileResult written = PrivateProfile(path_).WriteString("A", "x", "2");
+    ::umask(old_mask);
+
+    ASSERT_TRUE(written);
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
+      EXPECT_EQ(fs::read_symlink(link), target) << link;
+    }
+    EXPECT_EQ(Bytes(c.end), c.end_exists ? "[A]\nx=2\n" : "[A]\r\nx=2\r\n");
+    if (!c.end_exists) {
+      EXPECT_EQ(Stat(c.end).st_mode & 0777, 0640u);
+    }
+    // No temporary file is left in either folder.
+    for (const fs::path& folder : {folder_, other}) {
+      for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
 }
 
 // The bytes of `text` in UTF-16 with its byte-order mark, low byte first or high byte first.

@@ -465,52 +465,65 @@ TEST_F(PlanPages, DeleteRenumbersTheRowsAndTheKeys) {
   EXPECT_TRUE(FileMirrorsPage());
 }
 
-TEST_F(PlanPages, PlansOfOneDaySwapAtEachResortPlansOfOneTimeDoNot) {
+// Plans that tie (one time of day, weekday, day of the month or date) keep the order of the
+// file, so opening a file that is in order writes nothing, then or at any later opening.
+TEST_F(PlanPages, TiesKeepTheirOrderAndOpeningASortedFileWritesNothing) {
   struct Case {
     PlanKind kind;
-    std::vector<std::string> records;  // sharing what orders them; sources V1 and V2
-    EditedPlan later;                  // ordered after both; source HDMI
-    bool swaps;
+    std::vector<std::string> records;  // tied, sources V1 and V2
+    bool as_the_page_writes;           // the file holds them as the page writes them
+    EditedPlan added;                  // tied with both where the conflict test lets it; HDMI
   };
   const Case cases[] = {
-      {PlanKind::Day, {" 8: 0: 0,0,0", " 8: 0: 0,1,1"}, Edited(PlanKind::Day, "", Hms(9)), false},
+      {PlanKind::Day, {" 8: 0: 0,0,0", " 8: 0: 0,1,1"}, true, Edited(PlanKind::Day, "", Hms(9))},
       {PlanKind::Week,
        {"1, 8: 0: 0,0,0", "1, 9: 0: 0,1,1"},
-       Edited(PlanKind::Week, "2Tue", Hms(8)),
-       true},
+       true,
+       Edited(PlanKind::Week, "1Mon", Hms(7))},
       {PlanKind::Month,
-       {"05, 8: 0: 0,0,0", "5, 9: 0: 0,1,1"},
-       Edited(PlanKind::Month, "06", Hms(8)),
-       true},
-      // Only the date orders one-time plans: 10:00 may come before 08:00.
+       {"05,8:0:0,0,0", "5, 9: 0: 0,1,1"},
+       false,
+       Edited(PlanKind::Month, "5", Hms(7))},
+      // Only the date orders one-time plans; the added one comes after them at its opening time,
+      // and stays after them when the file has given it midnight.
       {PlanKind::Once,
-       {"2026-7-20, 8: 0: 0,0,0", "2026-7-20,10: 0: 0,1,1"},
-       Edited(PlanKind::Once, "2026-7-21", Hms(8)),
-       true},
+       {"2026-7-20,10: 0: 0,0,0", "2026-7-20, 8: 0: 0,1,1"},
+       true,
+       Edited(PlanKind::Once, "2026-7-20", Hms(6))},
   };
   using Values = std::vector<std::string>;
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(KindNumber(c.kind)));
-    const Values kept{"V1", "V2"};
-    const Values swapped = c.swaps ? Values{"V2", "V1"} : kept;
-    const Values with_later_kept{"V1", "V2", "HDMI"};
-    const Values with_later_swapped = c.swaps ? Values{"V2", "V1", "HDMI"} : with_later_kept;
-
-    OpenOn(c.kind, PlanFile(c.kind, c.records));
-    EXPECT_EQ(Column(PlanColumn::Value), swapped) << "opened";
-    EXPECT_TRUE(FileMirrorsPage());
+    WriteFile(PlanFile(c.kind, c.records));
+    FileWatch watch(path_);
+    store_.LoadCounts();
+    store_.LoadPlans();
     Reopen(c.kind);
-    EXPECT_EQ(Column(PlanColumn::Value), kept) << "opened again";
+    EXPECT_EQ(Column(PlanColumn::Value), (Values{"V1", "V2"})) << "opened";
+    EXPECT_EQ(watch.Take().replaced, c.as_the_page_writes ? 0 : 1) << "opened";
     EXPECT_TRUE(FileMirrorsPage());
-    EXPECT_EQ(page_->Add(c.later).outcome, PlanPage::Outcome::Saved);
-    EXPECT_EQ(Column(PlanColumn::Value), with_later_swapped) << "added";
+
+    const std::string sorted = FileBytes();
+    Reopen(c.kind);
+    EXPECT_EQ(Column(PlanColumn::Value), (Values{"V1", "V2"})) << "opened again";
+    EXPECT_EQ(watch.Take().replaced, 0) << "opened again";
+    EXPECT_EQ(FileBytes(), sorted);
+
+    EXPECT_EQ(page_->Add(c.added).outcome, PlanPage::Outcome::Saved);
+    EXPECT_EQ(watch.Take().replaced, 1) << "added";
+    const Values with_added{"V1", "V2", "HDMI"};
+    EXPECT_EQ(Column(PlanColumn::Value), with_added) << "added";
     EXPECT_TRUE(FileMirrorsPage());
-    EXPECT_TRUE(page_->Delete(2).written);
-    EXPECT_EQ(Column(PlanColumn::Value), kept) << "deleted";
-    EXPECT_TRUE(FileMirrorsPage());
+    const std::string with_added_file = FileBytes();
     EXPECT_EQ(page_->Add(std::nullopt).outcome, PlanPage::Outcome::Cancelled);
-    EXPECT_EQ(Column(PlanColumn::Value), swapped) << "add cancelled";
-    EXPECT_TRUE(FileMirrorsPage());
+    Reopen(c.kind);
+    // As the next start of the program reads the file.
+    store_.LoadCounts();
+    store_.LoadPlans();
+    Reopen(c.kind);
+    EXPECT_EQ(Column(PlanColumn::Value), with_added) << "cancelled, opened, restarted";
+    EXPECT_EQ(watch.Take().replaced, 0) << "cancelled, opened, restarted";
+    EXPECT_EQ(FileBytes(), with_added_file);
   }
 }
 
@@ -595,8 +608,8 @@ TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
   const Case cases[] = {
       {PlanKind::Day, " 8: 5: 0,1,3", {"Time0", " 8: 5: 0", "Fade", "DP"}, " 8: 5: 0,1,3"},
       {PlanKind::Day, "8:05:00,2,16", {"Time0", " 8: 5: 0", "Brightness", "16"}, " 8: 5: 0,2,16"},
-      {PlanKind::Day, "23:59:59,7,9", {"Time0", "23:59:59", "", ""}, "23:59:59,-1,-1"},
       {PlanKind::Day, "0:0:0,0,-1", {"Time0", " 0: 0: 0", "Cut", ""}, " 0: 0: 0,0,-1"},
+      {PlanKind::Day, "0:0:0,-1,-1", {"Time0", " 0: 0: 0", "", ""}, " 0: 0: 0,-1,-1"},
       {PlanKind::Week,
        "1,8:05:00,0,5",
        {"Time0", "1Mon", " 8: 5: 0", "Cut", "HDMI"},
@@ -605,7 +618,7 @@ TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
        "6,22:15:30,2,0",
        {"Time0", "6Sat", "22:15:30", "Brightness", "0"},
        "6,22:15:30,2,0"},
-      {PlanKind::Week, "9,8:0:0,0,0", {"Time0", "", " 8: 0: 0", "Cut", "V1"}, "-1, 8: 0: 0,0,0"},
+      {PlanKind::Week, "-1,8:0:0,0,0", {"Time0", "", " 8: 0: 0", "Cut", "V1"}, "-1, 8: 0: 0,0,0"},
       {PlanKind::Month,
        "05,9:0:0,1,6",
        {"Time0", "05", " 9: 0: 0", "Fade", "SDI"},
@@ -828,6 +841,65 @@ TEST_F(PlanPages, OpeningNeverDestroysARecordSilently) {
   }
 }
 
+// A record whose fields the page cannot show as they stand would come back from its row as
+// other values: like a record that cannot be read, it goes to the side file with the first write
+// of its section, and is counted; the records that read back as their rows stay as they are.
+TEST_F(PlanPages, ARecordThePageCannotShowAsItStandsIsSetAsideNotRewritten) {
+  struct Case {
+    const char* what;
+    PlanKind kind;
+    std::string damaged;
+  };
+  const Case cases[] = {
+      {"a weekday 9", PlanKind::Week, "9, 8:30: 0,0,1"},
+      {"an effect 7 with level 999", PlanKind::Day, " 8:30: 0,7,999"},
+      {"31 February", PlanKind::Once, "2015-2-31, 8:30: 0,0,1"},
+      {"29 February of a common year", PlanKind::Once, "2026-2-29, 8:30: 0,0,1"},
+      {"a negative weekday", PlanKind::Week, "-2, 8:30: 0,0,1"},
+      {"a negative effect", PlanKind::Month, "05, 8:30: 0,-2,1"},
+      {"a negative source", PlanKind::Day, " 8:30: 0,1,-3"},
+      {"a source beyond 32 bits", PlanKind::Week, "1, 8:30: 0,0,4294967301"},
+      {"a level beyond 32 bits", PlanKind::Month, "06, 8:30: 0,2,4294967312"},
+      {"a year beyond 32 bits", PlanKind::Once, "4294969322-7-20, 8:30: 0,0,1"},
+  };
+  // Of each kind: two records that read back as their rows (an unknown source, a level beyond
+  // the editor's), and the plan added after them.
+  struct Sound {
+    std::string first, second;
+    EditedPlan added;
+    std::string added_record;
+  };
+  const Sound sound[kPlanKinds] = {
+      {" 8: 0: 0,0,-1", " 9: 0: 0,2,999", Edited(PlanKind::Day, "", Hms(11)), "11: 0: 0,0,5"},
+      {"1, 8: 0: 0,0,-1", "2, 9: 0: 0,2,999", Edited(PlanKind::Week, "3Wed", Hms(8)),
+       "3, 8: 0: 0,0,5"},
+      {"05, 8: 0: 0,0,-1", "6, 9: 0: 0,2,999", Edited(PlanKind::Month, "07", Hms(8)),
+       "07, 8: 0: 0,0,5"},
+      {"2026-7-20, 8: 0: 0,0,-1", "2026-7-21, 9: 0: 0,2,999",
+       Edited(PlanKind::Once, "2026-7-22", Hms(8)), "2026-7-22, 8: 0: 0,0,5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sound& kind = sound[KindNumber(c.kind)];
+    std::filesystem::remove(profile_.AsidePath());
+    WriteFile(PlanFile(c.kind, {kind.first, c.damaged, kind.second}));
+    store_.LoadCounts();
+    store_.LoadPlans();
+    page_.emplace(c.kind, store_, profile_);
+
+    const PlanPage::Change added = page_->Add(kind.added);
+
+    EXPECT_EQ(added.outcome, PlanPage::Outcome::Saved);
+    EXPECT_EQ(added.set_aside, 1);
+    EXPECT_EQ(testing::ReadFileBytes(profile_.AsidePath()),
+              "[" + std::string(plan_file::SectionOf(c.kind)) + "]\nTime1=" + c.damaged + "\n");
+    EXPECT_EQ(SectionText(c.kind), "Time0=" + kind.first + "\nTime1=" + kind.second +
+                                       "\nTime2=" + kind.added_record + "\n");
+    EXPECT_EQ(FileCount(c.kind), "3");
+    EXPECT_TRUE(FileMirrorsPage());
+  }
+}
+
 // A write that fails is told (the result) and leaves store, rows and file as they were.
 TEST_F(PlanPages, AFailedWriteChangesNothing) {
   struct Case {
@@ -847,9 +919,6 @@ TEST_F(PlanPages, AFailedWriteChangesNothing) {
        PlanPage::Outcome::NotSaved, ProfileFault::kReadOnly, true},
       {"delete", PlanKind::Week, [](PlanPage& page) { return page.Delete(1); },
        PlanPage::Outcome::NotSaved, ProfileFault::kReadOnly, true},
-      // The re-sort after a cancelled Add swaps two plans of one weekday: that write fails too.
-      {"cancelled add", PlanKind::Week, [](PlanPage& page) { return page.Add(std::nullopt); },
-       PlanPage::Outcome::Cancelled, ProfileFault::kReadOnly, true},
       // A day text typed with a line break cannot be written into any file.
       {"a typed line break", PlanKind::Month,
        [](PlanPage& page) { return page.Add(Edited(PlanKind::Month, "0\n7", Hms(11))); },
@@ -889,22 +958,6 @@ TEST_F(PlanPages, AFailedWriteChangesNothing) {
     EXPECT_EQ(kind_after.plans, kind_before.plans);
     EXPECT_EQ(kind_after.set_aside, kind_before.set_aside);
     EXPECT_FALSE(std::filesystem::exists(profile_.AsidePath()));
-  }
-}
-
-// Its date carries the editor's opening time, so among the plans of its date it comes last, and
-// stays last at every re-sort while the file's plans of that date swap.
-TEST_F(PlanPages, AOneTimePlanAddedInTheEditorSortsAfterTheFilesPlansOfItsDate) {
-  OpenOn(PlanKind::Once,
-         PlanFile(PlanKind::Once, {"2026-7-20,12: 0: 0,0,0", "2026-7-20, 8: 0: 0,0,1"}));
-  EXPECT_EQ(page_->Add(Edited(PlanKind::Once, "2026-7-20", Hms(6))).outcome,
-            PlanPage::Outcome::Saved);
-  using Values = std::vector<std::string>;
-  EXPECT_EQ(Column(PlanColumn::Value), (Values{"V1", "V2", "HDMI"}));
-  for (const Values& values : {Values{"V2", "V1", "HDMI"}, Values{"V1", "V2", "HDMI"}}) {
-    Reopen(PlanKind::Once);
-    EXPECT_EQ(Column(PlanColumn::Value), values);
-    EXPECT_TRUE(FileMirrorsPage());
   }
 }
 

@@ -255,13 +255,17 @@ TEST(ParsePlanRecord, ReadsGoodRecordsAndRefusesDamagedOnes) {
       {PlanKind::Day, " 8: 5: 0,1,3", Plan(At(8, 5), 1, 3)},
       {PlanKind::Day, "  8:5,1,3,extra\r\n", Plan(At(8, 5), 1, 3)},
       {PlanKind::Day, "8,1,3", Plan(At(8), 1, 3)},
-      {PlanKind::Day, "8:5:0:59, 2 ,99999999999999", Plan(At(8, 5), 2, kInt32Max)},
-      {PlanKind::Day, "x,abc,-99999999999999", Plan(At(0), 0, kInt32Min)},
+      {PlanKind::Day, "8:5:0:59, 2 ,2147483647", Plan(At(8, 5), 2, kInt32Max)},
+      {PlanKind::Day, "x,2,-2147483648", Plan(At(0), 2, kInt32Min)},
+      {PlanKind::Day, "8,abc,5", Plan(At(8), 0, 5)},
       {PlanKind::Week, "1 , 7: 0: 0,0,5", Plan(At(7), 0, 5, "1 ")},
-      {PlanKind::Week, "9,8:0:0,0,0", Plan(At(8), 0, 0, "9")},
+      {PlanKind::Week, "6,8:0:0,2,999", Plan(At(8), 2, 999, "6")},
       {PlanKind::Month, "05,9:0:0,1,6", Plan(At(9), 1, 6, "", "05")},
+      {PlanKind::Month, "-5,9:0:0,1,6", Plan(At(9), 1, 6, "", "-5")},
       {PlanKind::Once, "2015-7-23,10: 0: 0,0,-1", Plan(At(10), 0, -1, "", "", Wall(2015, 7, 23))},
-      {PlanKind::Once, "2015-2-31,0:0:0,0,0", Plan(At(0), 0, 0, "", "", Wall(2015, 3, 3))},
+      {PlanKind::Once, "2024-2-29,0:0:0,0,0", Plan(At(0), 0, 0, "", "", Wall(2024, 2, 29))},
+      // -1 is what the page writes for a word it does not know: it reads back as its row.
+      {PlanKind::Week, "-1,8:0:0,-1,-1", Plan(At(8), -1, -1, "-1")},
       // Damaged: too few fields (the "00" of a missing key among them), or out of range.
       {PlanKind::Day, "00", std::nullopt},
       {PlanKind::Day, "", std::nullopt},
@@ -280,6 +284,21 @@ TEST(ParsePlanRecord, ReadsGoodRecordsAndRefusesDamagedOnes) {
       {PlanKind::Once, "1899-12-31,8:0:0,0,0", std::nullopt},
       {PlanKind::Once, "garbage,8:0:0,0,0", std::nullopt},
       {PlanKind::Once, "2015-7-23,24:0:0,0,0", std::nullopt},
+      // Damaged: what the page would show as another value, or as no word, and write back so.
+      {PlanKind::Once, "2015-2-31,0:0:0,0,0", std::nullopt},
+      {PlanKind::Once, "2026-2-29,0:0:0,0,0", std::nullopt},
+      {PlanKind::Once, "4294967296-1-1,0:0:0,0,0", std::nullopt},
+      {PlanKind::Day, "8:0:0,2,2147483648", std::nullopt},
+      {PlanKind::Day, "8:0:0,2,-99999999999999", std::nullopt},
+      {PlanKind::Day, "8:0:0,7,999", std::nullopt},
+      {PlanKind::Day, "8:0:0,255,0", std::nullopt},
+      {PlanKind::Day, "8:0:0,-2,0", std::nullopt},
+      {PlanKind::Day, "8:0:0,0,7", std::nullopt},
+      {PlanKind::Day, "8:0:0,1,-2", std::nullopt},
+      {PlanKind::Week, "7,8:0:0,0,0", std::nullopt},
+      {PlanKind::Week, "9,8:0:0,0,0", std::nullopt},
+      {PlanKind::Week, "-2,8:0:0,0,0", std::nullopt},
+      {PlanKind::Week, "4294967297,8:0:0,0,0", std::nullopt},
       // Bytes a line of the file cannot carry: every later write of the section would fail.
       {PlanKind::Month, std::string("05\0,8:0:0,0,1", 13), std::nullopt},
       {PlanKind::Month, "05\r,8:0:0,0,1", std::nullopt},
@@ -319,7 +338,7 @@ TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
       "[DAYTIME]\r\n"
       "Time0=10: 0: 0,0,1\r\nTime1=25: 0: 0,0,2\r\nTime2=garbage\r\nTIME3= 9: 0: 0,0,3\r\n"
       "Time007=11:0:0,0,4\r\nTime-1=11:0:0,0,5\r\nTime99999999999=11:0:0,0,6\r\n"
-      "Time1999999999=11: 0: 0,0,7\r\nTime2000000000=11:0:0,0,8\r\n"
+      "Time1999999999=11: 0: 0,2,7\r\nTime2000000000=11:0:0,0,8\r\n"
       "[WEEKTIME]\r\nTime0=9, 8: 0: 0,0,1\r\nTime1=1,8: 0: 0\r\nTime2=1, 8: 0: 0,0,3\r\n"
       "Time3=2,8:0:0,0,4\r\n"
       "[MONTHTIME]\r\nTime0=13,8:60:0,0,1\r\nTime5=05,8:0:0,0,2\r\n"
@@ -330,9 +349,8 @@ TEST_F(PlanStoreTest, DamagedRecordsAndAHugeCountLoadTheRest) {
   EXPECT_EQ(store_.Count(PlanKind::Month), kInt32Max);
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)), Describe(PlanMap{{0, Plan(TodayAt(9), 0, 3)},
                                                                     {1, Plan(TodayAt(10), 0, 1)},
-                                                                    {2, Plan(TodayAt(11), 0, 7)}}));
-  EXPECT_EQ(Describe(store_.Plans(PlanKind::Week)),
-            Describe(PlanMap{{0, Plan(At(8), 0, 1, "9")}, {2, Plan(At(8), 0, 3, "1")}}));
+                                                                    {2, Plan(TodayAt(11), 2, 7)}}));
+  EXPECT_EQ(Describe(store_.Plans(PlanKind::Week)), Describe(PlanMap{{2, Plan(At(8), 0, 3, "1")}}));
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Month)),
             Describe(PlanMap{{5, Plan(At(8), 0, 2, "", "05")}}));
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Once)),
@@ -399,6 +417,7 @@ TEST_F(PlanStoreTest, LoadPlansUsesTheCountsInMemory) {
   EXPECT_EQ(Describe(store_.Plans(PlanKind::Day)), Describe(PlanMap{{0, Plan(TodayAt(10), 0, 1)}}));
 }
 
+// Equal plans come in key order for every kind, so that sorting again changes nothing.
 TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
   struct Case {
     PlanKind kind;
@@ -422,7 +441,7 @@ TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
         {6, Plan(At(8), 0, 6, "8")},
         {7, Plan(At(8), 0, 7, " 3")},
         {8, Plan(At(8), 0, 8, "x")}},
-       {5, 8, 2, 1, 0, 7, 3, 6, 4}},
+       {5, 2, 8, 0, 1, 7, 3, 4, 6}},
       {PlanKind::Month,
        {{0, Plan(At(8), 0, 0, "", "05")},
         {1, Plan(At(8), 0, 1, "", "5")},
@@ -431,7 +450,7 @@ TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
         {4, Plan(At(8), 0, 4, "", "33")},
         {5, Plan(At(8), 0, 5, "", "01")},
         {6, Plan(At(8), 0, 6, "", "99999999999999")}},
-       {5, 1, 0, 2, 3, 6, 4}},
+       {5, 0, 1, 2, 3, 4, 6}},
       // The date as stored: a plan the editor has just given carries its opening time.
       {PlanKind::Once,
        {{0, Plan(At(8), 0, 0, "", "", Wall(2030, 1, 5))},
@@ -440,7 +459,7 @@ TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
         {3, Plan(At(8), 0, 3, "", "", Wall(1900, 1, 1))},
         {4, Plan(At(6), 0, 4, "", "", Wall(2030, 1, 5, 9, 0, 0))},
         {5, Plan(At(6), 0, 5, "", "", Wall(2029, 12, 31, 0, 0, 1))}},
-       {3, 1, 5, 2, 0, 4}},
+       {3, 1, 5, 0, 2, 4}},
   };
   for (const Case& c : cases) {
     const int kind = static_cast<int>(c.kind);
@@ -456,6 +475,9 @@ TEST_F(PlanStoreTest, TakeEarliestOrdersEachKindAndAlwaysEnds) {
       EXPECT_EQ(Describe(plan), Describe(expected)) << "kind " << kind;
     }
     EXPECT_EQ(sorted_keys, c.expected_keys) << "kind " << kind;
+    const PlanMap sorted = store_.Plans(c.kind);
+    store_.Resort(c.kind);
+    EXPECT_EQ(store_.Plans(c.kind), sorted) << "kind " << kind << " sorted again";
 
     store_.Plans(c.kind) = c.plans;
     std::vector<int> taken_keys;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -299,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCommands{"Brightness12", "2,12", 0, {{command::kSetBrightness, 24}}},
         // A damaged level is doubled without overflow, keeping the low byte.
         PlanCommands{"BrightnessOutOfRange", "2,2147483647", 0, {{command::kSetBrightness, 0xFE}}},
-        PlanCommands{"UnknownSource", "0,9", 0, {{0, 0}}}),
+        // -1 is what the file holds for a source the plan page did not know.
+        PlanCommands{"UnknownSource", "0,-1", 0, {{0, 0}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SchedulerTest, AModeChangeCountsForTheNextPlan) {
@@ -414,6 +416,107 @@ TEST_F(SchedulerTest, APassedWindowIsGivenUpAndTheNextPlanRuns) {
   EXPECT_THAT(Commands(), ElementsAre(Pair(SelectSourceByte(SourceCode::HDMI), 0)));
   EXPECT_EQ(port.Writes().front().at_ms, LocalMs(2026, 12, 22, 11, 0, 0));
 }
+
+// A clock whose sleeps plug the line back in once they have reached `plugged_ms`.
+class PlugBackClock final : public Clock {
+ public:
+  PlugBackClock(Clock& clock, ScriptedLine& line, std::int64_t plugged_ms)
+      : clock_(clock), line_(line), plugged_ms_(plugged_ms) {}
+  LocalDateTime Now() const override { return clock_.Now(); }
+  std::int64_t NowMilliseconds() const override { return clock_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
+    const bool slept = clock_.SleepFor(ms, stop);
+    if (clock_.NowMilliseconds() >= plugged_ms_) line_.SetOpenSucceeds(true);
+    return slept;
+  }
+
+ private:
+  Clock& clock_;
+  ScriptedLine& line_;
+  const std::int64_t plugged_ms_;
+};
+
+struct Outage {
+  const char* name;
+  std::int64_t back_after_ms;  // after 10:00:00, when the plan finds the line hung up
+  std::vector<SourceCode> sent;
+  std::vector<std::string> current_status;
+};
+
+void PrintTo(const Outage& outage, std::ostream* os) {
+  *os << outage.name;
+}
+
+class HangUpTest : public SchedulerTest, public ::testing::WithParamInterface<Outage> {};
+
+// The device ended and started again while the timer waited: its 10:00 plan finds the line hung
+// up, the line is opened again once a second and greeted once the device is back, and the timer
+// goes on with that plan while its window lasts, and with the 10:01 plan in any case.
+TEST_P(HangUpTest, TheLineIsBroughtBackAndTheTimerGoesOn) {
+  const Outage& outage = GetParam();
+  const std::int64_t due = LocalMs(2026, 12, 22, 10, 0, 0);
+  // Paced: the workers of the connect run freely until they are stopped.
+  PlugBackClock plug(clock, line, due + outage.back_after_ms);
+  LinkSession linked(line, plug, view, language);
+  linked.device_id() = kDeviceId;
+  line.Close();
+  ASSERT_EQ(linked.RunConnectSequence("COM1"), ConnectOutcome::Connected);
+  linked.StopWorkers();
+  Scheduler timer(linked, plans, plug, view, language);
+  StartWith(PlanFile({"10: 0: 0,0,5", "10: 1: 0,0,3"}), timer);
+  line.HangUp();
+  line.SetOpenSucceeds(false);
+  const std::size_t before = port.Writes().size();
+  view.Clear();
+
+  {
+    const LineLease held = linked.TakeLine(LineHolder::Timer);
+    timer.RunCycle(held, {});
+    timer.RunCycle(held, {});
+  }
+
+  const auto writes = port.Writes();
+  std::vector<std::uint8_t> kinds;
+  std::vector<SourceCode> sent;
+  for (std::size_t i = before; i < writes.size(); ++i) {
+    const std::uint8_t kind = writes[i].frame[2];
+    kinds.push_back(kind);
+    for (const auto& [source, plan_due] :
+         {std::pair{SourceCode::HDMI, due}, std::pair{SourceCode::DP, due + 60000}}) {
+      if (kind != SelectSourceByte(source)) continue;
+      sent.push_back(source);
+      // Within its plan's window.
+      EXPECT_GE(writes[i].at_ms, plan_due) << i;
+      EXPECT_LT(writes[i].at_ms, plan_due + 6000) << i;
+    }
+  }
+  // Nothing while the line was away, then the connect sequence once it was back.
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_THAT(std::vector(kinds.begin(), kinds.begin() + 3),
+              ElementsAre(command::kHandshake, command::kIdentityQuery, command::kStatusQuery));
+  EXPECT_GE(writes[before].at_ms, due + outage.back_after_ms);
+  EXPECT_EQ(sent, outage.sent);
+  EXPECT_EQ(TextsOf(ids::kCurrentStatusValue), outage.current_status);
+  EXPECT_EQ(view.Text(ids::kCurrentResultValue), "Success");
+  EXPECT_TRUE(linked.link_up());
+  EXPECT_EQ(view.Text(ids::kStatusLine), "Communications equipment normal");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outages, HangUpTest,
+    ::testing::Values(Outage{"BackWithinThePlansWindow",
+                             0,
+                             {SourceCode::HDMI, SourceCode::DP},
+                             {"Immediate Execute", "Executing", "Link lost", "Link restored",
+                              "Executing", "Immediate Execute", "Immediate Execute", "Executing",
+                              "Immediate Execute"}},
+                      // The 10:00 plan is given up as any plan held up past its window is.
+                      Outage{"BackAfterThePlansWindow",
+                             20000,
+                             {SourceCode::DP},
+                             {"Immediate Execute", "Executing", "Link lost", "Link restored",
+                              "Immediate Execute", "Executing", "Immediate Execute"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 class SummerTimeTest : public SchedulerTest, public ::testing::WithParamInterface<int> {};
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 namespace tarvik::testing {
 namespace {
 
@@ -19,17 +21,19 @@ int ExitStatusOf(pid_t pid) {
 
 }  // namespace
 
-std::optional<int> RunAsNobody(const std::function<int()>& work) {
+bool BecomeNobody() {
   const passwd* nobody = ::getpwnam("nobody");
-  if (::geteuid() != 0 || nobody == nullptr) return std::nullopt;
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
+  if (::geteuid() != 0 || nobody == nullptr) return false;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+         ::setuid(nobody->pw_uid) == 0;
+}
+
+std::optional<int> RunAsNobody(const std::function<int()>& work) {
+  if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr) return std::nullopt;
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
-      ::_exit(kNotNobody);
-    }
+    if (!BecomeNobody()) ::_exit(kNotNobody);
     ::_exit(work());
   }
   const int status = ExitStatusOf(pid);
@@ -68,6 +72,13 @@ HoldingProcess::HoldingProcess(const std::function<bool()>& hold) {
   char held = 0;
   holding_ = ::read(ready[0], &held, 1) == 1 && held == 1;
   ::close(ready[0]);
+}
+
+void HoldingProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ExitStatusOf(pid_);
+  pid_ = -1;
 }
 
 HoldingProcess::~HoldingProcess() {

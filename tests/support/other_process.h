@@ -7,8 +7,12 @@
 
 namespace tarvik::testing {
 
+// Makes this process the unprivileged user nobody; false where it cannot (it is not root, or the
+// system has no such user).
+bool BecomeNobody();
+
 // Runs `work` in a child process as the unprivileged user nobody and gives its exit status, or
-// nothing where this process cannot make one (it is not root, or the system has no such user).
+// nothing where this process cannot make one.
 std::optional<int> RunAsNobody(const std::function<int()>& work);
 
 // A child process that runs `hold` and keeps what it opened until the object ends: another
@@ -23,6 +27,8 @@ class HoldingProcess {
 
   // True once the child holds it.
   bool holding() const { return holding_; }
+  // Ends the child with SIGKILL, as a program that crashed while it held the port.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

@@ -18,6 +18,11 @@ int ScriptedLine::Open(std::string_view) {
   return 1;
 }
 
+int ScriptedLine::Reopen() {
+  ++reopen_calls_;
+  return Open({});
+}
+
 int ScriptedLine::Configure() {
   if (configure_succeeds_) return 1;
   SetOpen(false);

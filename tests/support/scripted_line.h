@@ -16,6 +16,8 @@ class ScriptedLine final : public SerialLine {
   explicit ScriptedLine(ScriptedPort& port) : port_(port) { port_.SetOpen(false); }
 
   int Open(std::string_view name) override;
+  // Succeeds or fails as Open does.
+  int Reopen() override;
   OpenFailure open_failure() const override { return open_failure_; }
   int Configure() override;
   void Close() override;
@@ -24,6 +26,7 @@ class ScriptedLine final : public SerialLine {
   int WriteFrame(const DeviceFrame& frame) override { return port_.WriteFrame(frame); }
   int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
   int DiscardInput() override { return port_.DiscardInput(); }
+  void AbandonReply(std::size_t missing) override { port_.AbandonReply(missing); }
 
   // The adapter is pulled out: the port stays open but passes nothing, until it is closed.
   void HangUp();
@@ -31,7 +34,9 @@ class ScriptedLine final : public SerialLine {
   // The cause a failing Open gives; kOther unless a test names one.
   void SetFailureCause(OpenFailure cause) { failure_cause_ = cause; }
   void SetConfigureSucceeds(bool succeeds) { configure_succeeds_ = succeeds; }
+  // Opens by name and reopens.
   int OpenCalls() const { return open_calls_; }
+  int ReopenCalls() const { return reopen_calls_; }
 
  private:
   void SetOpen(bool open);
@@ -41,6 +46,7 @@ class ScriptedLine final : public SerialLine {
   std::atomic<bool> open_succeeds_{true};
   std::atomic<bool> configure_succeeds_{true};
   std::atomic<int> open_calls_{0};
+  std::atomic<int> reopen_calls_{0};
   std::atomic<OpenFailure> failure_cause_{OpenFailure::kOther};
   std::atomic<OpenFailure> open_failure_{OpenFailure::kNone};
 };

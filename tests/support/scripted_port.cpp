@@ -44,6 +44,11 @@ int ScriptedPort::DiscardInput() {
   return count;
 }
 
+void ScriptedPort::AbandonReply(std::size_t missing) {
+  std::lock_guard lock(mutex_);
+  abandoned_.push_back(missing);
+}
+
 void ScriptedPort::Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   // Keep arrival order: later bytes never overtake earlier ones.
@@ -101,6 +106,11 @@ int ScriptedPort::Reads() const {
 int ScriptedPort::Discarded() const {
   std::lock_guard lock(mutex_);
   return discarded_;
+}
+
+std::vector<std::size_t> ScriptedPort::Abandoned() const {
+  std::lock_guard lock(mutex_);
+  return abandoned_;
 }
 
 std::vector<std::uint8_t> ReplyBytes(std::uint8_t id, std::uint8_t kind,

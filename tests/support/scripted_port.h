@@ -29,6 +29,7 @@ class ScriptedPort final : public FramePort {
   int ReadAvailable(DeviceFrame& buffer) override;
   // Drops the bytes that have arrived by now; bytes still on their way stay.
   int DiscardInput() override;
+  void AbandonReply(std::size_t missing) override;
   bool HungUp() const override;
 
   // Bytes that become readable at the absolute virtual time `at_ms`.
@@ -48,6 +49,8 @@ class ScriptedPort final : public FramePort {
   int Reads() const;
   // Bytes dropped by DiscardInput so far.
   int Discarded() const;
+  // What AbandonReply was told, call by call.
+  std::vector<std::size_t> Abandoned() const;
 
  private:
   struct Pending {
@@ -64,6 +67,7 @@ class ScriptedPort final : public FramePort {
   int read_calls_ = 0;
   int reads_ = 0;
   int discarded_ = 0;
+  std::vector<std::size_t> abandoned_;
 };
 
 // A reply as the device frames it: 0x7A, id, kind, data bytes 3.., check byte.

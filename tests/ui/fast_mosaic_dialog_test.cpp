@@ -605,6 +605,23 @@ TEST_F(FastMosaicDialogTest, ModeButtonsSetTheModeOrGoBackToTheOneBefore) {
   EXPECT_EQ(frames[0].substr(0, 14), "7a 01 75 01 02");
 }
 
+TEST_F(FastMosaicDialogTest, AfterAnExchangeTheFocusIsBackAndNothingIsSelected) {
+  // Each disables the layout controls while it runs, the button pressed with them.
+  for (const ControlId pressed : {ids::kModeRadios[1], ids::kDetectButton}) {
+    SCOPED_TRACE(pressed);
+    Open();
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    Type(ids::kRowBox, "2");  // typed, not yet taken with OK
+    const std::size_t sent = port_.Writes().size();
+    QTest::mouseClick(W(pressed), Qt::LeftButton);
+    EXPECT_EQ(port_.Writes().size(), sent + 1);
+    EXPECT_EQ(dialog_->focusWidget(), W(pressed));
+    for (auto* box : dialog_->findChildren<QLineEdit*>())
+      EXPECT_FALSE(box->hasSelectedText()) << box->text().toStdString();
+  }
+}
+
 TEST_F(FastMosaicDialogTest, ScreenshotsOfATwoByFourWallInBothLanguages) {
   device_.AnswerIdentity(Identity(5, 0, 2));
   for (const auto& [language, name] :

@@ -635,9 +635,10 @@ TEST_F(MosaicSetupTest, FileCheckBoxLoadsTheChannelAskingWhenTheResolutionDiffer
     EXPECT_EQ(Boxes(WindowSide::Input), (std::vector<std::string>{"640", "480", "10", "20"}));
     EXPECT_EQ(Boxes(WindowSide::Output), (std::vector<std::string>{"800", "600", "-32", "-8"}));
     EXPECT_FALSE(dialog_->pending(F::OutputVStart));
-    // The preview shows the file; the applied geometry stays the device's.
+    // The preview shows the file, and the sums count its values.
     EXPECT_EQ(Rect(ids::kOutputRect).x(), Rect(ids::kOutputFrame).x() - c.left_of_frame);
-    EXPECT_EQ(dialog_->applied().value(F::InputWidth), 1280);
+    EXPECT_EQ(dialog_->applied().windows(),
+              (ChannelGeometry{{640, 480, 10, 20}, {800, 600, -32, -8}}));
 
     // Channel and mode changes load from the file; Refresh reloads it; nothing is sent.
     Click(ids::kChannelRadios[1]);
@@ -656,6 +657,116 @@ TEST_F(MosaicSetupTest, FileCheckBoxLoadsTheChannelAskingWhenTheResolutionDiffer
     Click(ids::kFileSourceBox);
     EXPECT_FALSE(dialog_->file_source());
     EXPECT_EQ(Box(F::InputWidth).text(), "300");
+  }
+}
+
+TEST_F(MosaicSetupTest, SumsCountTheWindowsOfTheChannelTheDialogHas) {
+  // At 1920 x 1080 an input width and its start together stop at 1952. On the device Out1 is
+  // 1024 wide and Out2 1920; the file has Out2 1920 wide too.
+  MosaicSetupOpening at1920 = kConnected;
+  at1920.resolution = {1920, 1080};
+  at1920.resolution_index = 3;
+  device_.Set({1, 0}, F::InputWidth, 1024);
+  device_.Set({2, 0}, F::InputWidth, 1920);
+  WriteFile("[OUTFORMAT]\r\nOutFormat=3\r\n[MODE0]\r\nIn2=1920,1080,0,0\r\n");
+  const struct {
+    const char* name;
+    std::function<void(MosaicSetupTest&)> show;
+    int channel;
+    int width;         // the input width the start is summed with
+    const char* sent;  // the start that reaches the sum exactly
+  } cases[] = {
+      {"Out2 loaded from the file",
+       [](MosaicSetupTest& t) {
+         t.Click(ids::kFileSourceBox);
+         t.Click(ids::kChannelRadios[1]);
+       },
+       2, 1920, "71 02 00 00 00 20"},
+      {"Out2 from the file, then a read of Out3 without an answer",
+       [](MosaicSetupTest& t) {
+         t.Click(ids::kFileSourceBox);
+         t.Click(ids::kChannelRadios[1]);
+         t.Click(ids::kFileSourceBox);
+         t.device_.FailNext({Fault::Silent});
+         t.Click(ids::kChannelRadios[2]);
+       },
+       2, 1920, "71 02 00 00 00 20"},
+      // Out2's input is read and shown, its output is not: the dialog keeps Out1.
+      {"a change to Out2 whose output read failed",
+       [](MosaicSetupTest& t) {
+         t.device_.FailNext({Fault::None, Fault::Silent});
+         t.Click(ids::kChannelRadios[1]);
+       },
+       1, 1024, "71 01 00 00 03 a0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Open(at1920));
+    c.show(*this);
+    ASSERT_EQ(dialog_->channel(), c.channel);
+    Sent();
+    // One past the sum is refused as any value out of range is, and nothing goes out.
+    std::string shown;
+    Type(F::InputHStart, std::to_string(1952 - c.width + 1).c_str());
+    testing::AnswerNextMessageBox(QMessageBox::Ok, &shown);
+    Apply(F::InputHStart);
+    EXPECT_EQ(shown, "TarvikControl|Value out  of range");
+    EXPECT_EQ(Box(F::InputHStart).text(), "");
+    EXPECT_TRUE(Sent().empty());
+    // The sum itself is sent, to the channel the dialog has.
+    Type(F::InputHStart, std::to_string(1952 - c.width).c_str());
+    Apply(F::InputHStart);
+    EXPECT_EQ(Sent(), std::vector<std::string>{c.sent});
+  }
+}
+
+// The edit boxes of the dialog with text selected in them.
+std::vector<ControlId> SelectedBoxes(const MosaicSetupDialog& dialog) {
+  std::vector<ControlId> selected;
+  for (ControlId id : ids::kEditBoxes) {
+    if (dialog.ControlAs<QLineEdit>(id).hasSelectedText()) selected.push_back(id);
+  }
+  if (dialog.ControlAs<QLineEdit>(ids::kInfoLine).hasSelectedText())
+    selected.push_back(ids::kInfoLine);
+  return selected;
+}
+
+TEST_F(MosaicSetupTest, AfterAnExchangeTheFocusIsBackAndNothingIsSelected) {
+  // Each action disables the control group while it runs, the control pressed with it.
+  const struct {
+    const char* name;
+    ControlId pressed;
+    const char* typed;  // into the input width's box, if anything
+    bool refused;
+    std::size_t frames;
+  } cases[] = {
+      {"an input Saving", ids::kSavingButtons[0], "1000", false, 1},
+      {"an output Saving", ids::kSavingButtons[4], nullptr, false, 1},
+      {"a Saving of a value out of range", ids::kSavingButtons[0], "9999", true, 0},
+      {"a mode radio", ids::kModeRadios[1], nullptr, false, 3},
+      {"Enter in an edit box", ids::kEditBoxes[1], nullptr, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    if (c.typed) Type(F::InputWidth, c.typed);
+    Sent();
+    std::string shown;
+    if (c.refused) testing::AnswerNextMessageBox(QMessageBox::Ok, &shown);
+    if (qobject_cast<QLineEdit*>(&C(c.pressed))) {
+      C(c.pressed).setFocus(Qt::MouseFocusReason);
+      QTest::keyClick(&C(c.pressed), Qt::Key_Return);
+    } else {
+      QTest::mouseClick(&C(c.pressed), Qt::LeftButton);
+    }
+    EXPECT_EQ(Sent().size(), c.frames);
+    if (c.refused) {
+      EXPECT_EQ(shown, "TarvikControl|Value out  of range");
+    }
+    EXPECT_EQ(dialog_->focusWidget(), &C(c.pressed));
+    EXPECT_EQ(SelectedBoxes(*dialog_), std::vector<ControlId>{});
   }
 }
 

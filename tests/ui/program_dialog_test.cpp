@@ -172,10 +172,10 @@ TEST_F(ProgramDialogTest, AddThroughTheEditorListsThePlanAndWritesIt) {
   AnswerEditor(QTime(8, 5, 11), ids::kCutRadio, ids::kV1Radio);
   Click(PlanKind::Week, kAdd);
   EXPECT_EQ(Rows(PlanKind::Week).size(), 2u);
-  // Plans of one weekday swap places at each re-sort: the newer one comes first.
+  // Plans of one weekday keep their order: the newer one comes last.
   EXPECT_EQ(File(),
-            "[PLANCOUNT]\r\nweektimecount=2\r\n[WEEKTIME]\r\nTime0=2, 8: 5:11,0,0\r\n"
-            "Time1=2, 8: 5: 0,1,5\r\n");
+            "[PLANCOUNT]\r\nweektimecount=2\r\n[WEEKTIME]\r\nTime0=2, 8: 5: 0,1,5\r\n"
+            "Time1=2, 8: 5:11,0,0\r\n");
 }
 
 TEST_F(ProgramDialogTest, TheConflictMessageInChinese) {
