@@ -87,7 +87,10 @@ run_demo() {
     exit 1
   fi
   mkdir -p build/demo
-  local link=build/demo/tarvik-sim-tty
+  # The program is given the link, not the terminal it leads to: once the simulator has ended,
+  # the terminal's number goes to the next terminal opened on the machine, and the program opens
+  # its port again by its name after a hang-up.
+  local link="$PWD/build/demo/tarvik-sim-tty"
   build/tools/tarvik-sim/tarvik-sim --link "$link" >build/demo/sim.log 2>&1 &
   demo_sim=$!
   trap 'kill "$demo_sim" 2>/dev/null || true' EXIT
@@ -96,7 +99,7 @@ run_demo() {
   [ -e build/demo/Planinfo.ini ] ||
     printf '[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n' >build/demo/Planinfo.ini
   echo "tarvik-sim on $(readlink -f "$link"); the program's trace follows."
-  (cd build/demo && ../app/window/tarvik-control "$(readlink -f tarvik-sim-tty)")
+  (cd build/demo && ../app/window/tarvik-control "$link")
 }
 
 case "$command" in
