@@ -95,7 +95,7 @@ run_demo() {
   [ -e build/demo/Planinfo.ini ] ||
     printf '[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n' >build/demo/Planinfo.ini
   echo "tarvik-sim on $(readlink -f "$link"); the program's trace follows."
-  (cd build/demo && ../app/window/tarvik-control "$(readlink -f tarvik-sim-tty)")
+  (cd build/demo && ../programs/tarvik-control "$(readlink -f tarvik-sim-tty)")
 }
 
 case "$command" in

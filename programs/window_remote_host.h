@@ -3,12 +3,11 @@
 #include <functional>
 #include <optional>
 
+#include "app/window/main_window.h"
 #include "remote/remote_host.h"
 #include "schedule/scheduler.h"
 
 namespace tarvik {
-
-class MainWindow;
 
 // Remote control's verbs that belong to the window program, carried out as the Connect,
 // Disconnect, Start and Stop buttons would. The server's threads call in; each verb is posted to
@@ -16,7 +15,8 @@ class MainWindow;
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  explicit WindowRemoteHost(MainWindow& window) : window_(window) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler)
+      : window_(window), scheduler_(scheduler) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
@@ -29,13 +29,9 @@ class WindowRemoteHost final : public remote::Host {
   // event loop) and once no wait of the window's own is under way. While the program ends it
   // is answered at once instead.
   void OnWindow(remote::ReplyDone done, std::function<void(remote::ReplyDone)> verb);
-  // The reply when a dialog, the timer or a connect sequence keeps the line from the verb.
-  std::optional<remote::Reply> LineRefusal() const;
 
   MainWindow& window_;
+  Scheduler& scheduler_;
 };
-
-// The scheduler's Timer group as remote control reports it.
-remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);
 
 }  // namespace tarvik

@@ -3,13 +3,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/settings_file.h"
-#include "app/window/main_window.h"
+#include "programs/window_program.h"
 
 namespace {
 
@@ -75,9 +76,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(TARVIK_VERSION);
   QGuiApplication::setDesktopFileName(kDesktopId);
 
-  tarvik::MainWindow window(line.port_name, settings.path);
-  if (line.remote) window.TurnRemoteOnForThisStart();
-  window.show();
-  QTimer::singleShot(0, &window, [&window] { window.StartUp(); });
+  const std::unique_ptr<tarvik::MainWindow> window =
+      tarvik::MakeMainWindow(line.port_name, settings.path);
+  if (line.remote) window->TurnRemoteOnForThisStart();
+  window->show();
+  QTimer::singleShot(0, window.get(), [&window] { window->StartUp(); });
   return QApplication::exec();
 }
