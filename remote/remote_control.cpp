@@ -192,6 +192,7 @@ void Control::RunPress(const Call& call, ReplyDone done) {
     std::lock_guard lock(mutex_);
     waiting_.push_back({receipt, clock_.NowMilliseconds() + kTakeDeadlineMs});
   }
+  command_waiting_.Notify();
   // Outside the lock: a receipt settled meanwhile runs this at once, on this thread.
   receipt->OnSettled([this, call, done, receipt](const CommandReceipt::Result& result) {
     {
@@ -224,8 +225,20 @@ void Control::TakeBackOverdue() {
 void Control::StartWatching() {
   if (watcher_.joinable()) return;
   watcher_ = std::jthread([this](std::stop_token stop) {
+    std::uint64_t seen = command_waiting_.Count();
     while (!stop.stop_requested()) {
+      bool none;
+      {
+        std::lock_guard lock(mutex_);
+        none = waiting_.empty();
+      }
+      if (none) {
+        // Nothing to take back: asleep until a command waits.
+        seen = command_waiting_.WaitPast(seen, clock_, kIdleWatchMs, stop);
+        continue;
+      }
       clock_.SleepFor(kWatchStepMs, stop);
+      seen = command_waiting_.Count();
       TakeBackOverdue();
     }
   });
