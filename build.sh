@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Tarvik Control: install what the build needs (Debian 12), build, test.
 #
 #   ./build.sh run                                build, then start tarvik-sim and the program on it
@@ -22,8 +23,8 @@ fuzz_packages=(clang libclang-rt-14-dev)
 # The browser panel's tests: Debian's chromium driven by playwright-core from npm.
 browser_packages=(chromium nodejs)
 # dpkg-shlibdeps and the file type check CPack uses for the library dependencies, and the
-# checkers of the desktop entry and the metainfo that .ci/check-package runs.
-package_packages=(dpkg-dev file desktop-file-utils appstream)
+# checkers of the desktop entry, the metainfo and the package that .ci/check-package runs.
+package_packages=(dpkg-dev file desktop-file-utils appstream lintian)
 
 install_missing() {
   local missing=()
@@ -74,9 +75,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift 2
 fi
 
-# The usage: the comment at the top of this file, whole.
+# The usage: the comment at the top of this file, whole, after its licence line.
 usage() {
-  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+  sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
 }
 
 # The simulator on a pseudo-terminal and the program connected to it, until the window closes.

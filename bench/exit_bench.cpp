@@ -1,18 +1,15 @@
 // How long the end of the program waits for the line: what Exit does (the scheduler and the
 // link session shut down, the port closed), at a random moment of an exchange that gets no
-// reply. Goal: at most 0.5 s in every case.
+// reply. Goal: at most 0.5 s in every case. Every port is tarvik-sim's pseudo-terminal, never a
+// serial port of the machine. The whole run takes about 3.5 minutes: ten exits of each case.
 //
-// - ConnectWithNoDevice: the connect sequence on a port with nothing behind it, in its
-//   handshake (4.3 s) or identity query (10.3 s): a pseudo-terminal nobody answers, and
-//   /dev/ttyS0 when it opens (a UART with no cable, or none at all).
+// - ConnectToASilentDevice: the connect sequence on a device that never answers
+//   (tarvik-sim --silent), in its handshake (4.3 s) or identity query (10.3 s).
 // - CommandToASilentDevice: the command sender in its 6.3 s exchange.
 // - PlanToASilentDevice: the scheduler in its 10.3 s exchange.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,44 +93,18 @@ void Report(benchmark::State& state, double longest_s) {
   state.counters["goal_ms"] = 500;
 }
 
-// A pseudo-terminal whose other end never answers: the port of a device that is not there.
-class DeadLine {
- public:
-  DeadLine() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~DeadLine() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
-void BM_ConnectWithNoDevice(benchmark::State& state) {
-  const bool uart = state.range(0) == 1;
-  const DeadLine dead;
-  const std::string path = uart ? "/dev/ttyS0" : dead.path();
-  {
-    SystemClock clock;
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    SerialPort probe(clock, quiet);
-    const bool opens = probe.Open(path) == 1;
-    probe.Close();
-    std::fclose(quiet);
-    if (!opens) {
-      state.SkipWithError(("cannot open " + path).c_str());
-      return;
-    }
-  }
-  state.SetLabel(path);
+void BM_ConnectToASilentDevice(benchmark::State& state) {
   const testing::TempFolder folder("tarvik-exit");
   std::uniform_int_distribution<int> moment(100, 14000);  // handshake, then identity query
   double longest = 0;
   for (auto _ : state) {
     Program program(folder.path());
+    testing::SimProcess sim(TARVIK_SIM_PATH, {"--silent"});
+    const std::string path = testing::StartSimulator(sim);
+    if (path.empty()) {
+      state.SkipWithError("cannot start tarvik-sim");
+      return;
+    }
     program.session.StartConnect(path, {});
     SleepMs(moment(Random()));
     const double took = program.Exit();
@@ -205,9 +176,7 @@ void BM_PlanToASilentDevice(benchmark::State& state) {
   state.counters["plan_in_flight"] = in_flight;
 }
 
-BENCHMARK(BM_ConnectWithNoDevice)
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(BM_ConnectToASilentDevice)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

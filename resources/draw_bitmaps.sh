@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Draws the window bitmaps and the application icon into resources/bitmaps/, and the icon's
 # sizes for the desktop into resources/icons/. The PNG files are kept in the repository, so only
 # a change of the pictures needs ImageMagick and rsvg-convert (librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The include rules of the tree: dependencies point down toward platform/, the cores know no
 # window and no Qt. Prints every include that breaks them and fails if there is one.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The timed plans around clock changes, on the real program against tarvik-sim: each case runs
 # tarvik-control (offscreen, AutoConnect and StartTimer set) with its clock moved by libfaketime in
 # the Europe/Berlin zone, and checks from the trace which source commands went out, and when.
