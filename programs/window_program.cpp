@@ -17,7 +17,6 @@
 
 namespace tarvik {
 
-
 WindowProgram::WindowProgram(MainWindow& window)
     : window_(window), plans_(window.profile(), window.clock()) {
   scheduler_ = std::make_unique<Scheduler>(window.session(), plans_, window.clock(), window.view(),
@@ -133,8 +132,8 @@ void WindowProgram::ShowFastMosaic() {
 }
 
 void WindowProgram::ShowRemoteControl() {
-  RemoteControlDialog dialog(*remote_, remote_running_, window_.profile(),
-                             window_.language_flag(), &window_);
+  RemoteControlDialog dialog(*remote_, remote_running_, window_.profile(), window_.language_flag(),
+                             &window_);
   dialog.exec();
 }
 
