@@ -86,6 +86,14 @@ std::optional<Reply> LineRefusal(LinkSession& session, const Scheduler& schedule
   return std::nullopt;
 }
 
+std::optional<Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler) {
+  if (std::optional<Reply> refusal = LineRefusal(session, scheduler)) return refusal;
+  if (!session.WorkersRunning() || !session.link_up()) {
+    return Reply::Error(503, "link-down", "not connected: a wall layout needs the device");
+  }
+  return std::nullopt;
+}
+
 remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel) {
   remote::TimerView view;
   view.running = panel.running;

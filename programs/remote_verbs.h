@@ -22,6 +22,8 @@ remote::Reply EndingReply();
 remote::Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text);
 // The reply when the timer, a dialog or a connect sequence keeps the line from a verb.
 std::optional<remote::Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler);
+// The same, or 503 link-down while the device does not answer: a wall-layout job needs it.
+std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler);
 
 // The scheduler's Timer group as remote control reports it.
 remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);

@@ -5,6 +5,8 @@
 
 #include "app/main_window_texts.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
+#include "layouts/wall_layouts_texts.h"
+#include "layouts/window/wall_layouts_dialog.h"
 #include "mosaic/mosaic_setup_opening.h"
 #include "mosaic/mosaic_setup_texts.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
@@ -22,7 +24,10 @@ WindowProgram::WindowProgram(MainWindow& window)
   scheduler_ = std::make_unique<Scheduler>(window.session(), plans_, window.clock(), window.view(),
                                            window.language_flag());
   plans_.LoadCounts();
-  remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_);
+  layout_jobs_ = std::make_unique<LayoutJobs>(
+      window.session(), window.profile().path(),
+      [this](const nlohmann::json& event) { remote_->PublishEvent(event); });
+  remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_, *layout_jobs_);
   remote_ = std::make_unique<remote::Service>(window.session(), window.panel(), *remote_host_,
                                               window.clock());
 }
@@ -131,6 +136,19 @@ void WindowProgram::ShowFastMosaic() {
   line.line().Close();
 }
 
+void WindowProgram::ShowWallLayouts() {
+  LinkSession& session = window_.session();
+  // The dialog is on screen at once and takes the line itself as its first job begins.
+  LineLease line;
+  WallLayoutsDialog dialog(
+      [&session, &line] {
+        line = session.TakeLine(LineHolder::WallLayouts);
+        return line.link();
+      },
+      window_.profile().path(), window_.language(), &window_);
+  dialog.exec();
+}
+
 void WindowProgram::ShowRemoteControl() {
   RemoteControlDialog dialog(*remote_, remote_running_, window_.profile(), window_.language_flag(),
                              &window_);
@@ -141,11 +159,17 @@ std::vector<WindowParts::MenuItem> WindowProgram::ContextMenuItems(Language lang
   std::vector<MenuItem> items;
   items.push_back({std::string(remote_control::texts::kMenuItem.In(language)),
                    [this] { ShowRemoteControl(); }});
+  // While connected and the timer is stopped, as Mosaic Setup.
+  LinkSession& session = window_.session();
+  items.push_back({std::string(wall_layouts::texts::kCaption.In(language)),
+                   [this] { ShowWallLayouts(); },
+                   session.WorkersRunning() && !scheduler_->TimerRunning()});
   return items;
 }
 
 void WindowProgram::Shutdown() {
   remote_->Stop();
+  layout_jobs_->Stop();
   scheduler_->Shutdown();
 }
 

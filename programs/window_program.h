@@ -8,6 +8,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/window_parts.h"
+#include "programs/layout_jobs.h"
 #include "remote/remote_service.h"
 #include "remote/remote_settings.h"
 #include "schedule/plan_store.h"
@@ -42,6 +43,8 @@ class WindowProgram final : public WindowParts {
 
  private:
   void ShowRemoteControl();
+  // The Wall layouts dialog, holding the line while it works.
+  void ShowWallLayouts();
 
   MainWindow& window_;
   PlanStore plans_;
@@ -51,6 +54,8 @@ class WindowProgram final : public WindowParts {
   remote::Settings remote_running_;  // what the service listens with
   std::unique_ptr<WindowRemoteHost> remote_host_;
   std::unique_ptr<remote::Service> remote_;
+  // Remote control's wall-layout jobs; their events go out through remote control.
+  std::unique_ptr<LayoutJobs> layout_jobs_;
 };
 
 // The main window with its parts, as tarvik-control runs it; the arguments are MainWindow's.

@@ -96,4 +96,12 @@ remote::TimerView WindowRemoteHost::Timer() const {
   return TimerViewOf(scheduler_.Panel());
 }
 
+void WindowRemoteHost::ListLayouts(ReplyDone done) {
+  done(layouts_.List());
+}
+
+void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
+  done(layouts_.Start(job, name, LayoutJobRefusal(window_.session(), scheduler_)));
+}
+
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/window/main_window.h"
+#include "programs/layout_jobs.h"
 #include "remote/remote_host.h"
 #include "schedule/scheduler.h"
 
@@ -15,14 +16,17 @@ namespace tarvik {
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  WindowRemoteHost(MainWindow& window, Scheduler& scheduler)
-      : window_(window), scheduler_(scheduler) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts)
+      : window_(window), scheduler_(scheduler), layouts_(layouts) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  // On the server's thread: the jobs are the window's no more than a remote client's.
+  void ListLayouts(remote::ReplyDone done) override;
+  void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
@@ -32,6 +36,7 @@ class WindowRemoteHost final : public remote::Host {
 
   MainWindow& window_;
   Scheduler& scheduler_;
+  LayoutJobs& layouts_;
 };
 
 }  // namespace tarvik

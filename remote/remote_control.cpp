@@ -113,6 +113,14 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::TimerStop:
       host_.StopTimer(finish);
       return;
+    case Verb::LayoutList:
+      host_.ListLayouts(finish);
+      return;
+    case Verb::LayoutSave:
+    case Verb::LayoutRecall:
+      host_.StartLayoutJob(call.verb == Verb::LayoutSave ? LayoutJob::Save : LayoutJob::Recall,
+                           call.layout, finish);
+      return;
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

@@ -73,4 +73,8 @@ void Service::UnsubscribeEvents(int subscription) {
   feed_->Unsubscribe(subscription);
 }
 
+void Service::PublishEvent(const nlohmann::json& event) {
+  feed_->Publish(event);
+}
+
 }  // namespace tarvik::remote

@@ -48,6 +48,8 @@ class Service {
   // They flow while the service listens.
   int SubscribeEvents(EventFeed::Subscriber send);
   void UnsubscribeEvents(int subscription);
+  // An event of the program's own to every client of the events socket and the OSC feedback.
+  void PublishEvent(const nlohmann::json& event);
 
  private:
   std::unique_ptr<Control> control_;

@@ -425,8 +425,11 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   connect(menu.addAction(FromUtf8(texts::kAboutItem)), &QAction::triggered, this,
           &MainWindow::ShowAbout);
-  for (WindowParts::MenuItem& item : parts_->ContextMenuItems(language_))
-    connect(menu.addAction(FromUtf8(item.text)), &QAction::triggered, this, std::move(item.show));
+  for (WindowParts::MenuItem& item : parts_->ContextMenuItems(language_)) {
+    QAction* action = menu.addAction(FromUtf8(item.text));
+    action->setEnabled(item.enabled);
+    connect(action, &QAction::triggered, this, std::move(item.show));
+  }
   menu.exec(event->globalPos());
 }
 

@@ -39,6 +39,7 @@ class WindowParts {
   struct MenuItem {
     std::string text;
     std::function<void()> show;
+    bool enabled = true;
   };
   virtual std::vector<MenuItem> ContextMenuItems(Language language) = 0;
 

@@ -48,7 +48,9 @@ HeadlessService::HeadlessService(Options options, Clock& clock)
       scheduler_(session_, plans_, clock, view_, language_),
       remote_(
           session_, panel_, *this, clock,
-          [this](const std::string& client, std::string_view why) { log_.Refused(client, why); }) {
+          [this](const std::string& client, std::string_view why) { log_.Refused(client, why); }),
+      layouts_(session_, options_.settings_file,
+               [this](const nlohmann::json& event) { TellLayoutEvent(event); }) {
   session_.SetBlinking(false);
   plans_.LoadCounts();
 }
@@ -164,6 +166,7 @@ void HeadlessService::Stop() {
     // The verbs still waiting are answered "ending"; the one under way ends with the line.
     verbs_.Close();
     remote_.Stop();
+    layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
     if (retrier_.joinable()) {
       retrier_.request_stop();
@@ -196,6 +199,14 @@ void HeadlessService::OnEvent(const nlohmann::json& event) {
               TextOf(event, "plan_current_effect") + " " + TextOf(event, "plan_current_value"));
   }
   carried_out_ = carried_out;
+}
+
+void HeadlessService::TellLayoutEvent(const nlohmann::json& event) {
+  remote_.PublishEvent(event);
+  const std::string state = TextOf(event, "state");
+  if (state == "running") return;
+  log_.Line("layout " + TextOf(event, "job") + " \"" + TextOf(event, "layout") + "\" " + state +
+            ": " + TextOf(event, "message"));
 }
 
 bool HeadlessService::GivenUp() const {
@@ -291,6 +302,15 @@ void HeadlessService::StopTimer(ReplyDone done) {
 
 remote::TimerView HeadlessService::Timer() const {
   return TimerViewOf(scheduler_.Panel());
+}
+
+void HeadlessService::ListLayouts(ReplyDone done) {
+  done(layouts_.List());
+}
+
+void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
+  if (ending_) return done(EndingReply());
+  done(layouts_.Start(job, name, LayoutJobRefusal(session_, scheduler_)));
 }
 
 }  // namespace tarvik

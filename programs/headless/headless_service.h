@@ -23,6 +23,7 @@
 #include "platform/private_profile.h"
 #include "programs/headless/service_log.h"
 #include "programs/headless/task_queue.h"
+#include "programs/layout_jobs.h"
 #include "remote/remote_host.h"
 #include "remote/remote_service.h"
 #include "remote/remote_settings.h"
@@ -77,6 +78,8 @@ class HeadlessService final : private remote::Host {
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  void ListLayouts(remote::ReplyDone done) override;
+  void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
 
   // Runs `verb` on the verbs thread; answered "ending" if the service stops before its turn.
   void OnVerbsThread(remote::ReplyDone done, std::function<void(const remote::ReplyDone&)> verb);
@@ -86,6 +89,8 @@ class HeadlessService final : private remote::Host {
   // Remote control with `settings`, on whatever their Enabled key says; empty when it listens.
   std::string StartRemote(remote::Settings settings);
   void ReloadNow();
+  // A wall-layout job's event to remote control's clients; its start and end on the log too.
+  void TellLayoutEvent(const nlohmann::json& event);
   // Tells the link's and the timer's changes as remote control's events show them.
   void OnEvent(const nlohmann::json& event);
   // Connects again after a failure, every kRetryMs while the link is down and wanted.
@@ -106,6 +111,7 @@ class HeadlessService final : private remote::Host {
   Scheduler scheduler_;
   remote::Service remote_;
   remote::Settings remote_running_;
+  LayoutJobs layouts_;
 
   mutable std::mutex port_mutex_;
   std::string port_name_;  // guarded by port_mutex_

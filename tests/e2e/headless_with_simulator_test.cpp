@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@ namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
+using remote::testing::EventClient;
 using remote::testing::HttpResult;
 using remote::testing::Request;
 using Clock = std::chrono::steady_clock;
@@ -219,6 +221,69 @@ TEST_F(HeadlessWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBack) {
   const HttpResult source =
       Request(http_port_, "POST", "/api/v1/source", R"({"source":"DVI"})", Token());
   EXPECT_EQ(source.status, 200) << source.body;
+}
+
+// Remote control keeps and puts back a wall layout: each job answers at once and tells its
+// progress and end on the events socket; one job at a time; a name is never a path.
+TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) {
+  // A Tarvik-A: four channels, 25 exchanges a wall.
+  sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_, "--model", "1"});
+  ASSERT_FALSE(testing::StartSimulator(*sim_).empty());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+  EventClient events(http_port_);
+  ASSERT_TRUE(events.connected());
+  events.Send(nlohmann::json{{"token", Token()}}.dump());
+  // The end of the job `job` on the events socket.
+  const auto ended = [&events](const std::string& job) -> std::optional<nlohmann::json> {
+    for (int wait = 0; wait < 60; ++wait) {
+      for (const nlohmann::json& event : events.WaitFor(1000000, 1000)) {
+        if (event.value("event", "") == "layout" && event.value("job", "") == job &&
+            event.value("state", "") != "running") {
+          return event;
+        }
+      }
+    }
+    return std::nullopt;
+  };
+
+  const HttpResult save = Request(http_port_, "POST", "/api/v1/layouts/Stage A/save", "", Token());
+  EXPECT_EQ(save.status, 202) << save.body;
+  const HttpResult busy =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage B/save", "", Token());
+  EXPECT_EQ(busy.status, 409) << busy.body;
+  EXPECT_EQ(busy.Json().value("code", ""), "layout-busy");
+  const std::optional<nlohmann::json> saved = ended("save");
+  ASSERT_TRUE(saved) << err_;
+  EXPECT_EQ(saved->value("state", ""), "done") << saved->dump();
+  EXPECT_TRUE(fs::exists(folder_.path() / "layouts" / "Stage A.ini"));
+  const std::vector<nlohmann::json> told = events.WaitFor(0, 0);
+  EXPECT_GT(std::count_if(told.begin(), told.end(),
+                          [](const nlohmann::json& e) { return e.value("state", "") == "running"; }),
+            20);
+
+  const HttpResult list = Request(http_port_, "GET", "/api/v1/layouts", "", Token());
+  ASSERT_EQ(list.status, 200) << list.body;
+  ASSERT_EQ(list.Json()["layouts"].size(), 1u) << list.body;
+  EXPECT_EQ(list.Json()["layouts"][0]["name"], "Stage A");
+  EXPECT_EQ(list.Json()["layouts"][0]["model"], "Tarvik-A");
+
+  const HttpResult recall =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage A/recall", "", Token());
+  EXPECT_EQ(recall.status, 202) << recall.body;
+  const std::optional<nlohmann::json> recalled = ended("recall");
+  ASSERT_TRUE(recalled) << err_;
+  EXPECT_EQ(recalled->value("state", ""), "done") << recalled->dump();
+  EXPECT_TRUE(recalled->value("holds_layout", false)) << recalled->dump();
+  EXPECT_EQ(recalled->value("sent", -1), 0) << recalled->dump();
+  ASSERT_TRUE(ToldWithin("layout recall \"Stage A\" done", 3000)) << err_;
+
+  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/No such/recall", "", Token()).status,
+            404);
+  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/.hidden/save", "", Token()).status, 400);
+  EXPECT_NE(Request(http_port_, "POST", "/api/v1/layouts/..%2F..%2Fx/save", "", Token()).status,
+            202);
+  EXPECT_FALSE(fs::exists(folder_.path().parent_path() / "x.ini"));
 }
 
 // Which port a start opens: the command line's, else the one the file keeps (a by-id path as
