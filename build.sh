@@ -23,8 +23,9 @@ fuzz_packages=(clang libclang-rt-14-dev)
 # The browser panel's tests: Debian's chromium driven by playwright-core from npm.
 browser_packages=(chromium nodejs)
 # dpkg-shlibdeps and the file type check CPack uses for the library dependencies, and the
-# checkers of the desktop entry, the metainfo and the package that .ci/check-package runs.
-package_packages=(dpkg-dev file desktop-file-utils appstream lintian)
+# checkers of the desktop entry, the metainfo, the package and the service unit that
+# .ci/check-package runs.
+package_packages=(dpkg-dev file desktop-file-utils appstream lintian systemd)
 
 install_missing() {
   local missing=()
@@ -99,7 +100,7 @@ run_demo() {
   [ -e build/demo/Planinfo.ini ] ||
     printf '[CONNECT]\nConnectFlag=1\nStartTimerFlag=0\nDeviceID=1\n' >build/demo/Planinfo.ini
   echo "tarvik-sim on $(readlink -f "$link"); the program's trace follows."
-  (cd build/demo && ../app/window/tarvik-control "$link")
+  (cd build/demo && ../programs/tarvik-control "$link")
 }
 
 case "$command" in

@@ -3,47 +3,49 @@
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
+#include <vector>
 
 #include "platform/clock.h"
 
 namespace tarvik {
 
-// Tells whoever watches the panel's state (remote control's events) that something may have
-// changed: a counter that every change moves on, and a sleep that a change cuts short. Cheap
-// enough for the workers to call after every report.
+// Tells whoever watches the panel's state (remote control's events, the service's log) that
+// something may have changed: a counter that every change moves on, and a sleep that a change
+// cuts short. Cheap enough for the workers to call after every report.
 class ChangeSignal {
  public:
   void Notify() {
     std::lock_guard lock(mutex_);
     ++count_;
-    if (waiting_) waiting_->request_stop();
+    for (std::stop_source* waiting : waiting_)
+      waiting->request_stop();
   }
   std::uint64_t Count() const {
     std::lock_guard lock(mutex_);
     return count_;
   }
-  // Sleeps up to `ms` on `clock` while the count is still `seen`; returns the count then. For
-  // one waiting thread.
+  // Sleeps up to `ms` on `clock` while the count is still `seen`; returns the count then. Any
+  // number of threads may wait at once.
   std::uint64_t WaitPast(std::uint64_t seen, Clock& clock, std::int64_t ms, std::stop_token stop) {
     std::stop_source wake;
     {
       std::lock_guard lock(mutex_);
       if (count_ != seen) return count_;
-      waiting_ = &wake;
+      waiting_.push_back(&wake);
     }
     {
       const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
       clock.SleepFor(ms, wake.get_token());
     }
     std::lock_guard lock(mutex_);
-    waiting_ = nullptr;
+    std::erase(waiting_, &wake);
     return count_;
   }
 
  private:
   mutable std::mutex mutex_;
   std::uint64_t count_ = 0;
-  std::stop_source* waiting_ = nullptr;
+  std::vector<std::stop_source*> waiting_;
 };
 
 }  // namespace tarvik

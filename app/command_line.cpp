@@ -47,6 +47,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.remote = true;
       continue;
     }
+    if (argument == "--headless" || argument == "--timer") {
+      (argument == "--headless" ? line.headless : line.timer) = true;
+      continue;
+    }
     std::string_view file;
     if (argument == kSettingsOption) {
       if (i + 1 < arguments.size()) file = arguments[++i];
@@ -59,12 +63,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (file.empty()) return Wrong("--settings needs a file");
     line.settings_file = std::string(file);
   }
+  if (line.timer && !line.headless) return Wrong("--timer is an option of --headless");
   return line;
 }
 
 std::string HelpText(const SettingsFileChoice& settings, std::string_view problem) {
   std::string text =
-      "usage: tarvik-control [--settings FILE] [--remote] [PORT]\n"
+      "usage: tarvik-control [--settings FILE] [--remote] [--headless [--timer]] [PORT]\n"
       "\n"
       "The control panel of Tarvik LED video processors on an RS-232 line.\n"
       "\n"
@@ -76,6 +81,12 @@ std::string HelpText(const SettingsFileChoice& settings, std::string_view proble
       "  --remote         remote control on for this start (HTTP and WebSocket, OSC) on the\n"
       "                   ports of the settings file, 9600 and 9601 unless set there, and on\n"
       "                   127.0.0.1 only; the settings file is not changed\n"
+      "  --headless       run as a service without a window (no display needed): connect,\n"
+      "                   keep the link, run the timer when StartTimerFlag is set, serve remote\n"
+      "                   control as the REMOTE section has it (on, on 127.0.0.1 unless set\n"
+      "                   there); events of note on standard error; SIGTERM or SIGINT end it,\n"
+      "                   SIGHUP reads the plans and the remote settings again\n"
+      "  --timer          with --headless: start the timer whatever StartTimerFlag says\n"
       "  -h, --help       print this help and exit\n"
       "  --version        print the version and exit\n"
       "  --               end of the options: the word after it is the port, even when it\n"

@@ -17,10 +17,15 @@ struct CommandLine {
   std::optional<std::string> settings_file;
   // Remote control on for this start, on loopback with the settings file's ports; never saved.
   bool remote = false;
+  // The service without a window (--headless), and its timer started whatever StartTimerFlag
+  // says (--timer, with --headless only).
+  bool headless = false;
+  bool timer = false;
   std::string error;  // kWrong: what is wrong, one line without its break
 };
 
-// The arguments after the program's name: [--settings FILE] [--remote] [PORT], --help,
+// The arguments after the program's name: [--settings FILE] [--remote] [--headless [--timer]]
+// [PORT], --help,
 // --version. "--" ends the options, so a port name may begin with '-'. --help and --version end
 // the reading, keeping what came before them (the settings file --help names).
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);

@@ -57,4 +57,11 @@ DeviceIdSelection SelectionForDeviceId(std::uint8_t device_id) {
   return selection;
 }
 
+std::string StartPort(const std::string& given, const std::string& remembered,
+                      const std::string& system_port) {
+  if (!given.empty()) return given;
+  if (!remembered.empty()) return remembered;
+  return system_port;
+}
+
 }  // namespace tarvik

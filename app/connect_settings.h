@@ -32,6 +32,12 @@ LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile);
 // replacement of the file. When it fails, the file is as it was.
 ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings);
 
+// The port a start opens: the PORT of the command line, else the port of the last successful
+// connect as the settings file keeps it (a by-id path stays one, and a path that is gone is kept:
+// the adapter may come back, and another port would be the wrong device), else the system's.
+std::string StartPort(const std::string& given, const std::string& remembered,
+                      const std::string& system_port);
+
 // How the device id list and radios show a device id from the settings file at start-up.
 struct DeviceIdSelection {
   int list_index = -1;       // -1: no item (id 0)

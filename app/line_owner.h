@@ -25,6 +25,7 @@ enum class LineHolder : std::uint8_t {
   MosaicSetup,  // Mosaic Setup is open
   FastMosaic,   // Fast Mosaic is open
   Tray,         // the window is in the notification area
+  WallLayouts,  // a wall is read or a layout put back: the dialog, or a remote job
 };
 
 // The right to use the line, given back when the lease ends. Whoever holds one may run exchanges

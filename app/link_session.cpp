@@ -97,8 +97,10 @@ void LinkSession::Shutdown() {
 void LinkSession::StartWorkers() {
   std::lock_guard lock(workers_mutex_);
   if (!workers_.empty()) return;
-  for (auto cycle :
-       {&LinkSession::SenderCycle, &LinkSession::PollCycle, &LinkSession::BlinkCycle}) {
+  std::vector<void (LinkSession::*)(std::stop_token)> cycles{&LinkSession::SenderCycle,
+                                                             &LinkSession::PollCycle};
+  if (blinking_) cycles.push_back(&LinkSession::BlinkCycle);
+  for (auto cycle : cycles) {
     workers_.emplace_back([this, cycle](std::stop_token stop) {
       while (!stop.stop_requested())
         (this->*cycle)(stop);

@@ -93,6 +93,9 @@ class LinkSession final : public LineRecovery {
   void Shutdown();
 
   void StartWorkers();  // no effect while they run
+  // Whether the workers blink the panel's indicator (they do unless told): a program with no
+  // window to show it leaves it off, as it would only wake the machine. Before StartWorkers.
+  void SetBlinking(bool blinking) { blinking_ = blinking; }
   // Returns once all three have ended; an exchange under way is cut short and its reply, should
   // it still come, is discarded before the next request.
   void StopWorkers();
@@ -138,6 +141,7 @@ class LinkSession final : public LineRecovery {
   std::atomic<bool> link_up_{false};
   std::atomic<bool> port_opened_{false};
   std::atomic<bool> timer_running_{false};
+  std::atomic<bool> blinking_{true};
   // Changed only by whoever has the line.
   std::uint8_t loss_count_ = 0;
   mutable std::mutex port_name_mutex_;

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
 #include "bench/bench_figures.h"
 #include "bench/window_bench.h"
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
+#include "programs/window_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -75,7 +75,8 @@ void BM_PressToFirstPaint(benchmark::State& state) {
   qApp->installEventFilter(&first_paint);
   std::vector<double> ms;
   {
-    MainWindow window(path, kSettingsFilePath, trace);
+    const std::unique_ptr<MainWindow> window_owner = MakeMainWindow(path, kSettingsFilePath, trace);
+    MainWindow& window = *window_owner;
     window.show();
     window.StartUp();
     std::mt19937 random(20261223);

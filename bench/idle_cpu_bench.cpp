@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/window/main_window.h"
 #include "bench/window_bench.h"
+#include "programs/window_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -37,7 +37,8 @@ void BM_ConnectedIdle(benchmark::State& state) {
   const std::string path = testing::StartSimulator(sim);
   std::FILE* trace = std::fopen("/dev/null", "w");
   {
-    MainWindow window(path, kSettingsFilePath, trace);
+    const std::unique_ptr<MainWindow> window_owner = MakeMainWindow(path, kSettingsFilePath, trace);
+    MainWindow& window = *window_owner;
     ConnectAndSettle(window, state);  // skipped, the loop below does not run
     double cpu = 0;
     for (auto _ : state) {

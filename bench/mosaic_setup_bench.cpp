@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
 #include "bench/bench_figures.h"
 #include "bench/trace_watch.h"
 #include "bench/window_bench.h"
 #include "link/commands.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
+#include "programs/window_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -115,7 +115,9 @@ void BM_MosaicSetupOpening(benchmark::State& state) {
   bench::TraceWatch watch_trace;
   std::vector<double> to_paint, line_wait, own_part, read_back;
   {
-    MainWindow window(path, kSettingsFilePath, watch_trace.trace());
+    const std::unique_ptr<MainWindow> window_owner =
+        MakeMainWindow(path, kSettingsFilePath, watch_trace.trace());
+    MainWindow& window = *window_owner;
     if (!ConnectAndSettle(window, state)) return;
     if (silent) sim.Signal(SIGUSR1);
     DialogWatch watch(/*wait_for_read_back=*/!silent);

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
 #include "bench/bench_figures.h"
 #include "bench/trace_watch.h"
 #include "bench/window_bench.h"
 #include "link/commands.h"
+#include "programs/window_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -47,7 +47,9 @@ void BM_PressToWire(benchmark::State& state) {
   TraceWatch watch;
   std::vector<double> seconds;
   {
-    MainWindow window(path, kSettingsFilePath, watch.trace());
+    const std::unique_ptr<MainWindow> window_owner =
+        MakeMainWindow(path, kSettingsFilePath, watch.trace());
+    MainWindow& window = *window_owner;
     if (!ConnectAndSettle(window, state)) return;
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> pause_ms(0, 2000);

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window/main_window.h"
 #include "bench/bench_figures.h"
+#include "programs/window_program.h"
 
 namespace tarvik {
 namespace {
@@ -52,7 +52,7 @@ int RunChild(const std::string& kind, char* program) {
   FirstPaint first_paint;
   std::unique_ptr<QWidget> window;
   if (kind == "tarvik") {
-    window = std::make_unique<MainWindow>("", kSettingsFilePath, stdout);
+    window = MakeMainWindow("", kSettingsFilePath, stdout);
   } else {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());

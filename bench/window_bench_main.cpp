@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/window/main_window.h"
 #include "bench/window_bench.h"
+#include "programs/window_program.h"
 
 namespace tarvik::bench {
 

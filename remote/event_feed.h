@@ -37,6 +37,9 @@ class EventFeed {
   int Subscribe(Subscriber send);
   void Unsubscribe(int subscription);
   int Subscribers() const;
+  // An event of the program's own (a layout job's progress) to every subscriber, on the
+  // caller's thread.
+  void Publish(const nlohmann::json& event);
 
   // One look: waits up to kLookMs for a change, then tells the subscribers what differs from the
   // last look. The feed's thread runs it; tests call it.
@@ -45,7 +48,7 @@ class EventFeed {
   void Stop();
 
  private:
-  void Publish(const nlohmann::json& event);
+
 
   Control& control_;
   ChangeSignal& changes_;

@@ -27,7 +27,8 @@ using nlohmann::json;
 
 constexpr std::string_view kApiRoot = "/api/v1";
 constexpr std::string_view kEventsPath = "/api/v1/events";
-constexpr std::int64_t kSweepStepMs = 250;
+// How long the sweeper sleeps when no event socket waits for its token.
+constexpr std::int64_t kSweepIdleMs = 3'600'000;
 // Events a socket may have waiting before it counts as one that does not read.
 constexpr std::size_t kMaxQueuedEvents = 256;
 constexpr int kPolicyViolation = 1008;
@@ -204,8 +205,9 @@ class HttpServer::EventSocket {
   std::jthread writer_;
 };
 
-HttpServer::HttpServer(Control& control, EventFeed& feed, Clock& clock)
+HttpServer::HttpServer(Control& control, EventFeed& feed, Clock& clock, RefusalSink refused)
     : control_(control),
+      refused_(std::move(refused)),
       feed_(feed),
       clock_(clock),
       limiter_(clock, kRequestsPerSecond, kRequestBurst) {}
@@ -347,9 +349,13 @@ int HttpServer::Api(mg_connection* conn) {
   if (!limiter_.Admit(client)) {
     Reply reply = Reply::Error(429, "too-many-requests", "too many requests: slow down");
     reply.retry_after_s = limiter_.RetryAfterSeconds(client);
+    if (refused_) refused_(client, "too many requests");
     return Send(conn, reply);
   }
-  if (!Authorized(conn)) return Send(conn, Unauthorized());
+  if (!Authorized(conn)) {
+    if (refused_) refused_(client, "a missing or wrong token");
+    return Send(conn, Unauthorized());
+  }
   if (info->content_length > static_cast<long long>(kMaxBody)) {
     mg_disable_keep_alive(conn);  // the body that follows is not read
     return Send(conn, Reply::Error(413, "too-large", "the body is over 64 KiB"));
@@ -384,13 +390,18 @@ int HttpServer::OnSocketConnect(const mg_connection* conn, void* self) {
   // A token shown at the upgrade must be the right one; none at all waits for the first message.
   const bool shown = mg_get_header(connection, "Authorization") != nullptr;
   const bool authorized = shown && server->Authorized(connection);
-  if (shown && !authorized) return 1;
+  if (shown && !authorized) {
+    if (server->refused_)
+      server->refused_(mg_get_request_info(connection)->remote_addr, "a wrong token");
+    return 1;
+  }
   auto socket = std::make_unique<EventSocket>(connection, server->clock_.NowMilliseconds());
   socket->authorized = authorized;
   {
     std::lock_guard lock(server->sockets_mutex_);
     if (static_cast<int>(server->sockets_.size()) >= kMaxEventSockets) return 1;
     server->sockets_.insert(socket.get());
+    server->socket_opened_.Notify();
   }
   mg_set_user_connection_data(connection, socket.release());
   return 0;
@@ -424,6 +435,7 @@ int HttpServer::OnSocketData(mg_connection* conn, int bits, char* data, std::siz
     token = message["token"].get<std::string>();
   }
   if (!TokenMatches(server->token_, token)) {
+    if (server->refused_) server->refused_(mg_get_request_info(conn)->remote_addr, "a wrong token");
     socket->SendNow(JsonText({{"event", "error"},
                               {"status", "error"},
                               {"code", "unauthorized"},
@@ -448,16 +460,25 @@ void HttpServer::OnSocketClose(const mg_connection* conn, void* self) {
 }
 
 void HttpServer::SweepSockets(std::stop_token stop) {
+  std::uint64_t seen = socket_opened_.Count();
   while (!stop.stop_requested()) {
-    clock_.SleepFor(kSweepStepMs, stop);
-    const std::int64_t now = clock_.NowMilliseconds();
-    std::lock_guard lock(sockets_mutex_);
-    for (EventSocket* socket : sockets_) {
-      if (socket->authorized || socket->told_to_close) continue;
-      if (now - socket->opened_ms() < token_wait_ms_) continue;
-      socket->told_to_close = true;
-      socket->Close(kPolicyViolation, "no token");
+    // Until the first socket still without its token is due; with none, until one opens.
+    std::int64_t sleep_ms = kSweepIdleMs;
+    {
+      const std::int64_t now = clock_.NowMilliseconds();
+      std::lock_guard lock(sockets_mutex_);
+      for (EventSocket* socket : sockets_) {
+        if (socket->authorized || socket->told_to_close) continue;
+        const std::int64_t due_in = socket->opened_ms() + token_wait_ms_ - now;
+        if (due_in > 0) {
+          sleep_ms = std::min(sleep_ms, due_in);
+          continue;
+        }
+        socket->told_to_close = true;
+        socket->Close(kPolicyViolation, "no token");
+      }
     }
+    seen = socket_opened_.WaitPast(seen, clock_, sleep_ms, stop);
   }
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "app/change_signal.h"
 #include "platform/clock.h"
 #include "remote/event_feed.h"
 #include "remote/rate_limiter.h"
+#include "remote/refusal_sink.h"
 #include "remote/remote_control.h"
 
 struct mg_context;
@@ -47,7 +49,7 @@ class HttpServer {
     int request_timeout_ms = kRequestTimeoutMs;
     int token_wait_ms = kTokenWaitMs;  // on the server's clock
   };
-  HttpServer(Control& control, EventFeed& feed, Clock& clock);
+  HttpServer(Control& control, EventFeed& feed, Clock& clock, RefusalSink refused = {});
   ~HttpServer();  // Stop()
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -77,6 +79,7 @@ class HttpServer {
   void SweepSockets(std::stop_token stop);
 
   Control& control_;
+  RefusalSink refused_;
   EventFeed& feed_;
   Clock& clock_;
   RateLimiter limiter_;
@@ -89,6 +92,8 @@ class HttpServer {
 
   mutable std::mutex sockets_mutex_;
   std::set<EventSocket*> sockets_;  // guarded by sockets_mutex_
+  // Wakes the sweeper for a new socket; it sleeps otherwise until the next one is due.
+  ChangeSignal socket_opened_;
   std::jthread sweeper_;
 };
 

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "remote/osc_codec.h"
@@ -72,8 +74,8 @@ struct OscEndpoint::Outlet {
   std::atomic<std::uint64_t> replies{0};
 };
 
-OscEndpoint::OscEndpoint(Control& control, EventFeed& feed, Clock& clock)
-    : control_(control), feed_(feed), clock_(clock) {}
+OscEndpoint::OscEndpoint(Control& control, EventFeed& feed, Clock& clock, RefusalSink refused)
+    : control_(control), refused_(std::move(refused)), feed_(feed), clock_(clock) {}
 
 OscEndpoint::~OscEndpoint() {
   Stop();
@@ -188,6 +190,31 @@ OscEndpoint::Tally OscEndpoint::Counts() const {
   return Tally{outlet->received, outlet->not_allowed, outlet->dropped, outlet->replies};
 }
 
+namespace {
+
+// An eventfd that turns readable when `stop` is requested.
+struct StopWake {
+  explicit StopWake(const std::stop_token& stop)
+      : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), wake(stop, [fd = fd] {
+          const std::uint64_t one = 1;
+          [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+        }) {}
+  ~StopWake() { ::close(fd); }
+  StopWake(const StopWake&) = delete;
+  StopWake& operator=(const StopWake&) = delete;
+
+  int fd;
+  std::stop_callback<std::function<void()>> wake;
+};
+
+std::string SenderText(const sockaddr_in& from) {
+  char text[INET_ADDRSTRLEN] = "?";
+  if (from.sin_family == AF_INET) ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
 void OscEndpoint::Heard(in_addr sender) {
   const std::int64_t now = clock_.NowMilliseconds();
   std::lock_guard lock(senders_mutex_);
@@ -201,9 +228,12 @@ void OscEndpoint::Heard(in_addr sender) {
 void OscEndpoint::Receive(std::stop_token stop, int socket, const std::shared_ptr<Outlet>& outlet) {
   // One byte more than the largest datagram taken, so that MSG_TRUNC's length tells a larger one.
   std::vector<std::uint8_t> buffer(kOscMaxDatagram + 1);
+  // Sleeps until a datagram or the stop request: a quiet endpoint never wakes.
+  const StopWake stopped(stop);
   while (!stop.stop_requested()) {
-    pollfd waiting{socket, POLLIN, 0};
-    if (::poll(&waiting, 1, kPollMs) <= 0) continue;
+    pollfd waiting[2] = {{socket, POLLIN, 0}, {stopped.fd, POLLIN, 0}};
+    if (::poll(waiting, 2, -1) <= 0 || (waiting[1].revents & POLLIN) != 0) continue;
+    if ((waiting[0].revents & POLLIN) == 0) continue;
     sockaddr_in from{};
     socklen_t from_size = sizeof from;
     const ssize_t size = ::recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
@@ -213,6 +243,7 @@ void OscEndpoint::Receive(std::stop_token stop, int socket, const std::shared_pt
     ++outlet->received;
     if (from.sin_family != AF_INET || !SenderTaken(from.sin_addr, allowed_)) {
       ++outlet->not_allowed;
+      if (refused_) refused_(SenderText(from), "an OSC sender not allowed");
       continue;
     }
     Heard(from.sin_addr);

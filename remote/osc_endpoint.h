@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "remote/event_feed.h"
+#include "remote/refusal_sink.h"
 #include "remote/remote_control.h"
 
 namespace tarvik::remote {
@@ -45,11 +46,8 @@ class OscEndpoint {
 
   // How long a sender counts as recent.
   static constexpr std::int64_t kRecentMs = 60'000;
-  // How long the receiving thread waits for a datagram before it looks for a stop request.
-  static constexpr int kPollMs = 50;
-
   // `clock` dates the senders for RecentSenders.
-  OscEndpoint(Control& control, EventFeed& feed, Clock& clock);
+  OscEndpoint(Control& control, EventFeed& feed, Clock& clock, RefusalSink refused = {});
   ~OscEndpoint();  // Stop()
   OscEndpoint(const OscEndpoint&) = delete;
   OscEndpoint& operator=(const OscEndpoint&) = delete;
@@ -57,7 +55,7 @@ class OscEndpoint {
   // Binds and starts the receiving thread; empty when listening, else why not ("address in
   // use" and the like, strerror's words). An endpoint already listening is stopped first.
   std::string Start(const Options& options);
-  // Returns within about kPollMs. Answers of commands still under way are not sent.
+  // Returns at once. Answers of commands still under way are not sent.
   void Stop();
   // The port bound (the one chosen when 0 was asked); 0 while stopped.
   int Port() const { return bound_port_; }
@@ -79,6 +77,7 @@ class OscEndpoint {
   void Heard(in_addr sender);
 
   Control& control_;
+  RefusalSink refused_;
   EventFeed& feed_;
   Clock& clock_;
 

@@ -65,6 +65,13 @@ constexpr Route kRoutes[] = {
     {"disconnect", Verb::Disconnect, false},
 };
 
+// The layouts' verbs: a name in the path between "layouts/" and the verb's last word.
+constexpr Route kLayoutRoutes[] = {
+    {"layouts", Verb::LayoutList, true},
+    {"layouts/save", Verb::LayoutSave, false},
+    {"layouts/recall", Verb::LayoutRecall, false},
+};
+
 const Route* RouteNamed(std::string_view name) {
   const auto* found = std::find_if(std::begin(kRoutes), std::end(kRoutes),
                                    [name](const Route& r) { return r.name == name; });
@@ -136,7 +143,9 @@ Parsed CallWithKinds(const std::vector<std::string_view>& names) {
 Parsed HttpBody(Verb verb, std::string_view text) {
   // The verbs without a value take an empty body or an empty object.
   const bool takes_nothing = verb == Verb::TimerStop || verb == Verb::Connect ||
-                             verb == Verb::Disconnect || verb == Verb::State;
+                             verb == Verb::Disconnect || verb == Verb::State ||
+                             verb == Verb::LayoutList || verb == Verb::LayoutSave ||
+                             verb == Verb::LayoutRecall;
   if (takes_nothing && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return CallOf(verb);
   }
@@ -215,6 +224,9 @@ std::string_view VerbName(Verb verb) {
   for (const Route& route : kRoutes) {
     if (route.verb == verb) return route.name;
   }
+  for (const Route& route : kLayoutRoutes) {
+    if (route.verb == verb) return route.name;
+  }
   return {};
 }
 
@@ -232,6 +244,10 @@ json CallFields(const Call& call) {
       break;
     case Verb::MosaicMode:
       fields["mode"] = call.number;
+      break;
+    case Verb::LayoutSave:
+    case Verb::LayoutRecall:
+      fields["layout"] = call.layout;
       break;
     case Verb::TimerStart:
       if (call.kinds) {
@@ -278,22 +294,60 @@ std::string_view TimerKindName(int kind) {
   return kind >= 0 && kind < kTimerKinds ? kTimerKindNames[kind] : std::string_view{};
 }
 
+// "layouts", or "layouts/{name}/save" and "layouts/{name}/recall": the route and the name.
+std::optional<std::pair<const Route*, std::string>> LayoutRoute(std::string_view rest) {
+  constexpr std::string_view kFolder = "layouts";
+  if (rest == kFolder) return std::pair{&kLayoutRoutes[0], std::string()};
+  if (!rest.starts_with("layouts/")) return std::nullopt;
+  rest.remove_prefix(kFolder.size() + 1);
+  const std::size_t slash = rest.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+  const std::string_view name = rest.substr(0, slash);
+  const std::string_view action = rest.substr(slash + 1);
+  // One path segment: a name never holds a '/' (the layouts' own rule refuses the rest).
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  for (const Route& route : kLayoutRoutes) {
+    if (route.verb != Verb::LayoutList && route.name.substr(kFolder.size() + 1) == action) {
+      return std::pair{&route, std::string(name)};
+    }
+  }
+  return std::nullopt;
+}
+
 Parsed ParseHttpCall(std::string_view method, std::string_view path, std::string_view body) {
   if (!path.starts_with(kApiPrefix)) return Reply::Error(404, "not-found", "no such resource");
-  const Route* route = RouteNamed(path.substr(kApiPrefix.size()));
-  if (route == nullptr) return Reply::Error(404, "not-found", "no such resource");
+  const std::string_view rest = path.substr(kApiPrefix.size());
+  const Route* route = RouteNamed(rest);
+  std::string layout;
+  if (route == nullptr) {
+    const auto found = LayoutRoute(rest);
+    if (!found) return Reply::Error(404, "not-found", "no such resource");
+    route = found->first;
+    layout = found->second;
+  }
   const std::string_view wanted = route->read_only ? "GET" : "POST";
   if (method != wanted) {
     Reply reply = Reply::Error(405, "method-not-allowed", "use " + std::string(wanted));
     reply.detail["allow"] = wanted;
     return reply;
   }
-  return HttpBody(route->verb, body);
+  Parsed parsed = HttpBody(route->verb, body);
+  if (auto* call = std::get_if<Call>(&parsed)) call->layout = std::move(layout);
+  return parsed;
 }
 
 Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments) {
   if (!address.starts_with(kOscPrefix)) return Reply::Error(404, "not-found", "no such address");
   const std::string_view name = address.substr(kOscPrefix.size());
+  // A show's button recalls a layout by name: /tarvik/layout "Stage A".
+  if (name == "layout") {
+    if (arguments.size() != 1 || !std::holds_alternative<std::string>(arguments[0])) {
+      return Reply::Error(400, "bad-arguments", std::string(address) + " takes one string");
+    }
+    Call call = CallOf(Verb::LayoutRecall);
+    call.layout = std::get<std::string>(arguments[0]);
+    return call;
+  }
   // OSC names the mosaic mode shorter than HTTP does.
   const Route* route = RouteNamed(name == "mosaic" ? "mosaic-mode" : name);
   if (route == nullptr || name == "mosaic-mode") {

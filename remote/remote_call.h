@@ -25,6 +25,9 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
+  LayoutList,    // the wall layouts kept
+  LayoutSave,    // the wall read and kept under a name
+  LayoutRecall,  // a layout kept put back on the device
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -36,6 +39,7 @@ struct Call {
   DisplayMode effect = DisplayMode::Cut;  // Effect
   int number = 0;                         // Brightness: level 0..16; MosaicMode: 0..2
   std::optional<TimerKinds> kinds;        // TimerStart: the kinds to tick; none keeps the boxes
+  std::string layout;                     // LayoutSave, LayoutRecall: the layout's name
 };
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
@@ -48,7 +52,8 @@ struct Reply {
   int retry_after_s = 0;  // sent as Retry-After when not 0
 
   static Reply Error(int status, std::string code, std::string message);
-  bool ok() const { return status == 200; }
+  // 200, or 202 for a job that was started and tells its end as events.
+  bool ok() const { return status >= 200 && status < 300; }
   // {"status":"ok"|"error","code":...,"message":...} with the detail's fields beside them.
   nlohmann::json Body() const;
 };
@@ -60,7 +65,9 @@ std::string JsonText(const nlohmann::json& value);
 // A call, or the reply that says why the request is none.
 using Parsed = std::variant<Call, Reply>;
 
-// An HTTP request under /api/v1: its method, its path (without the query) and its body.
+// An HTTP request under /api/v1: its method, its path (without the query, percent escapes
+// decoded) and its body. A layout's name is the one path segment of /api/v1/layouts/{name}/save
+// and .../recall.
 Parsed ParseHttpCall(std::string_view method, std::string_view path, std::string_view body);
 
 // One argument of an OSC message, as its type tag gave it.
@@ -68,7 +75,7 @@ using OscArgument = std::variant<std::int32_t, float, std::string>;
 // An OSC message under /tarvik: its address and its arguments.
 Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments);
 
-// "source", "timer/start" and so on: the verb's name after /api/v1/.
+// "source", "timer/start", "layouts/save" and so on: the verb's name after /api/v1/.
 std::string_view VerbName(Verb verb);
 // The call's verb and value as fields of an event: {"verb":"source","source":"HDMI"}.
 nlohmann::json CallFields(const Call& call);

@@ -113,6 +113,14 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::TimerStop:
       host_.StopTimer(finish);
       return;
+    case Verb::LayoutList:
+      host_.ListLayouts(finish);
+      return;
+    case Verb::LayoutSave:
+    case Verb::LayoutRecall:
+      host_.StartLayoutJob(call.verb == Verb::LayoutSave ? LayoutJob::Save : LayoutJob::Recall,
+                           call.layout, finish);
+      return;
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:
@@ -192,6 +200,7 @@ void Control::RunPress(const Call& call, ReplyDone done) {
     std::lock_guard lock(mutex_);
     waiting_.push_back({receipt, clock_.NowMilliseconds() + kTakeDeadlineMs});
   }
+  command_waiting_.Notify();
   // Outside the lock: a receipt settled meanwhile runs this at once, on this thread.
   receipt->OnSettled([this, call, done, receipt](const CommandReceipt::Result& result) {
     {
@@ -224,8 +233,20 @@ void Control::TakeBackOverdue() {
 void Control::StartWatching() {
   if (watcher_.joinable()) return;
   watcher_ = std::jthread([this](std::stop_token stop) {
+    std::uint64_t seen = command_waiting_.Count();
     while (!stop.stop_requested()) {
+      bool none;
+      {
+        std::lock_guard lock(mutex_);
+        none = waiting_.empty();
+      }
+      if (none) {
+        // Nothing to take back: asleep until a command waits.
+        seen = command_waiting_.WaitPast(seen, clock_, kIdleWatchMs, stop);
+        continue;
+      }
       clock_.SleepFor(kWatchStepMs, stop);
+      seen = command_waiting_.Count();
       TakeBackOverdue();
     }
   });

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/change_signal.h"
 #include "app/control_panel.h"
 #include "app/link_session.h"
 #include "platform/clock.h"
@@ -25,6 +26,8 @@ class Control {
   static constexpr std::int64_t kTakeDeadlineMs = 10000;
   // How often the deadlines and the line's holder are looked at.
   static constexpr std::int64_t kWatchStepMs = 100;
+  // How long it sleeps while no command waits; a command that comes wakes it.
+  static constexpr std::int64_t kIdleWatchMs = 3'600'000;
 
   Control(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock);
   ~Control();  // StopWatching()
@@ -65,7 +68,9 @@ class Control {
   Clock& clock_;
 
   std::mutex mutex_;
-  std::vector<Waiting> waiting_;                          // guarded by mutex_
+  std::vector<Waiting> waiting_;  // guarded by mutex_
+  // Wakes the watcher, which sleeps while no command waits.
+  ChangeSignal command_waiting_;
   std::function<void(const Call&, const Reply&)> ended_;  // set before any call
   std::jthread watcher_;
 };

@@ -30,6 +30,8 @@ struct TimerView {
 
 using ReplyDone = std::function<void(Reply)>;
 
+enum class LayoutJob { Save, Recall };
+
 // The verbs that belong to the program rather than to the panel: connecting, the timer. The
 // window program carries them out on its interface thread as the buttons would; each returns
 // at once and calls `done` once, on any thread, when it has ended.
@@ -43,6 +45,12 @@ class Host {
   virtual void StopTimer(ReplyDone done) = 0;
   // Any thread.
   virtual TimerView Timer() const = 0;
+  // The wall layouts kept: {"layouts":[{"name":...,"saved":...,"model":...},...]}.
+  virtual void ListLayouts(ReplyDone done) = 0;
+  // The wall read and kept as `name`, or the layout `name` put back. Either takes long (a wall
+  // is some 70 exchanges): `done` answers 202 once the job has started, or why it did not; the
+  // job's progress and end are "layout" events.
+  virtual void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) = 0;
 };
 
 }  // namespace tarvik::remote

@@ -1,5 +1,7 @@
 #include "remote/remote_service.h"
 
+#include <utility>
+
 #include "remote/event_feed.h"
 #include "remote/http_server.h"
 #include "remote/osc_endpoint.h"
@@ -7,11 +9,12 @@
 
 namespace tarvik::remote {
 
-Service::Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock)
+Service::Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock,
+                 RefusalSink refused)
     : control_(std::make_unique<Control>(session, panel, host, clock)),
       feed_(std::make_unique<EventFeed>(*control_, session.presenter().changes(), clock)),
-      http_(std::make_unique<HttpServer>(*control_, *feed_, clock)),
-      osc_(std::make_unique<OscEndpoint>(*control_, *feed_, clock)) {}
+      http_(std::make_unique<HttpServer>(*control_, *feed_, clock, refused)),
+      osc_(std::make_unique<OscEndpoint>(*control_, *feed_, clock, std::move(refused))) {}
 
 Service::~Service() {
   Stop();
@@ -60,6 +63,18 @@ int Service::OscPort() const {
 ClientCounts Service::Clients() const {
   const int sockets = http_->EventSockets();
   return {http_->Connections() - sockets, sockets, osc_->RecentSenders()};
+}
+
+int Service::SubscribeEvents(EventFeed::Subscriber send) {
+  return feed_->Subscribe(std::move(send));
+}
+
+void Service::UnsubscribeEvents(int subscription) {
+  feed_->Unsubscribe(subscription);
+}
+
+void Service::PublishEvent(const nlohmann::json& event) {
+  feed_->Publish(event);
 }
 
 }  // namespace tarvik::remote

@@ -6,13 +6,14 @@
 #include "app/control_panel.h"
 #include "app/link_session.h"
 #include "platform/clock.h"
+#include "remote/event_feed.h"
+#include "remote/refusal_sink.h"
 #include "remote/remote_host.h"
 #include "remote/remote_settings.h"
 
 namespace tarvik::remote {
 
 class Control;
-class EventFeed;
 class HttpServer;
 class OscEndpoint;
 
@@ -27,7 +28,9 @@ struct ClientCounts {
 // endpoint, started and stopped together. What the programs wire in.
 class Service {
  public:
-  Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock);
+  // `refused`, when given, is told of every client turned away.
+  Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock,
+          RefusalSink refused = {});
   ~Service();  // Stop()
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -41,6 +44,12 @@ class Service {
   int HttpPort() const;
   int OscPort() const;
   ClientCounts Clients() const;
+  // The events remote clients get, for the program itself (its log); as EventFeed::Subscribe.
+  // They flow while the service listens.
+  int SubscribeEvents(EventFeed::Subscriber send);
+  void UnsubscribeEvents(int subscription);
+  // An event of the program's own to every client of the events socket and the OSC feedback.
+  void PublishEvent(const nlohmann::json& event);
 
  private:
   std::unique_ptr<Control> control_;

@@ -74,6 +74,8 @@ std::string_view HolderName(LineHolder holder) {
       return "fast-mosaic";
     case LineHolder::Tray:
       return "tray";
+    case LineHolder::WallLayouts:
+      return "wall-layouts";
     case LineHolder::Link:
       break;
   }

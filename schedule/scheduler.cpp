@@ -88,6 +88,11 @@ void Scheduler::EnsurePlansLoaded(std::stop_token stop) {
   plans_loaded_ = plans_.LoadPlans(stop);
 }
 
+void Scheduler::ForgetPlans() {
+  plans_loaded_ = false;
+  plans_.LoadCounts();
+}
+
 WallTime Scheduler::WallNow() const {
   return WallOfInstant(clock_.NowSeconds());
 }

@@ -70,6 +70,9 @@ class Scheduler {
   // Fills the store from the settings file the first time plans are needed; never again after.
   // A loading that `stop` cut short counts as not done.
   void EnsurePlansLoaded(std::stop_token stop = {});
+  // The settings file changed behind the program's back: the next start of the timer fills the
+  // store from it again. Only while the timer is stopped.
+  void ForgetPlans();
 
   // The blocking calls, each waiting at most the length of one exchange (StartTimer also for a
   // connect sequence still under way); the window calls them through RunBlocking.

@@ -19,17 +19,20 @@ forbid() {
   fi
 }
 
-upper='#include "(app|schedule|mosaic|fastmosaic|remote|layouts)/'
+upper='#include "(app|schedule|mosaic|fastmosaic|remote|layouts|programs)/'
 forbid "link/ and platform/ include nothing above them" "$upper" link platform
-forbid "the simulator is built on link/ and platform/ only" "$upper" tools
+forbid "the simulator is built on link/ and platform/ only" "$upper" tools/tarvik-sim
 forbid "a core includes no window" '#include "[a-z]+/window/' \
   app schedule mosaic fastmosaic remote ':!*/window/*'
 forbid "a core includes no Qt header" '#include <Q' \
   link platform app schedule mosaic fastmosaic remote ':!*/window/*' ':!platform/qt/*'
-forbid "app/ knows none of the subsystems built on it" '#include "(schedule|mosaic|fastmosaic|remote|layouts)/' \
-  app ':!app/window/*'
+forbid "app/, its window too, knows none of the subsystems built on it" \
+  '#include "(schedule|mosaic|fastmosaic|remote|layouts|programs)/' app
 forbid "remote control is built on app/ and what lies below it" '#include "(schedule|mosaic|fastmosaic|layouts)/' \
   remote ':!remote/window/*'
+forbid "only the programs' entry points wire the subsystems: nothing else includes them" \
+  '#include "programs/' app schedule mosaic fastmosaic remote layouts link platform resources tools/tarvik-sim
+forbid "the headless service links no window" '#include ("[a-z]+/window/|<Q)' programs/headless
 
 [ "$status" -eq 0 ] && echo "layers: every include points down"
 exit "$status"

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-program="$build/app/window/tarvik-control"
+program="$build/programs/tarvik-control"
 sim="$build/tools/tarvik-sim/tarvik-sim"
 for file in "$program" "$sim"; do
   [ -x "$file" ] || { echo "$file is missing: build first" >&2; exit 2; }

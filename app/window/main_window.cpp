@@ -22,20 +22,11 @@
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
 #include "app/window/progress_dialog.h"
-#include "app/window/window_remote_host.h"
-#include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "link/commands.h"
 #include "link/serial_port_list.h"
-#include "mosaic/mosaic_setup_opening.h"
-#include "mosaic/mosaic_setup_texts.h"
-#include "mosaic/window/mosaic_setup_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/run_blocking.h"
-#include "remote/remote_token.h"
-#include "remote/window/remote_control_dialog.h"
-#include "remote/window/remote_control_texts.h"
 #include "resources/bitmaps.h"
-#include "schedule/window/program_dialog.h"
 
 namespace tarvik {
 
@@ -63,7 +54,7 @@ QString FromUtf8(std::string_view text) {
 }  // namespace
 
 MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace,
-                       QWidget* parent)
+                       const PartsMaker& make_parts, QWidget* parent)
     : QDialog(parent),
       port_(clock_, trace),
       profile_(std::move(settings_file), PrivateProfile::MissingFolders::kMake) {
@@ -74,10 +65,7 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
   view_ = std::make_unique<QtControlView>(*this, std::move(controls));
   session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
   panel_ = std::make_unique<ControlPanel>(LinksOf(*session_), *view_, language_);
-  scheduler_ = std::make_unique<Scheduler>(*session_, plans_, clock_, *view_, language_);
-  plans_.LoadCounts();
-  remote_host_ = std::make_unique<WindowRemoteHost>(*this);
-  remote_ = std::make_unique<remote::Service>(*session_, *panel_, *remote_host_, clock_);
+  parts_ = make_parts(*this);
 
   setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(FromUtf8(bitmaps::kAppIcon)));
@@ -87,11 +75,9 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
 }
 
 MainWindow::~MainWindow() {
-  // The workers post to this window's controls: they end before the controls do. Remote control
-  // first, as its verbs reach the scheduler and the session; then the scheduler, as it holds
-  // LinkLock.
-  remote_->Stop();
-  scheduler_->Shutdown();
+  // The workers post to this window's controls: they end before the controls do. The parts
+  // first, as remote control's verbs reach the session and the timer holds the line.
+  parts_->Shutdown();
   session_->Shutdown();
 }
 
@@ -140,24 +126,22 @@ void MainWindow::OnClick(ControlId id, std::function<void()> handler) {
 
 void MainWindow::ConnectSignals() {
   OnClick(ids::kConnectButton, [this] { OnConnect(); });
-  OnClick(ids::kDisconnectButton, [this] { OnDisconnect(); });
+  OnClick(ids::kDisconnectButton, [this] { Disconnect(); });
   OnClick(ids::kAutoConnectBox, [this] { OnAutoConnectBox(); });
   OnClick(ids::kStartTimerBox, [this] { OnStartTimerBox(); });
   OnClick(ids::kWidenButton, [this] { OnWiden(); });
   OnClick(ids::kSetIdButton, [this] { OnSetId(); });
   OnClick(ids::kExitButton, [this] { OnExitButton(); });
   OnClick(ids::kStartButton, [this] { StartTimer(); });
-  OnClick(ids::kStopButton, [this] { OnStopButton(); });
-  OnClick(ids::kAllBox, [this] { scheduler_->OnAllBox(); });
-  OnClick(ids::kProgramButton, [this] { OnProgram(); });
-  OnClick(ids::kMosaicSetupButton, [this] { OnMosaicSetup(); });
-  OnClick(ids::kFastMosaicButton, [this] { OnFastMosaic(); });
-  // The scheduler reads the kind boxes from its own thread: it gets their state from here.
-  for (int kind = 0; kind < kPlanKinds; ++kind) {
+  OnClick(ids::kStopButton, [this] { StopTimer(); });
+  OnClick(ids::kAllBox, [this] { parts_->OnAllBox(); });
+  OnClick(ids::kProgramButton, [this] { parts_->ShowProgram(); });
+  OnClick(ids::kMosaicSetupButton, [this] { parts_->ShowMosaicSetup(); });
+  OnClick(ids::kFastMosaicButton, [this] { parts_->ShowFastMosaic(); });
+  // The timer reads the kind boxes from its own thread: it gets their state from here.
+  for (int kind = 0; kind < static_cast<int>(ids::kPlanKindBoxes.size()); ++kind) {
     connect(&ControlAs<QAbstractButton>(ids::kPlanKindBoxes[kind]), &QAbstractButton::toggled, this,
-            [this, kind](bool ticked) {
-              scheduler_->SetKindTicked(static_cast<PlanKind>(kind), ticked);
-            });
+            [this, kind](bool ticked) { parts_->SetPlanKindTicked(kind, ticked); });
   }
 
   for (ControlId id : kSourceButtons)
@@ -205,7 +189,7 @@ void MainWindow::StartUp() {
   // for; every later save of it is refused as well.
   if (!loaded.read) view_->SetText(ids::kStatusLine, SettingsFaultText(loaded.read.fault()));
   // Before the connect sequence, so that remote clients can see it under way.
-  const std::string remote_problem = StartRemoteControl();
+  const std::string remote_problem = parts_->StartRemoteControl(remote_for_this_start_);
   if (!remote_problem.empty()) AppendToStatusLine(remote_problem);
   // A PORT on the command line wins; else the port of the last connect, which the system's
   // first port may not be once an adapter is plugged in.
@@ -309,7 +293,7 @@ void MainWindow::ConnectToDevice() {
   delete box;
 }
 
-void MainWindow::OnDisconnect() {
+void MainWindow::Disconnect() {
   Block([this] { session_->Disconnect(); });
 }
 
@@ -332,14 +316,14 @@ void MainWindow::OnStartTimerBox() {
 }
 
 void MainWindow::StartTimer() {
-  auto result = Scheduler::StartResult::AlreadyRunning;
-  Block([this, &result] { result = scheduler_->StartTimer(); });
-  if (result == Scheduler::StartResult::NoKindTicked)
+  auto result = WindowParts::TimerStart::AlreadyRunning;
+  Block([this, &result] { result = parts_->StartTimer(); });
+  if (result == WindowParts::TimerStart::NoKindTicked)
     ShowInformation(this, texts::kNoTimerKindTicked, texts::kApplicationName);
 }
 
-void MainWindow::OnStopButton() {
-  Block([this] { scheduler_->StopTimer(); });
+void MainWindow::StopTimer() {
+  Block([this] { parts_->StopTimer(); });
 }
 
 void MainWindow::Block(const std::function<void()>& work) {
@@ -362,57 +346,6 @@ void MainWindow::WhenIdle(std::function<void()> action) {
     return;
   }
   action();
-}
-
-void MainWindow::OnProgram() {
-  // The workers keep off the link while plans are edited; the scheduler is stopped, as the
-  // button is disabled while it runs.
-  const LineLease line = TakeLineFromWorkers(LineHolder::Program);
-  scheduler_->EnsurePlansLoaded();
-  ProgramDialog dialog(plans_, profile_, clock_, language_, this);
-  dialog.exec();
-}
-
-void MainWindow::OnMosaicSetup() {
-  std::optional<MosaicSetupOpening> opening = OpeningFromPanel(session_->presenter().Summary());
-  if (!opening) {
-    ShowInformation(this, mosaic_setup::texts::kDemonstrationNotice.In(language_),
-                    texts::kApplicationName);
-    opening = kDemonstrationOpening;
-  }
-  // The dialog is on screen at once and takes the line from the workers itself, once the
-  // exchange a worker may be in has ended.
-  LineLease line;
-  MosaicSetupDialog dialog(
-      [this, &line] {
-        line = session_->TakeLine(LineHolder::MosaicSetup);
-        return line.link();
-      },
-      *opening, language_, profile_, this);
-  dialog.exec();
-}
-
-void MainWindow::OnFastMosaic() {
-  // The dialog leaves the port closed: the window shows the link down from the press on.
-  PanelPresenter& presenter = session_->presenter();
-  presenter.ShowConnected(false);
-  presenter.EnablePanelControls(false);
-  LineLease line;
-  const auto take_line = [this, &presenter, &line] {
-    session_->StopWorkers();
-    line = session_->TakeLine(LineHolder::FastMosaic);
-    // The command sender may have enabled the panel again as it finished its last command.
-    presenter.EnablePanelControls(false);
-    return line.link();
-  };
-  {
-    // On screen at once: the dialog takes the line from the workers while it is shown.
-    FastMosaicDialog dialog(take_line, language_, this);
-    dialog.exec();
-  }
-  // Closed before its first exchange, the dialog never took it.
-  if (!line) Block([&take_line] { take_line(); });
-  line.line().Close();
 }
 
 LineLease MainWindow::TakeLineFromWorkers(LineHolder holder) {
@@ -475,8 +408,7 @@ void MainWindow::EndProgram() {
   ending_ = true;
   // The remote verbs that come while the service stops are answered at once: it waits for them.
   RunBlocking([this] {
-    remote_->Stop();
-    scheduler_->Shutdown();
+    parts_->Shutdown();
     session_->Shutdown();
   });
   if (tray_) tray_->hide();
@@ -489,38 +421,15 @@ void MainWindow::ShowAbout() {
   about.exec();
 }
 
-void MainWindow::ShowRemoteControl() {
-  RemoteControlDialog dialog(*remote_, remote_running_, profile_, language_, this);
-  dialog.exec();
-}
-
-std::string MainWindow::StartRemoteControl() {
-  remote::Settings settings = remote::LoadSettings(profile_).settings;
-  if (remote_for_this_start_) {
-    settings.enabled = true;
-    settings.address = remote::kLoopback;
-  }
-  if (!settings.enabled) return {};
-  const remote::TokenRead token = remote::EnsureToken(remote::TokenPathBeside(profile_.path()));
-  const std::string error = token.token ? remote_->Start(settings, *token.token) : token.error;
-  if (error.empty()) {
-    remote_running_ = settings;
-    return {};
-  }
-  std::fprintf(stderr, "tarvik-control: remote control could not start: %s\n", error.c_str());
-  return std::string(remote_control::texts::kStartUpFailed.In(language_)) + error;
-}
-
-remote::Host& MainWindow::remote_host() {
-  return *remote_host_;
-}
-
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   connect(menu.addAction(FromUtf8(texts::kAboutItem)), &QAction::triggered, this,
           &MainWindow::ShowAbout);
-  connect(menu.addAction(FromUtf8(remote_control::texts::kMenuItem.In(language_))),
-          &QAction::triggered, this, &MainWindow::ShowRemoteControl);
+  for (WindowParts::MenuItem& item : parts_->ContextMenuItems(language_)) {
+    QAction* action = menu.addAction(FromUtf8(item.text));
+    action->setEnabled(item.enabled);
+    connect(action, &QAction::triggered, this, std::move(item.show));
+  }
   menu.exec(event->globalPos());
 }
 
@@ -550,7 +459,7 @@ void MainWindow::MinimizeToTray() {
   tray_->show();
   // Polling pauses while nobody looks, unless remote control listens: its clients must still
   // reach the device, and the workers are their way to it.
-  if (!remote_->Listening()) tray_hold_ = TakeLineFromWorkers(LineHolder::Tray);
+  if (!parts_->RemoteListening()) tray_hold_ = TakeLineFromWorkers(LineHolder::Tray);
   hide();
 }
 

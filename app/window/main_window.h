@@ -15,34 +15,34 @@
 #include "app/control_panel.h"
 #include "app/language.h"
 #include "app/link_session.h"
+#include "app/window/window_parts.h"
 #include "link/serial_port.h"
 #include "platform/private_profile.h"
 #include "platform/qt/control_table.h"
 #include "platform/qt/post_queue.h"
 #include "platform/qt/qt_control_view.h"
 #include "platform/system_clock.h"
-#include "remote/remote_service.h"
-#include "remote/remote_settings.h"
-#include "schedule/plan_store.h"
-#include "schedule/scheduler.h"
 
 namespace tarvik {
 
 class PortListBox;
 class ProgressDialog;
-class WindowRemoteHost;
 
-// The main window: the processor's control panel. It owns the link and everything that lives
-// longer than a dialog, and forwards every event to the core.
+// The main window: the processor's control panel. It owns the link and the panel, and forwards
+// every event to the core; the timer, remote control and the other dialogs are parts that the
+// program wiring it hands it.
 class MainWindow final : public QDialog {
   Q_OBJECT
 
  public:
+  // Makes the window's parts once the window's session and controls exist.
+  using PartsMaker = std::function<std::unique_ptr<WindowParts>(MainWindow&)>;
+
   // `port_name`, when not empty, is the port list's text at start-up instead of the port the
   // settings file kept from the last successful connect, or the one the system's list names. The
   // settings and plans are kept in `settings_file`. The trace of every frame goes to `trace`.
-  MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace = stdout,
-             QWidget* parent = nullptr);
+  MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace,
+             const PartsMaker& make_parts, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Remote control on for this start (--remote), on loopback whatever the REMOTE section says;
@@ -63,10 +63,37 @@ class MainWindow final : public QDialog {
   }
   PortListBox& port_list() const { return *port_list_; }
   LinkSession& session() { return *session_; }
-  Scheduler& scheduler() { return *scheduler_; }
-  remote::Service& remote_service() { return *remote_; }
-  remote::Host& remote_host();
+  ControlPanel& panel() { return *panel_; }
+  ControlView& view() { return *view_; }
+  Clock& clock() { return clock_; }
+  PrivateProfile& profile() { return profile_; }
+  const LanguageFlag& language_flag() const { return language_; }
   Language language() const { return language_.load(); }
+  WindowParts& parts() { return *parts_; }
+  PostQueue& posts() { return posts_; }
+  bool ending() const { return ending_; }
+
+  // What the buttons do, for the parts and remote control's verbs.
+  //
+  // Starts the connect sequence on the port list's text; `ended`, when given, runs on the
+  // interface thread once the sequence has ended. False, and nothing started, while a sequence
+  // runs already.
+  bool StartConnectSequence(std::function<void(ConnectOutcome)> ended);
+  void Disconnect();
+  void StopTimer();
+  // The CONNECT keys; a failed save is told on the status line.
+  ProfileResult SaveSettings();
+  // The status line's text and `text` after it, or `text` alone on an empty line.
+  void AppendToStatusLine(std::string_view text);
+  // What a settings fault is called in the language of the moment.
+  std::string SettingsFaultText(ProfileFault fault) const;
+  // The line for a dialog or the notification area; the window stays painted while a worker
+  // finishes its exchange.
+  LineLease TakeLineFromWorkers(LineHolder holder);
+  // RunBlocking for the window's own waits; remote control's verbs wait for them to end.
+  void Block(const std::function<void()>& work);
+  // Runs `action` now, or once the window's own wait under way has ended.
+  void WhenIdle(std::function<void()> action);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -75,63 +102,29 @@ class MainWindow final : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // Remote control's verbs are the buttons' handlers, without their boxes.
-  friend class WindowRemoteHost;
-
   void FillControls(const std::string& port_name);
   void ConnectSignals();
   void OnClick(ControlId id, std::function<void()> handler);
   void OnConnect();
-  void OnDisconnect();
   // Connects to the port list's text: the Connect button without saving the settings.
   void ConnectToDevice();
-  // Starts the connect sequence on the port list's text; `ended`, when given, runs on the
-  // interface thread once the sequence has ended. False, and nothing started, while a sequence
-  // runs already.
-  bool StartConnectSequence(std::function<void(ConnectOutcome)> ended);
   void OnAutoConnectBox();
   void OnStartTimerBox();
   // The Start button and the start-up auto-start: the notice when no plan kind is ticked.
   void StartTimer();
-  void OnStopButton();
-  // The Program dialog, with the workers off the line while it is open.
-  void OnProgram();
-  // Mosaic Setup with the workers off the line while it is open; the demonstration when the
-  // device's resolution is not known.
-  void OnMosaicSetup();
-  // Fast Mosaic, with the workers stopped; the port is closed when it ends and the operator
-  // connects again.
-  void OnFastMosaic();
-  // The line for a dialog or the notification area; the window stays painted while a worker
-  // finishes its exchange.
-  LineLease TakeLineFromWorkers(LineHolder holder);
   void OnWiden();
   void OnSetId();
   void OnExitButton();
   void ShowAbout();
-  void ShowRemoteControl();
-  // Remote control as the REMOTE section or --remote has it; what went wrong, for the status
-  // line, when it could not start.
-  std::string StartRemoteControl();
-  // RunBlocking for the window's own waits; remote control's verbs wait for them to end.
-  void Block(const std::function<void()>& work);
-  // Runs `action` now, or once the window's own wait under way has ended.
-  void WhenIdle(std::function<void()> action);
-  // The status line's text and `text` after it, or `text` alone on an empty line.
-  void AppendToStatusLine(std::string_view text);
   void MinimizeToTray();
   void RestoreFromTray();
   // Stops everything that uses the link, closes the port and ends the program without asking.
   void EndProgram();
   bool ConfirmExit();
   void CheckDeviceIdRadio(int number);
-  // The CONNECT keys; a failed save is told on the status line.
-  ProfileResult SaveSettings();
   // Keeps `port_name`, as the port list had it, as the port of the last successful connect; a
   // failed save is told after the status line's text.
   void RememberPort(const std::string& port_name);
-  // What a settings fault is called in the language of the moment.
-  std::string SettingsFaultText(ProfileFault fault) const;
 
   SystemClock clock_;
   SerialPort port_;
@@ -146,9 +139,8 @@ class MainWindow final : public QDialog {
   std::unique_ptr<QtControlView> view_;
   std::unique_ptr<LinkSession> session_;
   std::unique_ptr<ControlPanel> panel_;
-  PlanStore plans_{profile_, clock_};
-  // Ends before the session: it holds the line while it runs.
-  std::unique_ptr<Scheduler> scheduler_;
+  // The timer, remote control and the dialogs; they end before the session.
+  std::unique_ptr<WindowParts> parts_;
   bool narrow_ = true;
   bool ending_ = false;
   bool in_tray_ = false;
@@ -165,11 +157,7 @@ class MainWindow final : public QDialog {
   // The window's own waits under way, and the remote verbs that came meanwhile.
   int blocking_ = 0;
   std::vector<std::function<void()>> after_blocking_;
-  // Remote control; stopped before the session and the scheduler, as its verbs reach them.
   bool remote_for_this_start_ = false;
-  remote::Settings remote_running_;  // what the service listens with
-  std::unique_ptr<WindowRemoteHost> remote_host_;
-  std::unique_ptr<remote::Service> remote_;
 };
 
 }  // namespace tarvik

@@ -21,6 +21,8 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
     std::optional<std::string> settings_file = {};
     std::string error = {};
     bool remote = false;
+    bool headless = false;
+    bool timer = false;
   };
   const Case cases[] = {
       {{}, Action::kRun},
@@ -32,6 +34,16 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
       {{"--settings", "a.ini", "--remote"}, Action::kRun, "", "a.ini", {}, true},
       {{"--", "--remote"}, Action::kRun, "--remote"},
       {{"--remote=1"}, Action::kWrong, "", {}, "unknown option '--remote=1'"},
+      {{"--headless", "/dev/ttyUSB0"}, Action::kRun, "/dev/ttyUSB0", {}, {}, false, true},
+      {{"--timer", "--settings", "a.ini", "--headless"},
+       Action::kRun,
+       "",
+       "a.ini",
+       {},
+       false,
+       true,
+       true},
+      {{"--timer"}, Action::kWrong, "", {}, "--timer is an option of --headless"},
       {{"--settings", "a.ini", "--help", "--bogus"}, Action::kHelp, "", "a.ini"},
       {{"-h"}, Action::kHelp},
       {{"--version", "COM1", "COM2"}, Action::kVersion},
@@ -58,6 +70,8 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
     EXPECT_EQ(line.port_name, c.port_name);
     EXPECT_EQ(line.settings_file, c.settings_file);
     EXPECT_EQ(line.remote, c.remote);
+    EXPECT_EQ(line.headless, c.headless);
+    EXPECT_EQ(line.timer, c.timer);
   }
 }
 

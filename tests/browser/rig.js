@@ -11,7 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(import.meta.dirname, '..', '..');
-const controlPath = process.env.TARVIK_CONTROL || path.join(root, 'build/app/window/tarvik-control');
+const controlPath = process.env.TARVIK_CONTROL || path.join(root, 'build/programs/tarvik-control');
 const simPath = process.env.TARVIK_SIM || path.join(root, 'build/tools/tarvik-sim/tarvik-sim');
 
 // Without these, chromium reaches out to the network at start-up; this machine's network is

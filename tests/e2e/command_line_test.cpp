@@ -59,7 +59,8 @@ Ended RunProgram(const std::vector<std::string>& arguments) {
 TEST(CommandLineTest, HelpAndVersionExitZero) {
   const Ended help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: tarvik-control [--settings FILE] [--remote] [PORT]\n"))
+  EXPECT_TRUE(help.out.starts_with(
+      "usage: tarvik-control [--settings FILE] [--remote] [--headless [--timer]] [PORT]\n"))
       << help.out;
   EXPECT_EQ(help.err, "");
 
@@ -100,8 +101,7 @@ TEST(CommandLineTest, WithoutADisplayTheProgramSaysSoAndExitsOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "tarvik-control: no display: the window needs a desktop session (DISPLAY or "
-              "WAYLAND_DISPLAY); a service without a window is planned as --headless, not there "
-              "yet\n");
+              "WAYLAND_DISPLAY); without one, run the service: tarvik-control --headless\n");
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(fs::exists(folder.path() / "Planinfo.ini"));

@@ -21,12 +21,12 @@
 #include <sstream>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/preview_layout.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
+#include "programs/window_program.h"
 #include "schedule/plan_dialog_ids.h"
 #include "schedule/window/plan_editor_dialog.h"
 #include "schedule/window/program_dialog.h"
@@ -61,7 +61,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
 
   // A window as tarvik-control starts one, `port` from the command line (empty: none given).
   void OpenWindow(const std::string& port) {
-    window_ = std::make_unique<MainWindow>(port, kSettingsFilePath, trace_);
+    window_ = MakeMainWindow(port, kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
   }
@@ -341,7 +341,8 @@ TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
                                "[CONNECT]\nConnectFlag=1\nStartTimerFlag=1\nDeviceID=1\n"
                                "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
                                    plan->record_time + ",0,5\n"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return ProgramOf(*window_).scheduler().TimerRunning(); }, 3000));
   EXPECT_TRUE(window_->Control(ids::kStopButton)->isEnabled());
 
   const auto result = [&] {
@@ -364,7 +365,7 @@ TEST_F(MainWindowWithSimulatorTest, AutoStartedTimerCarriesOutADayPlanOnTime) {
 
   // Stop gives the link back to the workers, which poll again.
   Click(ids::kStopButton);
-  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().TimerRunning());
   EXPECT_TRUE(window_->session().WorkersRunning());
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
@@ -409,7 +410,7 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   EXPECT_NE(file.find("Time0=" + plan->record_time + ",0,5"), std::string::npos) << file;
 
   Click(ids::kStartButton);
-  ASSERT_TRUE(window_->scheduler().TimerRunning());
+  ASSERT_TRUE(ProgramOf(*window_).scheduler().TimerRunning());
   const auto result = [&] {
     return qobject_cast<QLabel*>(window_->Control(ids::kCurrentResultValue))->text();
   };
@@ -515,7 +516,8 @@ TEST_F(MainWindowWithSimulatorTest, BoxClosedEarlyWithTheLinkUpStartsTheTimerAft
   ASSERT_NO_FATAL_FAILURE(Open({"--delay", "1500"}, kAutoStartSettings));
   ASSERT_TRUE(early.closed());
   EXPECT_TRUE(connecting_at_close);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 8000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ProgramOf(*window_).scheduler().TimerRunning(); }, 8000));
   EXPECT_FALSE(window_->session().WorkersRunning());
 }
 
@@ -527,7 +529,7 @@ TEST_F(MainWindowWithSimulatorTest, BoxClosedWithTheLinkUpStartsNoTimerWhenTheSt
   ASSERT_TRUE(StatusBecomes("Communication is not normal", 8000)) << LineText(ids::kStatusLine);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->session().Connecting(); }, 1000));
   QTest::qWait(300);
-  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().TimerRunning());
   EXPECT_FALSE(window_->session().link_up());
   EXPECT_TRUE(window_->Control(ids::kConnectButton)->isEnabled());
 }
@@ -540,7 +542,7 @@ TEST_F(MainWindowWithSimulatorTest, BoxClosedBeforeTheLinkIsUpStartsNoTimer) {
   // The connect goes on and succeeds; the timer stays off.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().WorkersRunning(); }, 8000));
   QTest::qWait(300);
-  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().TimerRunning());
 }
 
 // --- The line hangs up while the timer or a dialog holds it ---

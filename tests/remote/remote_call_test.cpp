@@ -99,6 +99,17 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/timer/start", R"({"kinds":[1]})", 400, "bad-value"},
       {"POST", "/api/v1/timer/stop", R"({"now":true})", 400, "unknown-field"},
       {"POST", "/api/v1/connect", R"("x")", 400, "unknown-field"},
+      {"GET", "/api/v1/layouts", "", 0, "", Verb::LayoutList},
+      {"POST", "/api/v1/layouts/Stage A/save", "", 0, "", Verb::LayoutSave},
+      {"POST", "/api/v1/layouts/B/recall", "{}", 0, "", Verb::LayoutRecall},
+      {"POST", "/api/v1/layouts", "", 405, "method-not-allowed"},
+      {"GET", "/api/v1/layouts/B/recall", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/layouts//save", "", 404, "not-found"},
+      {"POST", "/api/v1/layouts/../save", "", 0, "", Verb::LayoutSave},  // the name rule refuses
+      {"POST", "/api/v1/layouts/a/b/save", "", 404, "not-found"},
+      {"POST", "/api/v1/layouts/B/delete", "", 404, "not-found"},
+      {"POST", "/api/v1/layouts/B", "", 404, "not-found"},
+      {"POST", "/api/v1/layouts/B/save", R"({"overwrite":true})", 400, "unknown-field"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
@@ -157,10 +168,25 @@ TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
       {"/tarvik/timer/start", {std::int32_t{1}}, 400, "bad-arguments"},
       {"/tarvik/timer/stop", {std::int32_t{1}}, 400, "bad-arguments"},
       {"/tarvik/state", {std::string("all")}, 400, "bad-arguments"},
+      {"/tarvik/layout", {std::string("B")}, 0, "", Verb::LayoutRecall},
+      {"/tarvik/layout", {}, 400, "bad-arguments"},
+      {"/tarvik/layout", {std::int32_t{2}}, 400, "bad-arguments"},
   };
   for (const OscCase& c : cases) {
     Expect(ParseOscCall(c.address, c.arguments), c.status, c.code, c.verb, c.value, c.address);
   }
+}
+
+// The layout's name is the path's one segment, or the OSC message's string, as it came.
+TEST(RemoteCallTest, ALayoutIsNamedByItsPathOrItsOscArgument) {
+  const Parsed save = ParseHttpCall("POST", "/api/v1/layouts/舞台 A/save", "");
+  ASSERT_TRUE(std::holds_alternative<Call>(save));
+  EXPECT_EQ(std::get<Call>(save).layout, "舞台 A");
+  const Parsed recall = ParseOscCall("/tarvik/layout", {std::string("Stage B")});
+  ASSERT_TRUE(std::holds_alternative<Call>(recall));
+  EXPECT_EQ(std::get<Call>(recall).layout, "Stage B");
+  EXPECT_EQ(CallFields(std::get<Call>(recall)),
+            (nlohmann::json{{"verb", "layouts/recall"}, {"layout", "Stage B"}}));
 }
 
 TEST(RemoteCallTest, ReplyBodiesCarryStatusCodeMessageAndDetail) {

@@ -35,6 +35,10 @@ class FakeHost final : public Host {
     Answer(done, "timer/start");
   }
   void StopTimer(ReplyDone done) override { Answer(done, "timer/stop"); }
+  void ListLayouts(ReplyDone done) override { Answer(done, "layouts"); }
+  void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) override {
+    Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;

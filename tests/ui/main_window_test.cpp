@@ -21,12 +21,12 @@
 
 #include "app/main_window_ids.h"
 #include "app/port_texts.h"
-#include "app/window/main_window.h"
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
 #include "link/serial_port_list.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
+#include "programs/window_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
 
@@ -47,7 +47,7 @@ class MainWindowTest : public ::testing::Test {
   // Opens the window on a port that does not exist, after writing `settings` when given.
   void Open(const std::string& settings = {}) {
     if (!settings.empty()) std::ofstream("Planinfo.ini") << settings;
-    window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", kSettingsFilePath, trace_);
+    window_ = MakeMainWindow("/dev/tarvik-no-such-port", kSettingsFilePath, trace_);
     window_->show();
     window_->StartUp();
     QCoreApplication::processEvents();  // apply the posted control changes
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, StartUpShowsTheKeptPortUnlessAPortIsGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     std::ofstream("Planinfo.ini") << c.settings;
-    window_ = std::make_unique<MainWindow>(c.given, kSettingsFilePath, trace_);
+    window_ = MakeMainWindow(c.given, kSettingsFilePath, trace_);
     window_->StartUp();
     const std::string shown = Text(ids::kPortList);
     const std::string system = FindSerialPort(window_->port_list().ports());
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, StartUpShowsTheKeptPortUnlessAPortIsGiven) {
     window_.reset();
   }
   std::ofstream("Planinfo.ini") << "[CONNECT]\nPort=" << by_id << "\n";
-  window_ = std::make_unique<MainWindow>("", kSettingsFilePath, trace_);
+  window_ = MakeMainWindow("", kSettingsFilePath, trace_);
   window_->StartUp();
   EXPECT_EQ(Text(ids::kPortList), by_id);
 }
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, EveryOpenFailureFitsTheStatusLine) {
 TEST_F(MainWindowTest, TheSettingsFolderIsMadeByTheFirstChange) {
   const std::filesystem::path settings =
       folder_.path() / "config" / "tarvik-control" / "Planinfo.ini";
-  window_ = std::make_unique<MainWindow>("/dev/tarvik-no-such-port", settings, trace_);
+  window_ = MakeMainWindow("/dev/tarvik-no-such-port", settings, trace_);
   window_->show();
   window_->StartUp();
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "config"));
@@ -279,12 +279,12 @@ TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
   click(ids::kAllBox);
   for (ControlId id : {ids::kDayBox, ids::kWeekBox, ids::kMonthBox, ids::kOnceBox, ids::kAllBox})
     EXPECT_FALSE(Checked(id)) << id;
-  EXPECT_FALSE(window_->scheduler().KindTicked(PlanKind::Once));
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().KindTicked(PlanKind::Once));
 
   click(ids::kWeekBox);
-  EXPECT_TRUE(window_->scheduler().KindTicked(PlanKind::Week));
+  EXPECT_TRUE(ProgramOf(*window_).scheduler().KindTicked(PlanKind::Week));
   click(ids::kWeekBox);
-  EXPECT_FALSE(window_->scheduler().KindTicked(PlanKind::Week));
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().KindTicked(PlanKind::Week));
 
   // As if connected: Start with only All ticked names what is missing and starts nothing.
   click(ids::kAllBox);
@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, TimerBoxesReachTheSchedulerAndStartNeedsAKind) {
   testing::AnswerNextMessageBox(QMessageBox::Ok, &shown);
   click(ids::kStartButton);
   EXPECT_EQ(shown, "TarvikControl|请选定要启动的定时器");
-  EXPECT_FALSE(window_->scheduler().TimerRunning());
+  EXPECT_FALSE(ProgramOf(*window_).scheduler().TimerRunning());
   EXPECT_FALSE(W(ids::kStopButton)->isEnabled());
 }
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
 #include "app/window/port_list_box.h"
+#include "programs/window_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
 
@@ -33,7 +33,7 @@ class PortListTest : public ::testing::Test {
     trace_ = std::fopen("/dev/null", "w");
     AddAdapter("ttyUSB0", "1-2", "FTDI", "FT232R USB UART", "A10K3YZ");
     AddAdapter("ttyUSB1", "1-3", "Silicon Labs", "CP2102 USB to UART Bridge Controller", "0001");
-    window_ = std::make_unique<MainWindow>("", kSettingsFilePath, trace_);
+    window_ = MakeMainWindow("", kSettingsFilePath, trace_);
     box().ReadPortsFrom(dev(), sys());
     window_->show();
   }

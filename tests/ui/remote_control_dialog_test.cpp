@@ -33,7 +33,7 @@
 #include <string>
 
 #include "app/main_window_ids.h"
-#include "app/window/main_window.h"
+#include "programs/window_program.h"
 #include "remote/remote_token.h"
 #include "remote/window/page_address.h"
 #include "remote/window/qr_code_view.h"
@@ -144,7 +144,7 @@ class RemoteControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     trace_ = std::fopen("/dev/null", "w");
-    window_ = std::make_unique<MainWindow>(port_, kSettingsFilePath, trace_);
+    window_ = MakeMainWindow(port_, kSettingsFilePath, trace_);
   }
   void TearDown() override {
     dialog_.reset();
@@ -153,8 +153,8 @@ class RemoteControlTest : public ::testing::Test {
   }
 
   void Open(Language language = Language::English) {
-    dialog_ = std::make_unique<RemoteControlDialog>(window_->remote_service(), running_, profile_,
-                                                    language, nullptr,
+    dialog_ = std::make_unique<RemoteControlDialog>(ProgramOf(*window_).remote_service(), running_,
+                                                    profile_, language, nullptr,
                                                     [this] { return machine_addresses_; });
     dialog_->show();
     QCoreApplication::processEvents();
@@ -397,7 +397,7 @@ TEST_F(RemoteControlTest, OkSavesTheSectionAndStartsOrStopsTheService) {
   EXPECT_EQ(Problem(), "");
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   EXPECT_FALSE(dialog_->isVisible());
-  remote::Service& service = window_->remote_service();
+  remote::Service& service = ProgramOf(*window_).remote_service();
   ASSERT_TRUE(service.Listening());
   EXPECT_EQ(service.HttpPort(), port);
   EXPECT_EQ(running_.http_port, port);
@@ -425,20 +425,20 @@ TEST_F(RemoteControlTest, APortInUseIsSaidAndTheDialogStaysOpen) {
   TurnOnWithOk(taken.port());
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(Problem().rfind("Could not listen: ", 0), 0u) << Problem();
-  EXPECT_FALSE(window_->remote_service().Listening());
+  EXPECT_FALSE(ProgramOf(*window_).remote_service().Listening());
   EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), "Not listening");
 
   // A free port then takes.
   TurnOnWithOk(FreePort(SOCK_STREAM));
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_TRUE(window_->remote_service().Listening());
+  EXPECT_TRUE(ProgramOf(*window_).remote_service().Listening());
 }
 
 TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyTheNewOne) {
   Open();
   const int port = FreePort(SOCK_STREAM);
   TurnOnWithOk(port);
-  ASSERT_TRUE(window_->remote_service().Listening());
+  ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
   const std::string old_token = TokenInFile();
   ASSERT_EQ(old_token.size(), 32u);
 
@@ -458,7 +458,7 @@ TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyThe
   EXPECT_EQ(Problem(), "");
   Click(ids::kCopyButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), new_token);
-  ASSERT_TRUE(window_->remote_service().Listening());
+  ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
   EXPECT_EQ(StateStatus(port, new_token), 200);
   EXPECT_EQ(StateStatus(port, old_token), 401);
 }
@@ -477,7 +477,7 @@ std::string Ask(const std::function<void(remote::ReplyDone)>& verb) {
 }
 
 TEST_F(RemoteControlTest, TheWindowsVerbsWithoutADevice) {
-  remote::Host& host = window_->remote_host();
+  remote::Host& host = ProgramOf(*window_).remote_host();
   const remote::TimerKinds only_day{true, false, false, false};
   EXPECT_EQ(Ask([&](auto done) { host.Disconnect(done); }), "200 ok already");
   EXPECT_EQ(Ask([&](auto done) { host.StopTimer(done); }), "200 ok already");
@@ -511,7 +511,7 @@ class RemoteControlWithSimulatorTest : public RemoteControlTest {
 
 TEST_F(RemoteControlWithSimulatorTest, TheWindowsVerbsAsItsButtons) {
   namespace window_ids = main_window;
-  remote::Host& host = window_->remote_host();
+  remote::Host& host = ProgramOf(*window_).remote_host();
   EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "200 ok");
   EXPECT_TRUE(window_->session().link_up());
   EXPECT_FALSE(WindowButton(window_ids::kConnectButton).isEnabled());

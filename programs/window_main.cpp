@@ -1,20 +1,39 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/settings_file.h"
-#include "app/window/main_window.h"
+#include "programs/window_program.h"
 
 namespace {
 
 // The desktop entry's name, without ".desktop": Wayland shells find the icon by it.
 constexpr const char* kDesktopId = "io.github.tarvik.TarvikControl";
+
+// The service's own program: beside this one in the build, in the library folder once installed.
+std::filesystem::path HeadlessProgram() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = here.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / "tarvik-control-headless",
+        folder / ".." / "libexec" / "tarvik-control" / "tarvik-control-headless"}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -45,6 +64,16 @@ int main(int argc, char** argv) {
     case tarvik::CommandLine::Action::kRun:
       break;
   }
+  if (line.headless && line.action == tarvik::CommandLine::Action::kRun) {
+    // The service links no window library and needs no display: it is a program of its own.
+    const std::filesystem::path headless = HeadlessProgram();
+    if (!headless.empty()) ::execv(headless.c_str(), argv);
+    std::fprintf(stderr,
+                 "tarvik-control: the service program tarvik-control-headless cannot be "
+                 "started: %s\n",
+                 headless.empty() ? "not installed beside tarvik-control" : std::strerror(errno));
+    return 1;
+  }
   const tarvik::SettingsFileChoice settings =
       tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
   const std::string problem = tarvik::SettingsFileProblem(settings.path);
@@ -55,7 +84,7 @@ int main(int argc, char** argv) {
   if (!HasDisplay()) {
     std::fputs(
         "tarvik-control: no display: the window needs a desktop session (DISPLAY or "
-        "WAYLAND_DISPLAY); a service without a window is planned as --headless, not there yet\n",
+        "WAYLAND_DISPLAY); without one, run the service: tarvik-control --headless\n",
         stderr);
     return 1;
   }
@@ -75,9 +104,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(TARVIK_VERSION);
   QGuiApplication::setDesktopFileName(kDesktopId);
 
-  tarvik::MainWindow window(line.port_name, settings.path);
-  if (line.remote) window.TurnRemoteOnForThisStart();
-  window.show();
-  QTimer::singleShot(0, &window, [&window] { window.StartUp(); });
+  const std::unique_ptr<tarvik::MainWindow> window =
+      tarvik::MakeMainWindow(line.port_name, settings.path);
+  if (line.remote) window->TurnRemoteOnForThisStart();
+  window->show();
+  QTimer::singleShot(0, window.get(), [&window] { window->StartUp(); });
   return QApplication::exec();
 }

@@ -3,12 +3,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/window/main_window.h"
+#include "programs/layout_jobs.h"
 #include "remote/remote_host.h"
 #include "schedule/scheduler.h"
 
 namespace tarvik {
-
-class MainWindow;
 
 // Remote control's verbs that belong to the window program, carried out as the Connect,
 // Disconnect, Start and Stop buttons would. The server's threads call in; each verb is posted to
@@ -16,26 +16,27 @@ class MainWindow;
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  explicit WindowRemoteHost(MainWindow& window) : window_(window) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts)
+      : window_(window), scheduler_(scheduler), layouts_(layouts) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  // On the server's thread: the jobs are the window's no more than a remote client's.
+  void ListLayouts(remote::ReplyDone done) override;
+  void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
   // event loop) and once no wait of the window's own is under way. While the program ends it
   // is answered at once instead.
   void OnWindow(remote::ReplyDone done, std::function<void(remote::ReplyDone)> verb);
-  // The reply when a dialog, the timer or a connect sequence keeps the line from the verb.
-  std::optional<remote::Reply> LineRefusal() const;
 
   MainWindow& window_;
+  Scheduler& scheduler_;
+  LayoutJobs& layouts_;
 };
-
-// The scheduler's Timer group as remote control reports it.
-remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);
 
 }  // namespace tarvik

@@ -1,0 +1,58 @@
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings_file.h"
+#include "platform/system_clock.h"
+#include "programs/headless/headless_service.h"
+
+// tarvik-control --headless: the service. SIGTERM and SIGINT end it, SIGHUP reads the plans
+// and the remote settings again.
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const tarvik::CommandLine line = tarvik::ParseCommandLine(arguments);
+  if (line.action == tarvik::CommandLine::Action::kWrong) {
+    std::fprintf(stderr, "tarvik-control: %s\nTry 'tarvik-control --help'.\n", line.error.c_str());
+    return 2;
+  }
+  const tarvik::SettingsFileChoice settings =
+      tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
+  if (const std::string problem = tarvik::SettingsFileProblem(settings.path); !problem.empty()) {
+    std::fprintf(stderr,
+                 "tarvik-control: the settings file %s cannot be written (%s): changes will not "
+                 "be kept\n",
+                 settings.path.c_str(), problem.c_str());
+  }
+
+  // Every thread started from here on leaves the three signals to the wait below.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaddset(&handled, signal);
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+
+  tarvik::SystemClock clock;
+  tarvik::HeadlessService service({line.port_name, settings.path, line.timer, stdout, stderr},
+                                  clock);
+  if (const std::string error = service.Start(); !error.empty()) {
+    std::fprintf(stderr, "tarvik-control: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "tarvik-control: running without a window on %s, settings %s\n",
+               service.port_name().c_str(), settings.path.c_str());
+  while (true) {
+    int signal = 0;
+    if (sigwait(&handled, &signal) != 0) continue;
+    if (signal == SIGHUP) {
+      service.Reload();
+      continue;
+    }
+    std::fprintf(stderr, "tarvik-control: ending (%s)\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    service.Stop();
+    return 0;
+  }
+}

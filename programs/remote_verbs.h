@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/link_session.h"
+#include "remote/remote_call.h"
+#include "remote/remote_host.h"
+#include "schedule/scheduler.h"
+
+namespace tarvik {
+
+// The answers remote control's program verbs share in the window program and the service.
+
+// A verb that had nothing to do: 200 with "already": true.
+remote::Reply AlreadyReply(std::string message);
+// 409 line-held naming the holder.
+remote::Reply LineHeldReply(LineHolder holder);
+// 503 ending: the program is ending.
+remote::Reply EndingReply();
+// How a connect sequence ended, with the status text it left.
+remote::Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text);
+// The reply when the timer, a dialog or a connect sequence keeps the line from a verb.
+std::optional<remote::Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler);
+// The same, or 503 link-down while the device does not answer: a wall-layout job needs it.
+std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler);
+
+// The scheduler's Timer group as remote control reports it.
+remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);
+
+}  // namespace tarvik

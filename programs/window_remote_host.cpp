@@ -1,0 +1,107 @@
+#include "programs/window_remote_host.h"
+
+#include <QTimer>
+#include <utility>
+
+#include "app/main_window_ids.h"
+#include "programs/remote_verbs.h"
+
+namespace tarvik {
+
+namespace ids = main_window;
+using remote::Reply;
+using remote::ReplyDone;
+
+void WindowRemoteHost::OnWindow(ReplyDone done, std::function<void(ReplyDone)> verb) {
+  window_.posts().Post([this, done, verb] {
+    // Out of the posted call: a verb may wait through a local event loop.
+    QTimer::singleShot(0, &window_, [this, done, verb] {
+      window_.WhenIdle([this, done, verb] {
+        if (window_.ending()) {
+          done(EndingReply());
+          return;
+        }
+        verb(done);
+      });
+    });
+  });
+}
+
+void WindowRemoteHost::Connect(ReplyDone done) {
+  OnWindow(std::move(done), [this](const ReplyDone& answer) {
+    LinkSession& session = window_.session();
+    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
+    // Connected, or the workers opening a lost line again by themselves.
+    if (session.WorkersRunning()) return answer(AlreadyReply("already connected"));
+    // As the Connect button: the settings saved, the port list's text, but no connecting box.
+    const ProfileResult saved = window_.SaveSettings();
+    const bool started = window_.StartConnectSequence([this, answer, saved](ConnectOutcome end) {
+      if (!saved) window_.AppendToStatusLine(window_.SettingsFaultText(saved.fault()));
+      answer(ReplyOfConnect(end, window_.session().presenter().StatusText()));
+    });
+    if (!started) answer(Reply::Error(409, "connecting", "a connect sequence is under way"));
+  });
+}
+
+void WindowRemoteHost::Disconnect(ReplyDone done) {
+  OnWindow(std::move(done), [this](const ReplyDone& answer) {
+    LinkSession& session = window_.session();
+    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
+    if (!session.WorkersRunning()) return answer(AlreadyReply("not connected"));
+    window_.Disconnect();
+    answer(Reply{});
+  });
+}
+
+void WindowRemoteHost::StartTimer(std::optional<remote::TimerKinds> kinds, ReplyDone done) {
+  OnWindow(std::move(done), [this, kinds](const ReplyDone& answer) {
+    // The boxes stay as they are while the timer runs: its list of today is built already.
+    if (scheduler_.TimerRunning()) return answer(AlreadyReply("the timer runs already"));
+    LinkSession& session = window_.session();
+    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
+    // The Start button is enabled only while the panel is, that is while connected.
+    if (!session.WorkersRunning()) {
+      return answer(Reply::Error(503, "link-down", "not connected: Start needs the device"));
+    }
+    if (kinds) {
+      for (int kind = 0; kind < kPlanKinds; ++kind) {
+        window_.view().SetCheck(ids::kPlanKindBoxes[kind], (*kinds)[kind]);
+        // At once: the box's own signal comes when the check above is applied.
+        scheduler_.SetKindTicked(static_cast<PlanKind>(kind), (*kinds)[kind]);
+      }
+    }
+    auto result = Scheduler::StartResult::AlreadyRunning;
+    window_.Block([this, &result] { result = scheduler_.StartTimer(); });
+    switch (result) {
+      case Scheduler::StartResult::Started:
+        return answer(Reply{});
+      case Scheduler::StartResult::NoKindTicked:
+        return answer(Reply::Error(422, "no-kind-ticked", "no plan kind is ticked"));
+      case Scheduler::StartResult::AlreadyRunning:
+        break;
+    }
+    answer(AlreadyReply("the timer runs already"));
+  });
+}
+
+void WindowRemoteHost::StopTimer(ReplyDone done) {
+  OnWindow(std::move(done), [this](const ReplyDone& answer) {
+    if (!scheduler_.TimerRunning()) return answer(AlreadyReply("the timer is not running"));
+    window_.StopTimer();
+    answer(Reply{});
+  });
+}
+
+remote::TimerView WindowRemoteHost::Timer() const {
+  return TimerViewOf(scheduler_.Panel());
+}
+
+void WindowRemoteHost::ListLayouts(ReplyDone done) {
+  done(layouts_.List());
+}
+
+void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
+  done(layouts_.Start(job, name, LayoutJobRefusal(window_.session(), scheduler_)));
+}
+
+}  // namespace tarvik

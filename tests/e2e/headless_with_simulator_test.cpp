@@ -1,0 +1,326 @@
+// The service without a window against tarvik-sim, as systemd runs it: started through
+// tarvik-control --headless, told of by its standard error, driven by remote control and
+// signals.
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system_clock.h"
+#include "tests/remote/http_client.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using remote::testing::EventClient;
+using remote::testing::HttpResult;
+using remote::testing::Request;
+using Clock = std::chrono::steady_clock;
+
+// A port nobody listens on now.
+int FreePort(int type) {
+  const int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A time of day `ahead` seconds from now, as the settings file pads it and as the log shows
+// it; none near midnight.
+struct PlanTime {
+  std::string record;
+  std::string shown;
+};
+std::optional<PlanTime> PlanTimeAhead(int ahead) {
+  const LocalDateTime now = SystemClock().Now();
+  const int due = now.hour * 3600 + now.minute * 60 + now.second + ahead;
+  if (due >= 86400 - 5) return std::nullopt;
+  char record[16];
+  char shown[16];
+  std::snprintf(record, sizeof record, "%2d:%2d:%2d", due / 3600, due / 60 % 60, due % 60);
+  std::snprintf(shown, sizeof shown, "%02d:%02d:%02d", due / 3600, due / 60 % 60, due % 60);
+  return PlanTime{record, shown};
+}
+
+std::string DayPlans(const std::string& time) {
+  return "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" + time + ",0,5\n";
+}
+
+class HeadlessWithSimulatorTest : public ::testing::Test {
+ protected:
+  HeadlessWithSimulatorTest()
+      : folder_("tarvik-headless"),
+        link_((folder_.path() / "tty").string()),
+        settings_((folder_.path() / "Planinfo.ini").string()),
+        http_port_(FreePort(SOCK_STREAM)),
+        osc_port_(FreePort(SOCK_DGRAM)) {}
+
+  void StartSimulator() {
+    sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_});
+    ASSERT_FALSE(testing::StartSimulator(*sim_).empty());
+  }
+  // The service on the simulator's link with `settings` as its file (none: no file at all).
+  void StartService(const std::optional<std::string>& settings,
+                    std::vector<std::string> arguments = {}) {
+    if (settings) {
+      std::ofstream(settings_) << *settings << "[REMOTE]\nHttpPort=" << http_port_
+                               << "\nOscPort=" << osc_port_ << "\n";
+    }
+    std::vector<std::string> all = {"--headless", "--settings", settings_};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    service_.emplace(TARVIK_CONTROL_PATH, all);
+    ASSERT_TRUE(service_->Start());
+  }
+  // Waits up to `wait_ms` for `text` on the service's standard error, the trace read meanwhile.
+  bool ToldWithin(const std::string& text, int wait_ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
+    do {
+      err_ += service_->Stderr();
+      trace_ += service_->Stdout();
+      if (err_.find(text) != std::string::npos) return true;
+    } while (Clock::now() < end);
+    return false;
+  }
+  // The trace's last line is a request: its exchange waits for the reply.
+  bool WaitsForAReply() const {
+    if (trace_.size() < 2 || trace_.back() != '\n') return false;
+    const std::size_t start = trace_.rfind('\n', trace_.size() - 2);
+    return trace_.find(" -> ", start == std::string::npos ? 0 : start) != std::string::npos;
+  }
+  std::string Token() const {
+    std::ifstream file(folder_.path() / "remote-token");
+    std::string token;
+    std::getline(file, token);
+    return token;
+  }
+  // Ends the service with `signal` and how long it took.
+  std::chrono::milliseconds EndWith(int signal, int& status) {
+    const auto sent = Clock::now();
+    service_->Signal(signal);
+    status = service_->ExitStatus(5000).value_or(-1);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+  }
+
+  testing::TempFolder folder_;
+  std::string link_;
+  std::string settings_;
+  int http_port_;
+  int osc_port_;
+  std::optional<testing::SimProcess> sim_;
+  std::optional<testing::SimProcess> service_;
+  std::string err_;
+  std::string trace_;
+};
+
+// With nothing in the file but the remote ports: the service connects, keeps the port and the
+// device id, takes a remote command to the wire, turns a wrong token away on its log and ends
+// on SIGTERM.
+TEST_F(HeadlessWithSimulatorTest, ConnectsServesRemoteControlAndEndsOnSigterm) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  std::ofstream(settings_) << "[REMOTE]\nHttpPort=" << http_port_ << "\nOscPort=" << osc_port_
+                           << "\n";
+  ASSERT_NO_FATAL_FAILURE(StartService(std::nullopt, {link_}));
+  ASSERT_TRUE(ToldWithin("connected on " + link_, 8000)) << err_;
+
+  const HttpResult source =
+      Request(http_port_, "POST", "/api/v1/source", R"({"source":"HDMI"})", Token());
+  EXPECT_EQ(source.status, 200) << source.body;
+  EXPECT_EQ(Request(http_port_, "GET", "/api/v1/state", "", std::string("wrong")).status, 401);
+  ASSERT_TRUE(ToldWithin("remote client refused: 127.0.0.1", 3000)) << err_;
+  EXPECT_NE(trace_.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c"), std::string::npos) << trace_;
+
+  std::ifstream file(settings_);
+  const std::string kept((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_NE(kept.find("\nPort=" + link_ + "\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\nDeviceID=1\n"), std::string::npos) << kept;
+
+  int status = -1;
+  const auto took = EndWith(SIGTERM, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LE(took.count(), 500);
+}
+
+// An exchange that waits for a late reply is cut short: SIGINT ends the service at once.
+TEST_F(HeadlessWithSimulatorTest, SigintDuringAnExchangeEndsItWithinHalfASecond) {
+  sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_, "--delay", "900"});
+  ASSERT_FALSE(testing::StartSimulator(*sim_).empty());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on", 15000)) << err_;
+  // A request is out and its reply 900 ms away.
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!WaitsForAReply() && Clock::now() < until)
+    trace_ += service_->Stdout();
+  ASSERT_TRUE(WaitsForAReply()) << trace_;
+  int status = -1;
+  const auto took = EndWith(SIGINT, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LE(took.count(), 500);
+}
+
+// The timer started by StartTimerFlag carries out a day plan at its time; SIGHUP reads a plan
+// added to the file afterwards, and the link stays up meanwhile.
+TEST_F(HeadlessWithSimulatorTest, DayPlanRunsAndSighupPicksUpAPlanAdded) {
+  const std::optional<PlanTime> first = PlanTimeAhead(5);
+  const std::optional<PlanTime> second = PlanTimeAhead(12);
+  if (!first || !second) GTEST_SKIP() << "too close to midnight";
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ASSERT_NO_FATAL_FAILURE(
+      StartService("[CONNECT]\nStartTimerFlag=1\nDeviceID=1\n" + DayPlans(first->record), {link_}));
+  ASSERT_TRUE(ToldWithin("timer started", 8000)) << err_;
+  ASSERT_TRUE(ToldWithin("plan carried out: " + first->shown + " Cut HDMI", 12000)) << err_;
+
+  // The second plan, a V2 at its time, in place of the first.
+  std::ofstream(settings_) << "[CONNECT]\nStartTimerFlag=1\nDeviceID=1\n"
+                           << "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" << second->record
+                           << ",0,1\n[REMOTE]\nHttpPort=" << http_port_ << "\nOscPort=" << osc_port_
+                           << "\n";
+  service_->Signal(SIGHUP);
+  ASSERT_TRUE(ToldWithin("settings read again", 3000)) << err_;
+  ASSERT_TRUE(ToldWithin("plan carried out: " + second->shown + " Cut V2", 15000)) << err_;
+  EXPECT_EQ(err_.find("link lost"), std::string::npos) << err_;
+  int status = -1;
+  EndWith(SIGTERM, status);
+  EXPECT_EQ(status, 0);
+}
+
+// The simulator ended and started again on the same path, as an adapter unplugged and plugged
+// back: the service tells of the loss and finds the line again by itself. A device that is
+// not there at the start is tried again until it is.
+TEST_F(HeadlessWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBack) {
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connect on " + link_ + " failed", 5000)) << err_;
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ASSERT_TRUE(ToldWithin("connected on " + link_, 12000)) << err_;
+
+  sim_->Signal(SIGTERM);
+  ASSERT_EQ(sim_->ExitStatus(3000), 0);
+  ASSERT_TRUE(ToldWithin("link lost on " + link_, 20000)) << err_;
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ASSERT_TRUE(ToldWithin("link back on " + link_, 12000)) << err_;
+  const HttpResult source =
+      Request(http_port_, "POST", "/api/v1/source", R"({"source":"DVI"})", Token());
+  EXPECT_EQ(source.status, 200) << source.body;
+}
+
+// Remote control keeps and puts back a wall layout: each job answers at once and tells its
+// progress and end on the events socket; one job at a time; a name is never a path.
+TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) {
+  // A Tarvik-A: four channels, 25 exchanges a wall.
+  sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_, "--model", "1"});
+  ASSERT_FALSE(testing::StartSimulator(*sim_).empty());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+  EventClient events(http_port_);
+  ASSERT_TRUE(events.connected());
+  events.Send(nlohmann::json{{"token", Token()}}.dump());
+  // The end of the job `job` on the events socket.
+  const auto ended = [&events](const std::string& job) -> std::optional<nlohmann::json> {
+    for (int wait = 0; wait < 60; ++wait) {
+      for (const nlohmann::json& event : events.WaitFor(1000000, 1000)) {
+        if (event.value("event", "") == "layout" && event.value("job", "") == job &&
+            event.value("state", "") != "running") {
+          return event;
+        }
+      }
+    }
+    return std::nullopt;
+  };
+
+  const HttpResult save = Request(http_port_, "POST", "/api/v1/layouts/Stage A/save", "", Token());
+  EXPECT_EQ(save.status, 202) << save.body;
+  const HttpResult busy =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage B/save", "", Token());
+  EXPECT_EQ(busy.status, 409) << busy.body;
+  EXPECT_EQ(busy.Json().value("code", ""), "layout-busy");
+  const std::optional<nlohmann::json> saved = ended("save");
+  ASSERT_TRUE(saved) << err_;
+  EXPECT_EQ(saved->value("state", ""), "done") << saved->dump();
+  EXPECT_TRUE(fs::exists(folder_.path() / "layouts" / "Stage A.ini"));
+  const std::vector<nlohmann::json> told = events.WaitFor(0, 0);
+  EXPECT_GT(std::count_if(told.begin(), told.end(),
+                          [](const nlohmann::json& e) { return e.value("state", "") == "running"; }),
+            20);
+
+  const HttpResult list = Request(http_port_, "GET", "/api/v1/layouts", "", Token());
+  ASSERT_EQ(list.status, 200) << list.body;
+  ASSERT_EQ(list.Json()["layouts"].size(), 1u) << list.body;
+  EXPECT_EQ(list.Json()["layouts"][0]["name"], "Stage A");
+  EXPECT_EQ(list.Json()["layouts"][0]["model"], "Tarvik-A");
+
+  const HttpResult recall =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage A/recall", "", Token());
+  EXPECT_EQ(recall.status, 202) << recall.body;
+  const std::optional<nlohmann::json> recalled = ended("recall");
+  ASSERT_TRUE(recalled) << err_;
+  EXPECT_EQ(recalled->value("state", ""), "done") << recalled->dump();
+  EXPECT_TRUE(recalled->value("holds_layout", false)) << recalled->dump();
+  EXPECT_EQ(recalled->value("sent", -1), 0) << recalled->dump();
+  ASSERT_TRUE(ToldWithin("layout recall \"Stage A\" done", 3000)) << err_;
+
+  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/No such/recall", "", Token()).status,
+            404);
+  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/.hidden/save", "", Token()).status, 400);
+  EXPECT_NE(Request(http_port_, "POST", "/api/v1/layouts/..%2F..%2Fx/save", "", Token()).status,
+            202);
+  EXPECT_FALSE(fs::exists(folder_.path().parent_path() / "x.ini"));
+}
+
+// Which port a start opens: the command line's, else the one the file keeps (a by-id path as
+// such, a path that is gone kept rather than swapped for another port).
+TEST_F(HeadlessWithSimulatorTest, TheRememberedPortIsOpenedUnlessAPortIsGiven) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  const fs::path by_id = folder_.path() / "by-id" / "usb-Tarvik_Processor_0001-if00-port0";
+  fs::create_directories(by_id.parent_path());
+  fs::create_symlink(link_, by_id);
+  struct Case {
+    std::string kept;  // Port= in the file
+    std::vector<std::string> arguments;
+    std::string opened;
+  };
+  const std::string gone = (folder_.path() / "ttyUSB9").string();
+  const Case cases[] = {
+      {by_id.string(), {}, "connected on " + by_id.string()},
+      {gone, {}, "connect on " + gone + " failed"},
+      {gone, {link_}, "connected on " + link_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    err_.clear();
+    ASSERT_NO_FATAL_FAILURE(
+        StartService("[CONNECT]\nDeviceID=1\nPort=" + c.kept + "\n", c.arguments));
+    EXPECT_TRUE(ToldWithin(c.opened, 8000)) << err_;
+    int status = -1;
+    EndWith(SIGTERM, status);
+    EXPECT_EQ(status, 0);
+    std::ifstream file(settings_);
+    const std::string kept((std::istreambuf_iterator<char>(file)), {});
+    // A successful connect keeps its port as it was named; a failed one changes nothing.
+    const bool connected = c.opened.starts_with("connected");
+    const std::string port = c.arguments.empty() ? c.kept : c.arguments.front();
+    EXPECT_NE(kept.find("\nPort=" + (connected ? port : c.kept) + "\n"), std::string::npos) << kept;
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
