@@ -10,6 +10,7 @@ namespace tarvik {
 
 using nlohmann::json;
 using remote::Reply;
+namespace texts = wall_layouts::texts;
 
 namespace {
 
@@ -50,10 +51,10 @@ Reply LayoutJobs::List() const {
   for (const LayoutListing& listing : layouts.List()) {
     json entry = {{"name", listing.name}};
     if (listing.outcome) {
-      entry["model"] = ModelText(listing.layout.model_code);
+      entry["model"] = texts::ModelText(listing.layout.model_code);
       entry["read_at"] = listing.layout.read_at;
     } else {
-      entry["problem"] = FailureText(Language::English, listing.name, listing.outcome);
+      entry["problem"] = texts::FailureText(Language::English, listing.name, listing.outcome);
     }
     listed.push_back(std::move(entry));
   }
@@ -66,7 +67,7 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
                         const std::optional<Reply>& refusal) {
   const WallLayouts layouts(settings_file_);
   if (const NameCheck check = CheckLayoutName(name); !check) {
-    return Reply::Error(400, "bad-name", NameProblemText(Language::English, check));
+    return Reply::Error(400, "bad-name", texts::NameProblemText(Language::English, check));
   }
   if (job == remote::LayoutJob::Recall && !layouts.Exists(LayoutAddress::Named(name))) {
     return Reply::Error(404, "no-such-layout", "no layout is kept as \"" + name + "\"");
@@ -108,17 +109,18 @@ void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::str
     tell_(event);
   };
   const auto seconds = [&started] {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::steady_clock::now() - started)
-                                .count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count());
   };
   json end;
   if (job == remote::LayoutJob::Save) {
     const SavedWall saved = layouts.ReadAndSave(line.link(), address, stop, progress);
     const bool cancelled = saved.outcome.failure == LayoutFailure::kCancelled;
     end = LayoutEvent(job, name, saved.outcome ? "done" : cancelled ? "cancelled" : "failed");
-    end["message"] = saved.outcome ? SavedText(Language::English, name, saved.read, seconds())
-                                   : FailureText(Language::English, name, saved.outcome);
+    end["message"] = saved.outcome
+                         ? texts::SavedText(Language::English, name, saved.read, seconds())
+                         : texts::FailureText(Language::English, name, saved.outcome);
     end["silent_channels"] = saved.read.silent_channels;
   } else {
     const RecalledLayout recalled = layouts.Recall(line.link(), address, stop, progress);
@@ -127,8 +129,8 @@ void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::str
     // Done also when some values could not be put back: "holds_layout" says whether the device
     // was read back holding the whole layout.
     end = LayoutEvent(job, name, !ran ? "failed" : cancelled ? "cancelled" : "done");
-    end["message"] = ran ? RecalledText(Language::English, name, recalled.report, seconds())
-                         : FailureText(Language::English, name, recalled.outcome);
+    end["message"] = ran ? texts::RecalledText(Language::English, name, recalled.report, seconds())
+                         : texts::FailureText(Language::English, name, recalled.outcome);
     end["holds_layout"] = recalled.report.HoldsLayout();
     end["sent"] = recalled.report.sent.size();
     end["refused"] = recalled.report.refused.size();

@@ -48,8 +48,6 @@ class EventFeed {
   void Stop();
 
  private:
-
-
   Control& control_;
   ChangeSignal& changes_;
   Clock& clock_;

@@ -247,10 +247,11 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
     return std::nullopt;
   };
 
-  const HttpResult save = Request(http_port_, "POST", "/api/v1/layouts/Stage A/save", "", Token());
+  const HttpResult save =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage%20A/save", "", Token());
   EXPECT_EQ(save.status, 202) << save.body;
   const HttpResult busy =
-      Request(http_port_, "POST", "/api/v1/layouts/Stage B/save", "", Token());
+      Request(http_port_, "POST", "/api/v1/layouts/Stage%20B/save", "", Token());
   EXPECT_EQ(busy.status, 409) << busy.body;
   EXPECT_EQ(busy.Json().value("code", ""), "layout-busy");
   const std::optional<nlohmann::json> saved = ended("save");
@@ -258,9 +259,10 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
   EXPECT_EQ(saved->value("state", ""), "done") << saved->dump();
   EXPECT_TRUE(fs::exists(folder_.path() / "layouts" / "Stage A.ini"));
   const std::vector<nlohmann::json> told = events.WaitFor(0, 0);
-  EXPECT_GT(std::count_if(told.begin(), told.end(),
-                          [](const nlohmann::json& e) { return e.value("state", "") == "running"; }),
-            20);
+  EXPECT_GT(
+      std::count_if(told.begin(), told.end(),
+                    [](const nlohmann::json& e) { return e.value("state", "") == "running"; }),
+      20);
 
   const HttpResult list = Request(http_port_, "GET", "/api/v1/layouts", "", Token());
   ASSERT_EQ(list.status, 200) << list.body;
@@ -269,7 +271,7 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
   EXPECT_EQ(list.Json()["layouts"][0]["model"], "Tarvik-A");
 
   const HttpResult recall =
-      Request(http_port_, "POST", "/api/v1/layouts/Stage A/recall", "", Token());
+      Request(http_port_, "POST", "/api/v1/layouts/Stage%20A/recall", "", Token());
   EXPECT_EQ(recall.status, 202) << recall.body;
   const std::optional<nlohmann::json> recalled = ended("recall");
   ASSERT_TRUE(recalled) << err_;
@@ -278,7 +280,7 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
   EXPECT_EQ(recalled->value("sent", -1), 0) << recalled->dump();
   ASSERT_TRUE(ToldWithin("layout recall \"Stage A\" done", 3000)) << err_;
 
-  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/No such/recall", "", Token()).status,
+  EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/No%20such/recall", "", Token()).status,
             404);
   EXPECT_EQ(Request(http_port_, "POST", "/api/v1/layouts/.hidden/save", "", Token()).status, 400);
   EXPECT_NE(Request(http_port_, "POST", "/api/v1/layouts/..%2F..%2Fx/save", "", Token()).status,

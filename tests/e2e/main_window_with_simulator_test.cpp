@@ -557,7 +557,8 @@ TEST_F(MainWindowWithSimulatorTest, TheTimersNextPlanBringsBackALineThatHungUpAn
                                "[PLANCOUNT]\ndaytimecount=1\n[DAYTIME]\nTime0=" +
                                    plan->record_time + ",0,5\n",
                                link));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->scheduler().TimerRunning(); }, 3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return ProgramOf(*window_).scheduler().TimerRunning(); }, 3000));
   const std::size_t traced = Trace().size();
   ASSERT_NO_FATAL_FAILURE(ReplugSimulator(options));
 
@@ -576,7 +577,7 @@ TEST_F(MainWindowWithSimulatorTest, TheTimersNextPlanBringsBackALineThatHungUpAn
   ASSERT_NE(command, std::string::npos) << after;
   EXPECT_NE(after.find("<- 7a 01 17", command), std::string::npos) << after;
   EXPECT_EQ(LineText(ids::kStatusLine), "Communications equipment normal");
-  EXPECT_TRUE(window_->scheduler().TimerRunning());
+  EXPECT_TRUE(ProgramOf(*window_).scheduler().TimerRunning());
 }
 
 TEST_F(MainWindowWithSimulatorTest, MosaicSetupsNextReadBringsBackALineThatHungUp) {
