@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,7 +18,8 @@
 namespace tarvik::testing {
 
 void WhenModalWidget(std::function<bool(QWidget&)> act) {
-  auto* waiter = new QTimer;
+  // Owned by the application: a waiter whose widget never came goes with it, not leaked.
+  auto* waiter = new QTimer(QCoreApplication::instance());
   waiter->setInterval(5);
   QObject::connect(waiter, &QTimer::timeout, [waiter, act = std::move(act)] {
     QWidget* modal = QApplication::activeModalWidget();
