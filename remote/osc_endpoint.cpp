@@ -194,16 +194,21 @@ namespace {
 
 // An eventfd that turns readable when `stop` is requested.
 struct StopWake {
+  // Closed last: the callback that writes to it has been taken away by then.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+  };
+
   explicit StopWake(const std::stop_token& stop)
-      : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), wake(stop, [fd = fd] {
+      : event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)}, wake(stop, [fd = event.fd] {
           const std::uint64_t one = 1;
           [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
         }) {}
-  ~StopWake() { ::close(fd); }
   StopWake(const StopWake&) = delete;
   StopWake& operator=(const StopWake&) = delete;
 
-  int fd;
+  Descriptor event;
   std::stop_callback<std::function<void()>> wake;
 };
 
@@ -231,7 +236,7 @@ void OscEndpoint::Receive(std::stop_token stop, int socket, const std::shared_pt
   // Sleeps until a datagram or the stop request: a quiet endpoint never wakes.
   const StopWake stopped(stop);
   while (!stop.stop_requested()) {
-    pollfd waiting[2] = {{socket, POLLIN, 0}, {stopped.fd, POLLIN, 0}};
+    pollfd waiting[2] = {{socket, POLLIN, 0}, {stopped.event.fd, POLLIN, 0}};
     if (::poll(waiting, 2, -1) <= 0 || (waiting[1].revents & POLLIN) != 0) continue;
     if ((waiting[0].revents & POLLIN) == 0) continue;
     sockaddr_in from{};
