@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/free_port.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,18 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSettleSeconds = 5;
 constexpr int kMeasureSeconds = 20;
-
-int FreePort(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The process whose name is `name` among the children of this one (tarvik-control --headless
 // runs the service's program in its own place).
@@ -84,7 +73,8 @@ void Measure(benchmark::State& state, bool headless) {
   const testing::TempFolder folder("tarvik-idle-service");
   const fs::path settings = folder.path() / "Planinfo.ini";
   std::ofstream(settings) << "[CONNECT]\nConnectFlag=1\nDeviceID=1\n[REMOTE]\nHttpPort="
-                          << FreePort(SOCK_STREAM) << "\nOscPort=" << FreePort(SOCK_DGRAM) << "\n";
+                          << testing::FreePort(SOCK_STREAM)
+                          << "\nOscPort=" << testing::FreePort(SOCK_DGRAM) << "\n";
   testing::SimProcess sim(TARVIK_SIM_PATH, {});
   const std::string path = testing::StartSimulator(sim);
   if (path.empty()) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "mosaic/geometry_settings.h"
 #include "mosaic/window_geometry.h"
 
 namespace tarvik {
@@ -12,22 +13,9 @@ namespace {
 
 constexpr std::string_view kLayoutSection = "LAYOUT";
 constexpr std::string_view kModelKey = "Model";
-constexpr std::string_view kResolutionKey = "Resolution";
+constexpr std::string_view kLayoutResolutionKey = "Resolution";
 constexpr std::string_view kTimeKey = "Time";
-// The settings layer's own entry of the resolution, which Mosaic Setup reads.
-constexpr std::string_view kOutFormatSection = "OUTFORMAT";
-constexpr std::string_view kOutFormatKey = "OutFormat";
 constexpr int kLargestModelCode = 255;
-
-std::string ModeSection(int mode) {
-  return "MODE" + std::to_string(mode);
-}
-std::string InputKey(int channel) {
-  return "In" + std::to_string(channel);
-}
-std::string OutputKey(int channel) {
-  return "Out" + std::to_string(channel);
-}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -59,11 +47,6 @@ std::optional<WindowGeometry> WindowOf(std::string_view value) {
     if (!last) value.remove_prefix(comma + 1);
   }
   return WindowGeometry{numbers[0], numbers[1], numbers[2], numbers[3]};
-}
-
-std::string WindowValue(const WindowGeometry& window) {
-  return std::to_string(window.width) + ',' + std::to_string(window.height) + ',' +
-         std::to_string(window.hstart) + ',' + std::to_string(window.vstart);
 }
 
 std::optional<int> ResolutionIndexOf(std::string_view name) {
@@ -118,15 +101,15 @@ class DocumentReader {
       layout.read_at.clear();
     }
     // The layout's own entry first; a Planinfo.ini has only the settings layer's.
-    if (const auto name = document_.Get(kLayoutSection, kResolutionKey)) {
+    if (const auto name = document_.Get(kLayoutSection, kLayoutResolutionKey)) {
       const std::optional<int> index = ResolutionIndexOf(*name);
       if (!index)
-        return Fail(LayoutFileProblem::kBadResolution, kLayoutSection, kResolutionKey, *name);
+        return Fail(LayoutFileProblem::kBadResolution, kLayoutSection, kLayoutResolutionKey, *name);
       layout.resolution_index = *index;
-    } else if (const auto saved = document_.Get(kOutFormatSection, kOutFormatKey)) {
+    } else if (const auto saved = document_.Get(kResolutionSection, kResolutionKey)) {
       const std::optional<std::int32_t> index = WholeNumber(*saved);
       if (!index) {
-        return Fail(LayoutFileProblem::kBadResolution, kOutFormatSection, kOutFormatKey, *saved);
+        return Fail(LayoutFileProblem::kBadResolution, kResolutionSection, kResolutionKey, *saved);
       }
       // A Planinfo.ini may hold any number there; only 0 to 3 name a resolution.
       layout.resolution_index = ResolutionName(*index).empty() ? -1 : *index;
@@ -171,10 +154,11 @@ ProfileBatch LayoutBatch(const WallLayout& layout) {
   batch.Write(kLayoutSection, kModelKey, std::to_string(layout.model_code));
   const std::string_view resolution = ResolutionName(layout.resolution_index);
   if (resolution.empty()) {
-    batch.DeleteKey(kLayoutSection, kResolutionKey).DeleteKey(kOutFormatSection, kOutFormatKey);
+    batch.DeleteKey(kLayoutSection, kLayoutResolutionKey)
+        .DeleteKey(kResolutionSection, kResolutionKey);
   } else {
-    batch.Write(kLayoutSection, kResolutionKey, resolution)
-        .Write(kOutFormatSection, kOutFormatKey, std::to_string(layout.resolution_index));
+    batch.Write(kLayoutSection, kLayoutResolutionKey, resolution)
+        .Write(kResolutionSection, kResolutionKey, std::to_string(layout.resolution_index));
   }
   batch.Write(kLayoutSection, kTimeKey, layout.read_at);
   for (int mode = 0; mode < kLayoutModes; ++mode) {

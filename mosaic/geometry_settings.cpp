@@ -7,23 +7,11 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kResolutionSection = "OUTFORMAT";
-constexpr std::string_view kResolutionKey = "OutFormat";
 constexpr std::string_view kDefaultResolution = "1";
 constexpr std::string_view kDefaultInput = "128,128,0,0";
 constexpr std::string_view kDefaultOutput = "1024,768,0,0";
 // The Windows program read each entry into a buffer of 260, which holds one character less.
 constexpr std::size_t kEntryMaxChars = 259;
-
-std::string ModeSection(int mode) {
-  return "MODE" + std::to_string(mode);
-}
-std::string InputKey(int channel) {
-  return "In" + std::to_string(channel);
-}
-std::string OutputKey(int channel) {
-  return "Out" + std::to_string(channel);
-}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -49,12 +37,22 @@ WindowTexts SplitWindow(std::string_view value) {
   return pieces;
 }
 
+}  // namespace
+
+std::string ModeSection(int mode) {
+  return "MODE" + std::to_string(mode);
+}
+std::string InputKey(int channel) {
+  return "In" + std::to_string(channel);
+}
+std::string OutputKey(int channel) {
+  return "Out" + std::to_string(channel);
+}
+
 std::string WindowValue(const WindowGeometry& window) {
   return std::to_string(window.width) + ',' + std::to_string(window.height) + ',' +
          std::to_string(window.hstart) + ',' + std::to_string(window.vstart);
 }
-
-}  // namespace
 
 ChannelTexts LoadChannelTexts(const PrivateProfile& profile, int mode, int channel) {
   const ProfileDocument document = profile.Load().document;

@@ -15,6 +15,16 @@ namespace tarvik {
 //   [MODE<m>]   Out<n>=<width>,<height>,<hstart>,<vstart>               default "1024,768,0,0"
 // for mosaic mode m and output channel n.
 
+// The names of those entries, and a window written as the file holds it, for whatever else keeps
+// windows in this form (wall layouts).
+inline constexpr std::string_view kResolutionSection = "OUTFORMAT";
+inline constexpr std::string_view kResolutionKey = "OutFormat";
+std::string ModeSection(int mode);
+std::string InputKey(int channel);
+std::string OutputKey(int channel);
+// "width,height,hstart,vstart", signed decimals without spaces.
+std::string WindowValue(const WindowGeometry& window);
+
 // One window as the file holds it: width, height, horizontal start, vertical start, each the
 // text between two commas as it stands (inner spaces kept, possibly empty).
 using WindowTexts = std::array<std::string, 4>;

@@ -86,6 +86,27 @@ std::optional<Reply> LineRefusal(LinkSession& session, const Scheduler& schedule
   return std::nullopt;
 }
 
+std::optional<Reply> TimerStartRefusal(LinkSession& session, const Scheduler& scheduler) {
+  if (scheduler.TimerRunning()) return AlreadyReply("the timer runs already");
+  if (std::optional<Reply> refusal = LineRefusal(session, scheduler)) return refusal;
+  if (!session.WorkersRunning()) {
+    return Reply::Error(503, "link-down", "not connected: Start needs the device");
+  }
+  return std::nullopt;
+}
+
+Reply ReplyOfTimerStart(Scheduler::StartResult result) {
+  switch (result) {
+    case Scheduler::StartResult::Started:
+      return Reply{};
+    case Scheduler::StartResult::NoKindTicked:
+      return Reply::Error(422, "no-kind-ticked", "no plan kind is ticked");
+    case Scheduler::StartResult::AlreadyRunning:
+      break;
+  }
+  return AlreadyReply("the timer runs already");
+}
+
 std::optional<Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler) {
   if (std::optional<Reply> refusal = LineRefusal(session, scheduler)) return refusal;
   if (!session.WorkersRunning() || !session.link_up()) {

@@ -22,6 +22,11 @@ remote::Reply EndingReply();
 remote::Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text);
 // The reply when the timer, a dialog or a connect sequence keeps the line from a verb.
 std::optional<remote::Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler);
+// Why a timer start is not made: it runs already (the boxes stay as they are, its list of today
+// is built), the line is held, or the program is not connected (Start needs the device).
+std::optional<remote::Reply> TimerStartRefusal(LinkSession& session, const Scheduler& scheduler);
+// The answer to the scheduler's StartTimer.
+remote::Reply ReplyOfTimerStart(Scheduler::StartResult result);
 // The same, or 503 link-down while the device does not answer: a wall-layout job needs it.
 std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler);
 

@@ -55,13 +55,9 @@ void WindowRemoteHost::Disconnect(ReplyDone done) {
 
 void WindowRemoteHost::StartTimer(std::optional<remote::TimerKinds> kinds, ReplyDone done) {
   OnWindow(std::move(done), [this, kinds](const ReplyDone& answer) {
-    // The boxes stay as they are while the timer runs: its list of today is built already.
-    if (scheduler_.TimerRunning()) return answer(AlreadyReply("the timer runs already"));
-    LinkSession& session = window_.session();
-    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
-    // The Start button is enabled only while the panel is, that is while connected.
-    if (!session.WorkersRunning()) {
-      return answer(Reply::Error(503, "link-down", "not connected: Start needs the device"));
+    // As the Start button, which is enabled only while the panel is, that is while connected.
+    if (std::optional<Reply> refusal = TimerStartRefusal(window_.session(), scheduler_)) {
+      return answer(*refusal);
     }
     if (kinds) {
       for (int kind = 0; kind < kPlanKinds; ++kind) {
@@ -72,15 +68,7 @@ void WindowRemoteHost::StartTimer(std::optional<remote::TimerKinds> kinds, Reply
     }
     auto result = Scheduler::StartResult::AlreadyRunning;
     window_.Block([this, &result] { result = scheduler_.StartTimer(); });
-    switch (result) {
-      case Scheduler::StartResult::Started:
-        return answer(Reply{});
-      case Scheduler::StartResult::NoKindTicked:
-        return answer(Reply::Error(422, "no-kind-ticked", "no plan kind is ticked"));
-      case Scheduler::StartResult::AlreadyRunning:
-        break;
-    }
-    answer(AlreadyReply("the timer runs already"));
+    answer(ReplyOfTimerStart(result));
   });
 }
 

@@ -269,25 +269,16 @@ void HeadlessService::Disconnect(ReplyDone done) {
 
 void HeadlessService::StartTimer(std::optional<remote::TimerKinds> kinds, ReplyDone done) {
   OnVerbsThread(std::move(done), [this, kinds](const ReplyDone& answer) {
-    if (scheduler_.TimerRunning()) return answer(AlreadyReply("the timer runs already"));
-    if (std::optional<Reply> refusal = LineRefusal(session_, scheduler_)) return answer(*refusal);
-    if (!session_.WorkersRunning()) {
-      return answer(Reply::Error(503, "link-down", "not connected: Start needs the device"));
+    if (std::optional<Reply> refusal = TimerStartRefusal(session_, scheduler_)) {
+      return answer(*refusal);
     }
     if (kinds) {
       for (int kind = 0; kind < kPlanKinds; ++kind)
         scheduler_.SetKindTicked(static_cast<PlanKind>(kind), (*kinds)[kind]);
     }
-    switch (scheduler_.StartTimer()) {
-      case Scheduler::StartResult::Started:
-        want_timer_ = true;
-        return answer(Reply{});
-      case Scheduler::StartResult::NoKindTicked:
-        return answer(Reply::Error(422, "no-kind-ticked", "no plan kind is ticked"));
-      case Scheduler::StartResult::AlreadyRunning:
-        break;
-    }
-    answer(AlreadyReply("the timer runs already"));
+    const Scheduler::StartResult result = scheduler_.StartTimer();
+    if (result == Scheduler::StartResult::Started) want_timer_ = true;
+    answer(ReplyOfTimerStart(result));
   });
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/system_clock.h"
 #include "tests/remote/http_client.h"
+#include "tests/support/free_port.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,19 +33,6 @@ using remote::testing::EventClient;
 using remote::testing::HttpResult;
 using remote::testing::Request;
 using Clock = std::chrono::steady_clock;
-
-// A port nobody listens on now.
-int FreePort(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A time of day `ahead` seconds from now, as the settings file pads it and as the log shows
 // it; none near midnight.
@@ -73,8 +61,8 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
       : folder_("tarvik-headless"),
         link_((folder_.path() / "tty").string()),
         settings_((folder_.path() / "Planinfo.ini").string()),
-        http_port_(FreePort(SOCK_STREAM)),
-        osc_port_(FreePort(SOCK_DGRAM)) {}
+        http_port_(testing::FreePort(SOCK_STREAM)),
+        osc_port_(testing::FreePort(SOCK_DGRAM)) {}
 
   void StartSimulator() {
     sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_});

@@ -38,6 +38,7 @@
 #include "remote/window/page_address.h"
 #include "remote/window/qr_code_view.h"
 #include "remote/window/remote_control_ids.h"
+#include "tests/support/free_port.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
@@ -46,19 +47,6 @@ namespace tarvik {
 namespace {
 
 namespace ids = remote_control;
-
-// A port nothing listens on now, of the socket type given.
-int FreePort(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-  ::close(fd);
-  return bound ? ntohs(address.sin_port) : 0;
-}
 
 // A TCP listener on loopback that keeps its port from anyone else while it lives.
 class PortTaker {
@@ -168,7 +156,7 @@ class RemoteControlTest : public ::testing::Test {
   void TurnOnWithOk(int http_port) {
     dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).setChecked(true);
     Box(ids::kHttpPortBox).setText(QString::number(http_port));
-    Box(ids::kOscPortBox).setText(QString::number(FreePort(SOCK_DGRAM)));
+    Box(ids::kOscPortBox).setText(QString::number(testing::FreePort(SOCK_DGRAM)));
     Click(ids::kOkButton);
   }
 
@@ -392,7 +380,7 @@ TEST_F(RemoteControlTest, OkSavesTheSectionAndStartsOrStopsTheService) {
   // Nothing asked for the token yet: no file.
   EXPECT_FALSE(std::filesystem::exists("remote-token"));
 
-  const int port = FreePort(SOCK_STREAM);
+  const int port = testing::FreePort(SOCK_STREAM);
   TurnOnWithOk(port);
   EXPECT_EQ(Problem(), "");
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
@@ -429,14 +417,14 @@ TEST_F(RemoteControlTest, APortInUseIsSaidAndTheDialogStaysOpen) {
   EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), "Not listening");
 
   // A free port then takes.
-  TurnOnWithOk(FreePort(SOCK_STREAM));
+  TurnOnWithOk(testing::FreePort(SOCK_STREAM));
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_TRUE(ProgramOf(*window_).remote_service().Listening());
 }
 
 TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyTheNewOne) {
   Open();
-  const int port = FreePort(SOCK_STREAM);
+  const int port = testing::FreePort(SOCK_STREAM);
   TurnOnWithOk(port);
   ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
   const std::string old_token = TokenInFile();
