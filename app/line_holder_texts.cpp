@@ -1,0 +1,25 @@
+#include "app/line_holder_texts.h"
+
+namespace tarvik {
+
+Bilingual LineHolderText(LineHolder holder) {
+  switch (holder) {
+    case LineHolder::Timer:
+      return {"定时计划", "the timed plans"};
+    case LineHolder::Program:
+      return {"定时设置窗口", "the Program dialog"};
+    case LineHolder::MosaicSetup:
+      return {"拼接设置窗口", "Mosaic Setup"};
+    case LineHolder::FastMosaic:
+      return {"快速拼接窗口", "Fast Mosaic"};
+    case LineHolder::Tray:
+      return {"托盘中的窗口", "the window in the notification area"};
+    case LineHolder::WallLayouts:
+      return {"墙面布局", "the wall layouts"};
+    case LineHolder::Link:
+      break;
+  }
+  return {"连接过程", "the connection"};
+}
+
+}  // namespace tarvik

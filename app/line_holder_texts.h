@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/language.h"
+#include "app/line_owner.h"
+
+namespace tarvik {
+
+// Who holds the line, as an operator reads it: the window's status line, the page and remote
+// control's answers ("the line is held by the timed plans"). Remote control's machine-readable
+// id of a holder is another thing ("timer", "wall-layouts").
+Bilingual LineHolderText(LineHolder holder);
+
+}  // namespace tarvik
