@@ -84,9 +84,9 @@ class PanelPresenter {
 
   ChangeSignal changes_;
   mutable std::mutex summary_mutex_;
-  DeviceSummary summary_;    // guarded by summary_mutex_
-  std::string status_text_;     // guarded by summary_mutex_
-  StatusTexts status_texts_;    // guarded by summary_mutex_
+  DeviceSummary summary_;     // guarded by summary_mutex_
+  std::string status_text_;   // guarded by summary_mutex_
+  StatusTexts status_texts_;  // guarded by summary_mutex_
 
   // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
   mutable std::mutex blink_mutex_;

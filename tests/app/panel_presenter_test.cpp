@@ -496,12 +496,14 @@ TEST_F(PanelPresenterTest, TheStatusLineIsKeptInBothLanguages) {
     StatusTexts both;
   };
   const Case cases[] = {
-      {"a link text", [](PanelPresenter& p) { p.ShowLinkText(link_texts::kLinkLost); },
+      {"a link text",
+       [](PanelPresenter& p) { p.ShowLinkText(link_texts::kLinkLost); },
        {"请检查通讯 ", "Please check the communication"}},
       {"a command answered",
        [](PanelPresenter& p) { p.ShowLinkResult("", TransactResult::Replied); },
        {"操作成功", "Successful "}},
-      {"a text as given", [](PanelPresenter& p) { p.ShowLinkResult("  ", TransactResult::Replied); },
+      {"a text as given",
+       [](PanelPresenter& p) { p.ShowLinkResult("  ", TransactResult::Replied); },
        {"  ", "  "}},
       {"a port that could not be opened",
        [](PanelPresenter& p) { p.ShowOpenFailure(OpenFailure::kBusy); },

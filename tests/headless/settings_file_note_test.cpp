@@ -24,11 +24,11 @@ TEST(SettingsFileNoteTest, NamesTheFileAndWhetherItsChangesAreKept) {
   };
   const Case cases[] = {
       {file, "settings file " + file.string() + ": writable"},
-      {folder.path() / "new.ini",
-       "settings file " + (folder.path() / "new.ini").string() +
-           " (not there yet): the first change makes it"},
-      {folder.path() / "folder.ini", "settings file " + (folder.path() / "folder.ini").string() +
-                                         ": not writable (Is a directory): changes will not be kept"},
+      {folder.path() / "new.ini", "settings file " + (folder.path() / "new.ini").string() +
+                                      " (not there yet): the first change makes it"},
+      {folder.path() / "folder.ini",
+       "settings file " + (folder.path() / "folder.ini").string() +
+           ": not writable (Is a directory): changes will not be kept"},
       {file / "Planinfo.ini", "settings file " + (file / "Planinfo.ini").string() +
                                   " (not there yet): not writable (" + file.string() +
                                   ": Not a directory): changes will not be kept"},

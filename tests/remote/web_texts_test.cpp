@@ -41,9 +41,9 @@ std::string Quoted(std::string_view text) {
 
 TEST(WebTextsTest, TheHoldersAreNamedAsTheWindowNamesThem) {
   std::string expected;
-  for (LineHolder holder : {LineHolder::Timer, LineHolder::Program, LineHolder::MosaicSetup,
-                            LineHolder::FastMosaic, LineHolder::Tray, LineHolder::WallLayouts,
-                            LineHolder::Link}) {
+  for (LineHolder holder :
+       {LineHolder::Timer, LineHolder::Program, LineHolder::MosaicSetup, LineHolder::FastMosaic,
+        LineHolder::Tray, LineHolder::WallLayouts, LineHolder::Link}) {
     const Bilingual text = LineHolderText(holder);
     expected += "  " + Quoted(HolderName(holder)) + ": [" + Quoted(text.chinese) + ", " +
                 Quoted(text.english) + "],\n";
