@@ -179,11 +179,17 @@ describe('browser panel', () => {
     }
   });
 
+  // A page in a browser context of its own, showing the device.
+  async function ownPage(locale) {
+    const context = await browser.newContext({ locale });
+    const own = await context.newPage();
+    await own.goto(rig.pageUrl());
+    await inPage(own, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    return { context, own };
+  }
+
   test('the page in Chinese shows the status line in Chinese, with the window\'s text', async () => {
-    const context = await browser.newContext({ locale: 'zh-CN' });
-    const chinese = await context.newPage();
-    await chinese.goto(rig.pageUrl());
-    await inPage(chinese, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    const { context, own: chinese } = await ownPage('zh-CN');
     await chinese.getByRole('button', { name: 'DVI' }).click();
     await inPage(chinese, 'the outcome', () => document.querySelector('#outcome').textContent === 'DVI：设备已应答', null, 5000);
     await inPage(chinese, 'the status line', () => document.querySelector('#status-text').textContent === '操作成功', null, 3000);
@@ -194,10 +200,7 @@ describe('browser panel', () => {
   });
 
   test('Forget token leaves the browser without it and asks for it again', async () => {
-    const context = await browser.newContext({ locale: 'en-US' });
-    const forgetting = await context.newPage();
-    await forgetting.goto(rig.pageUrl());
-    await inPage(forgetting, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    const { context, own: forgetting } = await ownPage('en-US');
     await forgetting.getByRole('button', { name: 'Forget token' }).click();
     await inPage(forgetting, 'the token form', () => !document.querySelector('#token-form').hidden, null, 3000);
     assert.equal(await forgetting.locator('#token-message').textContent(), 'Enter the remote control token');
