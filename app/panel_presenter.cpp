@@ -320,18 +320,22 @@ void PanelPresenter::Blink(Clock& clock, std::stop_token stop) {
 }
 
 void PanelPresenter::ShowLinkText(const Bilingual& text) {
-  SetStatusLine(text.In(language_));
+  SetStatusLine(text);
 }
 
 void PanelPresenter::ShowOpenFailure(OpenFailure cause) {
-  SetStatusLine(port_texts::OpenPortFailedText(cause, language_));
+  const std::string chinese = port_texts::OpenPortFailedText(cause, Language::Chinese);
+  const std::string english = port_texts::OpenPortFailedText(cause, Language::English);
+  SetStatusLine({chinese, english});
 }
 
-void PanelPresenter::SetStatusLine(std::string_view text) {
-  view_.SetText(ids::kStatusLine, text);
+void PanelPresenter::SetStatusLine(const Bilingual& text) {
+  const std::string_view shown = text.In(language_);
+  view_.SetText(ids::kStatusLine, shown);
   {
     std::lock_guard lock(summary_mutex_);
-    status_text_ = text;
+    status_text_ = shown;
+    status_texts_ = {std::string(text.chinese), std::string(text.english)};
   }
   changes_.Notify();
 }
@@ -341,13 +345,18 @@ std::string PanelPresenter::StatusText() const {
   return status_text_;
 }
 
+StatusTexts PanelPresenter::StatusInBothLanguages() const {
+  std::lock_guard lock(summary_mutex_);
+  return status_texts_;
+}
+
 void PanelPresenter::ShowLinkResult(std::string_view text, TransactResult result) {
   if (text.empty()) {
     // 255 (not written) is -1 as a signed byte: a failure like no reply.
     const bool replied = static_cast<std::int8_t>(result) > 0;
-    text = (replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed).In(language_);
+    return SetStatusLine(replied ? link_texts::kCommandSucceeded : link_texts::kCommandFailed);
   }
-  SetStatusLine(text);
+  SetStatusLine({text, text});
 }
 
 void PanelPresenter::EnablePanelControls(bool on) {

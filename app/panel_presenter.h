@@ -17,6 +17,12 @@
 
 namespace tarvik {
 
+struct StatusTexts {
+  std::string chinese;
+  std::string english;
+  bool operator==(const StatusTexts&) const = default;
+};
+
 // What the processor's reports do to the main window: the panel state, the indicators and which
 // of them blink, the brightness list, the model text, the info and status lines, the mode
 // interlock, and the controls that follow the link. Everything is written through the view.
@@ -36,6 +42,9 @@ class PanelPresenter {
   std::set<ControlId> Blinking() const;
   // The status line's last text, in the language it was written in.
   std::string StatusText() const;
+  // The same text in both languages, for a face that shows its own language (the page); a text
+  // written as given is the same in both.
+  StatusTexts StatusInBothLanguages() const;
   // Moved on by every report and every text of the status line.
   ChangeSignal& changes() { return changes_; }
 
@@ -67,7 +76,7 @@ class PanelPresenter {
 
  private:
   class StatusDecode;
-  void SetStatusLine(std::string_view text);
+  void SetStatusLine(const Bilingual& text);
 
   ControlView& view_;
   const LanguageFlag& language_;
@@ -75,8 +84,9 @@ class PanelPresenter {
 
   ChangeSignal changes_;
   mutable std::mutex summary_mutex_;
-  DeviceSummary summary_;    // guarded by summary_mutex_
-  std::string status_text_;  // guarded by summary_mutex_
+  DeviceSummary summary_;     // guarded by summary_mutex_
+  std::string status_text_;   // guarded by summary_mutex_
+  StatusTexts status_texts_;  // guarded by summary_mutex_
 
   // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
   mutable std::mutex blink_mutex_;

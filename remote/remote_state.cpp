@@ -29,6 +29,13 @@ json FirmwareOrNull(int version) {
   return version < 0 ? json(nullptr) : json(FirmwareText(version));
 }
 
+// The window's status texts carry the original program's stray spaces ("Successful ", "  ").
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 void AddPlan(json& body, std::string_view half, const PlanView& plan) {
   const std::string prefix = "plan_" + std::string(half) + "_";
   const auto text_or_null = [&plan](const std::string& text) {
@@ -56,6 +63,7 @@ State ReadState(LinkSession& session, const Host& host) {
   state.main_source = session.panel_state().main_source;
   state.second_source = session.panel_state().second_source;
   state.status_text = session.presenter().StatusText();
+  state.status_texts = session.presenter().StatusInBothLanguages();
   state.sources_workable = !SourceSwitchRefused(session.panel_state());
   state.pop_offered = session.panel_state().pop_offered;
   state.timer = host.Timer();
@@ -108,7 +116,9 @@ json StateJson(const State& state) {
                      : json(nullptr)},
       {"brightness", KnownOrNull(device.brightness_level)},
       {"mosaic_mode", device.firmware_version >= 0 ? json(int{device.mosaic_mode}) : json(nullptr)},
-      {"status_text", state.status_text},
+      {"status_text", Trimmed(state.status_text)},
+      {"status_text_zh", Trimmed(state.status_texts.chinese)},
+      {"status_text_en", Trimmed(state.status_texts.english)},
       {"timer_running", state.timer.running},
       {"timer_carried_out", state.timer.carried_out},
   };

@@ -25,6 +25,7 @@ struct State {
   int main_source = -1;  // SourceCode
   int second_source = -1;
   std::string status_text;
+  StatusTexts status_texts;  // the same line in both languages, for the page
   // What the panel offers now: the source buttons' rule, and POP, which waits for the PIP
   // window's source.
   bool sources_workable = true;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/serial_port_list.h"
+#include "programs/headless/settings_file_note.h"
 #include "programs/remote_verbs.h"
 #include "remote/remote_token.h"
 
@@ -68,6 +69,7 @@ std::string HeadlessService::Start() {
   const LoadedConnectSettings loaded = LoadConnectSettings(profile_);
   settings_ = loaded.settings;
   if (!loaded.read) log_.Line("the settings file " + profile_.path().string() + " cannot be read");
+  log_.Line(SettingsFileNote(profile_.path()));
   session_.device_id() = settings_.device_id;
   {
     std::lock_guard lock(port_mutex_);

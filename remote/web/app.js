@@ -1,13 +1,13 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
-import { TEXTS, fill } from './texts.js';
+import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 
 const TOKEN_KEY = 'tarvik.token';
 const LANGUAGE_KEY = 'tarvik.language';
 const TWO_PICTURES = new Set(['PIP', 'POP', 'Text']);
 const OFFERED = { PIP: 'pip_offered', POP: 'pop_offered', Text: 'text_offered' };
-// The identity report that carries the level comes about every 1.6 s: until it does, the page
-// shows (and steps from) the level it sent last.
+// The identity report that carries the level comes once a poll cycle (2 s): until it does, the
+// page shows (and steps from) the level it sent last.
 const SENT_LEVEL_HOLD_MS = 2500;
 const RETRY_MS = [1000, 2000, 4000, 5000];
 
@@ -16,6 +16,7 @@ const $$ = (selector) => [...document.querySelectorAll(selector)];
 
 const ui = {
   link: $('#link'),
+  held: $('#held'),
   port: $('#port'),
   model: $('#model'),
   firmware: $('#firmware'),
@@ -23,10 +24,13 @@ const ui = {
   tokenForm: $('#token-form'),
   tokenMessage: $('#token-message'),
   tokenInput: $('#token-input'),
+  forgetToken: $('#forget-token'),
   outcome: $('#outcome'),
   panel: $('#panel'),
   sources: $$('[data-source]'),
   effects: $$('[data-effect]'),
+  whySources: $('#why-sources'),
+  whyEffects: $('#why-effects'),
   modes: $$('[data-mode]'),
   slider: $('#brightness'),
   level: $('#brightness-value'),
@@ -36,6 +40,7 @@ const ui = {
   start: $('#start'),
   stop: $('#stop'),
   timerState: $('#timer-state'),
+  timerNote: $('#timer-note'),
   plans: $$('[data-plan]'),
   statusText: $('#status-text'),
   languages: { zh: $('#lang-zh'), en: $('#lang-en') },
@@ -95,6 +100,11 @@ function t(key) {
   return TEXTS[language][key] ?? TEXTS.en[key] ?? key;
 }
 
+function holderName(id) {
+  const names = HOLDERS[id];
+  return names ? names[language === 'zh' ? 0 : 1] : id;
+}
+
 function applyLanguage() {
   document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
   document.title = t('title');
@@ -120,10 +130,10 @@ function askToken(wrong) {
   render();
 }
 
-function forgetToken() {
+function forgetToken(wrong) {
   token = null;
   store(TOKEN_KEY, null);
-  askToken(true);
+  askToken(wrong);
 }
 
 // --- events ---
@@ -172,7 +182,7 @@ function openEvents() {
     if (socket !== ws) return;
     socket = null;
     if (refused) {
-      forgetToken();
+      forgetToken(true);
       return;
     }
     serverLost = true;
@@ -191,11 +201,11 @@ function retryNow() {
 // --- presses ---
 
 function outcomeText(code, detail) {
-  if (code === 'refused') return fill(t('refused'), detail.message ?? detail.rule ?? '');
-  if (code === 'line-held') {
-    const holder = detail.held_by;
-    return fill(t('line-held'), TEXTS[language].holders[holder] ?? holder ?? '');
+  if (code === 'refused') {
+    if (detail.rule === 'mode-interlock') return fill(t('refused'), t('mode-interlock'));
+    return fill(t('refused'), RULES[detail.rule] ?? detail.message ?? detail.rule ?? '');
   }
+  if (code === 'line-held') return fill(t('line-held'), holderName(detail.held_by ?? ''));
   if (code in TEXTS[language] && code !== 'other') return t(code);
   return fill(t('other'), detail.message ?? code);
 }
@@ -213,7 +223,9 @@ function showOutcome() {
   ui.outcome.dataset.kind = outcome.kind;
 }
 
-async function press(label, path, body = {}) {
+// `done` names what an answered press did when it was no exchange with the device (the timer's
+// verbs); an answer that it had been so already says so.
+async function press(label, path, body = {}, done = 'ok') {
   const count = ++pressCount;
   const show = (kind, code, detail = {}) => {
     // A later press's outcome is the one the operator waits for.
@@ -236,9 +248,10 @@ async function press(label, path, body = {}) {
     show('error', 'unreachable');
     return null;
   }
-  const code = answer.code ?? (response.ok ? 'ok' : `http-${response.status}`);
+  let code = answer.code ?? (response.ok ? 'ok' : `http-${response.status}`);
+  if (code === 'ok' && done !== 'ok') code = answer.already ? `${done}-already` : done;
   show(response.ok ? 'ok' : 'error', code, answer);
-  if (response.status === 401) forgetToken();
+  if (response.status === 401) forgetToken(true);
   return response.ok;
 }
 
@@ -277,17 +290,29 @@ function linkKind(s) {
   return 'down';
 }
 
+// Why a control of the display mode is greyed while the rest of the panel is offered: the
+// panel's own rule, as it would refuse the press.
+function effectWhy(effect, s) {
+  const twoPictures = s.effect === 'PIP' || s.effect === 'POP';
+  if (effect === 'PIP') return RULES['exit-text-first'];
+  if (effect === 'POP') return s.effect === 'PIP' ? t('mode-interlock') : RULES['enter-pip-first'];
+  if (effect === 'Text') return twoPictures ? RULES['exit-pip-first'] : null;
+  return null;
+}
+
 function render() {
   const live = state !== null && !serverLost;
   const s = state ?? {};
   const panel = live && s.panel_enabled === true;
+  // What the lamps say holds only while the device answers: a lost link leaves them unknown.
+  const known = live && s.link_up === true;
 
   ui.serverLost.hidden = !serverLost;
-  let link = linkText(state);
-  if (state && s.line_held_by && s.line_held_by !== 'link') {
-    link += ` · ${fill(t('heldBy'), TEXTS[language].holders[s.line_held_by] ?? s.line_held_by)}`;
-  }
-  ui.link.textContent = link;
+  ui.forgetToken.hidden = token === null;
+  ui.link.textContent = linkText(state);
+  const holder = state && s.line_held_by && s.line_held_by !== 'link' ? s.line_held_by : null;
+  ui.held.textContent = holder ? fill(t('heldBy'), holderName(holder)) : '';
+  ui.held.hidden = holder === null;
   ui.link.dataset.link = serverLost || !ui.tokenForm.hidden ? 'none' : linkKind(state);
   ui.port.textContent = s.port ?? '';
   ui.port.title = s.port ?? '';
@@ -297,26 +322,37 @@ function render() {
   const second = TWO_PICTURES.has(s.effect) ? s.second_source : null;
   for (const button of ui.sources) {
     const name = button.dataset.source;
-    const lamp = name === s.source ? 'active' : name === second ? 'second' : 'off';
+    let lamp = name === s.source ? 'active' : name === second ? 'second' : 'off';
+    if (!known) lamp = 'unknown';
     button.disabled = !(live && s.sources_workable === true);
     setPressed(button, lamp === 'active');
     button.dataset.lamp = lamp;
     button.lastElementChild.textContent = lamp === 'second' ? t('second') : '';
   }
+  const sourcesWhy = panel && s.sources_workable !== true ? RULES['not-workable'] : '';
+  ui.whySources.textContent = sourcesWhy;
+  ui.whySources.hidden = !sourcesWhy;
 
+  const effectsWhy = [];
   for (const button of ui.effects) {
     const effect = button.dataset.effect;
     const field = OFFERED[effect];
-    button.disabled = !(panel && (field === undefined || s[field] === true));
-    setPressed(button, effect === s.effect);
+    const offered = field === undefined || s[field] === true;
+    button.disabled = !(panel && offered);
+    setPressed(button, known && effect === s.effect);
+    const why = panel && !offered ? effectWhy(effect, s) : null;
+    if (why) effectsWhy.push(`${effect}: ${why}`);
+    button.title = why ?? '';
   }
+  ui.whyEffects.textContent = effectsWhy.join(' · ');
+  ui.whyEffects.hidden = effectsWhy.length === 0;
 
   for (const button of ui.modes) {
     button.disabled = !panel;
-    setPressed(button, Number(button.dataset.mode) === s.mosaic_mode);
+    setPressed(button, known && Number(button.dataset.mode) === s.mosaic_mode);
   }
 
-  const level = shownLevel();
+  const level = known ? shownLevel() : null;
   if (!sliding) ui.slider.value = String(level ?? 0);
   ui.level.textContent = level === null ? '–' : String(sliding ? ui.slider.value : level);
   ui.slider.disabled = !panel;
@@ -334,6 +370,7 @@ function render() {
   ui.stop.disabled = !running;
   ui.timerState.textContent = state ? t(s.timer_running ? 'timerRunning' : 'timerStopped') : '';
   ui.timerState.dataset.running = String(s.timer_running === true);
+  ui.timerNote.hidden = !(running && s.plan_current_time === null && s.plan_next_time === null);
   for (const list of ui.plans) {
     const half = list.dataset.plan;
     for (const cell of list.querySelectorAll('[data-field]')) {
@@ -341,8 +378,9 @@ function render() {
       cell.textContent = value === null ? '–' : cell.dataset.field === 'status' ? t(value) : value;
     }
   }
-  ui.statusText.textContent = s.status_text ?? '';
-  ui.statusText.parentElement.hidden = !s.status_text;
+  const status = s[`status_text_${language}`] ?? s.status_text ?? '';
+  ui.statusText.textContent = status;
+  ui.statusText.parentElement.hidden = !status;
 }
 
 // --- wiring ---
@@ -372,9 +410,14 @@ ui.brighter.addEventListener('click', () => sendLevel((shownLevel() ?? 0) + 1));
 for (const box of ui.kinds) box.addEventListener('change', () => (kindsTouched = true));
 ui.start.addEventListener('click', async () => {
   const kinds = ui.kinds.filter((box) => box.checked).map((box) => box.dataset.kind);
-  if (await press(() => t('start'), 'timer/start', { kinds })) kindsTouched = false;
+  if (await press(() => t('start'), 'timer/start', { kinds }, 'timer-started')) kindsTouched = false;
 });
-ui.stop.addEventListener('click', () => press(() => t('stop'), 'timer/stop'));
+ui.stop.addEventListener('click', () => press(() => t('stop'), 'timer/stop', {}, 'timer-stopped'));
+ui.forgetToken.addEventListener('click', () => {
+  outcome = null;
+  showOutcome();
+  forgetToken(false);
+});
 for (const [code, button] of Object.entries(ui.languages)) {
   button.addEventListener('click', () => {
     language = code;

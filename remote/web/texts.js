@@ -1,6 +1,30 @@
 // The page's words in both languages. Where the main window has a text, it is the main window's
 // (app/language_texts.cpp, schedule/timer_panel.cpp, app/panel_presenter.cpp), so an operator
-// finds the same words on the wall and in the rack.
+// finds the same words on the wall and in the rack. The status line comes in both languages with
+// the state (status_text_zh, status_text_en).
+
+// Who holds the line, by the state's id, as the window names it: [Chinese, English]. Written out
+// here and held to the window's table (app/line_holder_texts.cpp) by web_texts_test.
+export const HOLDERS = {
+  'timer': ['定时计划', 'the timed plans'],
+  'program': ['定时设置窗口', 'the Program dialog'],
+  'mosaic-setup': ['拼接设置窗口', 'Mosaic Setup'],
+  'fast-mosaic': ['快速拼接窗口', 'Fast Mosaic'],
+  'tray': ['托盘中的窗口', 'the window in the notification area'],
+  'wall-layouts': ['墙面布局', 'the wall layouts'],
+  'link': ['连接过程', 'the connection'],
+};
+
+// Why the panel refuses a press, by the rule's name in remote control's answers: the window's
+// own words, English in both languages as there. Held to the panel (app/control_panel.cpp) by
+// web_texts_test.
+export const RULES = {
+  'not-workable': 'Not Workable',
+  'exit-text-first': 'Please Exit Text Firstly.',
+  'enter-pip-first': 'Please Enter  PIP Firstly.',
+  'exit-pip-first': 'Please Exit  PIP Firstly.',
+  'exit-pop-first': 'Please Exit  POP Firstly.',
+};
 
 export const TEXTS = {
   zh: {
@@ -33,6 +57,7 @@ export const TEXTS = {
     done: '成功',
     timerRunning: '运行中',
     timerStopped: '未启动',
+    noPlanWaiting: '所选定时器里没有待执行的计划',
     second: '（第二画面）',
     linkUp: '已连接',
     linkLost: '连接中断，正在重试',
@@ -43,31 +68,29 @@ export const TEXTS = {
     serverLost: '与服务器断开，正在重连…',
     tokenAsk: '请输入远程控制令牌',
     tokenWrong: '令牌不对，请重新输入',
-    tokenHint: '令牌在程序的“远程控制”对话框里。',
+    tokenHint: '窗口程序在“远程控制”对话框里显示令牌；服务的令牌在 /etc/tarvik-control/remote-token 文件里。',
     tokenLabel: '令牌',
     tokenOk: '确定',
+    forgetToken: '忘记令牌',
     sending: '发送中…',
     ok: '设备已应答',
+    'timer-started': '定时器已启动',
+    'timer-started-already': '定时器已在运行',
+    'timer-stopped': '定时器已停止',
+    'timer-stopped-already': '定时器没有在运行',
     'device-busy': '设备忙，请稍后再试',
     'no-reply': '设备无应答',
     'not-sent': '串口一直忙，命令未发送',
     refused: '被拒绝：{0}',
     'line-held': '串口被{0}占用',
     superseded: '已被后一个命令取代',
+    'mode-interlock': 'POP 要等画中画窗口有信号',
     'link-down': '未连接设备',
     unauthorized: '令牌不对',
     'no-kind-ticked': '请选定要启动的定时器',
     'too-many-requests': '请求太多，请稍后',
     unreachable: '连不上服务器',
     other: '出错：{0}',
-    holders: {
-      timer: '定时器',
-      program: '设置定时器',
-      'mosaic-setup': '拼接设置',
-      'fast-mosaic': '快速拼接',
-      tray: '托盘',
-      link: '连接',
-    },
   },
   en: {
     title: 'Tarvik Control',
@@ -99,6 +122,7 @@ export const TEXTS = {
     done: 'Success',
     timerRunning: 'running',
     timerStopped: 'stopped',
+    noPlanWaiting: 'No plan waiting in the ticked kinds',
     second: ' (second picture)',
     linkUp: 'Connected',
     linkLost: 'Link lost, retrying',
@@ -109,31 +133,29 @@ export const TEXTS = {
     serverLost: 'Lost the server, reconnecting…',
     tokenAsk: 'Enter the remote control token',
     tokenWrong: 'Wrong token: enter it again',
-    tokenHint: 'The program shows it in its Remote control dialog.',
+    tokenHint: 'The window shows it in its Remote control dialog; the service keeps it in /etc/tarvik-control/remote-token.',
     tokenLabel: 'Token',
     tokenOk: 'OK',
+    forgetToken: 'Forget token',
     sending: 'sending…',
     ok: 'answered',
+    'timer-started': 'the timer runs',
+    'timer-started-already': 'the timer runs already',
+    'timer-stopped': 'the timer stopped',
+    'timer-stopped-already': 'the timer was not running',
     'device-busy': 'device busy, try again',
     'no-reply': 'no reply from the device',
     'not-sent': 'not sent: the line stayed busy',
     refused: 'refused: {0}',
     'line-held': 'the line is held by {0}',
     superseded: 'superseded by a later command',
+    'mode-interlock': 'POP waits for the PIP window to show a source',
     'link-down': 'link down',
     unauthorized: 'wrong token',
     'no-kind-ticked': 'tick a kind of timer first',
     'too-many-requests': 'too many requests, wait a moment',
     unreachable: 'server not reachable',
     other: 'error: {0}',
-    holders: {
-      timer: 'the timer',
-      program: 'Program',
-      'mosaic-setup': 'Mosaic Setup',
-      'fast-mosaic': 'FastMosaic',
-      tray: 'the tray',
-      link: 'the link',
-    },
   },
 };
 

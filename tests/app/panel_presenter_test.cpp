@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/link_texts.h"
 #include "app/main_window_ids.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/virtual_clock.h"
@@ -484,6 +485,40 @@ TEST_F(PanelPresenterTest, AReportDuringAFlashDecidesTheIndicatorsItChanged) {
     presenter.Blink(clock, {});
     for (const auto& [id, visible] : c.after)
       EXPECT_EQ(view.Visible(id), visible) << id;
+  }
+}
+
+// The window shows its language; the page shows the line in its own, whatever the window's.
+TEST_F(PanelPresenterTest, TheStatusLineIsKeptInBothLanguages) {
+  struct Case {
+    const char* what;
+    std::function<void(PanelPresenter&)> write;
+    StatusTexts both;
+  };
+  const Case cases[] = {
+      {"a link text",
+       [](PanelPresenter& p) { p.ShowLinkText(link_texts::kLinkLost); },
+       {"请检查通讯 ", "Please check the communication"}},
+      {"a command answered",
+       [](PanelPresenter& p) { p.ShowLinkResult("", TransactResult::Replied); },
+       {"操作成功", "Successful "}},
+      {"a text as given",
+       [](PanelPresenter& p) { p.ShowLinkResult("  ", TransactResult::Replied); },
+       {"  ", "  "}},
+      {"a port that could not be opened",
+       [](PanelPresenter& p) { p.ShowOpenFailure(OpenFailure::kBusy); },
+       {"打开串口失败：串口被其他程序占用", "Open Com Port fail: busy, held by another program"}},
+  };
+  for (const Language shown : {Language::Chinese, Language::English}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (shown == Language::Chinese ? " (Chinese)" : ""));
+      language_ = shown;
+      c.write(presenter_);
+      EXPECT_EQ(presenter_.StatusInBothLanguages(), c.both);
+      const std::string& in_window = shown == Language::Chinese ? c.both.chinese : c.both.english;
+      EXPECT_EQ(presenter_.StatusText(), in_window);
+      EXPECT_EQ(view_.Text(ids::kStatusLine), in_window);
+    }
   }
 }
 

@@ -25,12 +25,18 @@ test('the simulator stopped shows the link lost; started again on its path bring
   await inPage(page, 'the link lost', () => document.querySelector('#link').dataset.link === 'lost', null, 15000);
   assert.equal(await page.locator('#link').textContent(), 'Link lost, retrying');
   assert.equal(await page.getByRole('button', { name: 'HDMI' }).isDisabled(), true);
+  // The lamps the device last lit are no longer known.
+  const lamps = () => page.evaluate(() => [...document.querySelectorAll('[data-source]')].map((b) => b.dataset.lamp));
+  assert.deepEqual(await lamps(), Array(7).fill('unknown'));
+  assert.equal(await page.locator('main [aria-pressed="true"]').count(), 0);
+  assert.equal(await page.locator('#brightness-value').textContent(), '–');
   assert.equal(await page.locator('#server-lost').isHidden(), true);
 
   // The program reopens the port once a second.
   await rig.startSimulator();
   await inPage(page, 'the link up again', () => document.querySelector('#link').dataset.link === 'up', null, 15000);
   assert.equal(await page.getByRole('button', { name: 'HDMI' }).isEnabled(), true);
+  await inPage(page, 'a lamp lit again', () => document.querySelector('[data-lamp="active"]') !== null, null, 5000);
 });
 
 test('the program gone shows the server lost; the page reconnects by itself', async () => {

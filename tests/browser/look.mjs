@@ -5,6 +5,8 @@
 import { Rig, inPage, launchBrowser } from './rig.js';
 
 const folder = process.argv[2] || '/tmp';
+// How far the page scrolls sideways: 0 at every width.
+const sideways = (page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 const rig = await Rig.start();
 const browser = await launchBrowser();
 try {
@@ -21,7 +23,7 @@ try {
       await inPage(page, 'an outcome', () => document.querySelector('#outcome').dataset.kind !== 'pending', null, 5000);
       const file = `${folder}/page-${width}-${language}.png`;
       await page.screenshot({ path: file, fullPage: true });
-      console.log(file);
+      console.log(file, 'sideways', await sideways(page));
       await context.close();
     }
   }
@@ -37,6 +39,7 @@ try {
     await page.waitForTimeout(1500);
     console.log(JSON.stringify(await rig.state()));
     await page.screenshot({ path: `${folder}/page-360-en-pip.png`, fullPage: true });
+    console.log('PIP: sideways', await sideways(page));
     await rig.api('effect', { effect: 'Cut' });
     await context.close();
   }
@@ -54,6 +57,7 @@ try {
     await rig.api('timer/start', { kinds: ['day'] });
     await inPage(page, 'greyed', () => document.querySelector('[data-source="V1"]').disabled, null, 5000);
     await page.screenshot({ path: `${folder}/page-360-zh-timer.png`, fullPage: true });
+    console.log('timer held the line: sideways', await sideways(page));
     await rig.api('timer/stop', {});
     await context.close();
   }

@@ -41,6 +41,7 @@ describe('browser panel', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('tarvik.token')), rig.token);
     assert.equal(await page.locator('#token-form').isHidden(), true);
     assert.equal(await page.getByRole('button', { name: 'HDMI' }).isEnabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Forget token' }).isVisible(), true);
     assert.deepEqual(errors, []);
   });
 
@@ -139,5 +140,76 @@ describe('browser panel', () => {
     await inPage(page, 'the panel offered again', () => !document.querySelector('[data-source="HDMI"]').disabled, null, 5000);
     assert.equal(await page.getByRole('button', { name: 'Stop' }).isDisabled(), true);
     assert.equal((await rig.state()).timer_running, false);
+  });
+
+  // No exchange with the device is involved: the outcome says what the timer does. The rig's
+  // settings hold no plan, which the page says rather than showing a running timer of dashes.
+  test('Start and Stop on the page say what the timer does, and that no plan waits', async () => {
+    await page.locator('[data-kind="day"]').check();
+    await page.getByRole('button', { name: 'Start' }).click();
+    await inPage(page, 'the outcome of Start', () => document.querySelector('#outcome').textContent === 'Start: the timer runs', null, 5000);
+    await inPage(page, 'the timer running', () => document.querySelector('#timer-state').textContent === 'running', null, 3000);
+    assert.equal(await page.locator('#timer-note').textContent(), 'No plan waiting in the ticked kinds');
+    assert.equal(await page.locator('#timer-note').isVisible(), true);
+    assert.equal(await page.locator('#held').textContent(), 'Line held by the timed plans');
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await inPage(page, 'the outcome of Stop', () => document.querySelector('#outcome').textContent === 'Stop: the timer stopped', null, 5000);
+    assert.equal(await page.locator('#timer-note').isHidden(), true);
+    assert.equal(await page.locator('#held').isHidden(), true);
+  });
+
+  // The program's own refusals, taken from it, as the page shows them when a press meets them
+  // (a state that changed between the page's last event and the press).
+  test("a refused press shows the panel's own reason", async () => {
+    const refusals = [];
+    assert.equal((await rig.api('effect', { effect: 'PIP' })).status, 200);
+    refusals.push({ answer: await rig.api('effect', { effect: 'Text' }), shown: 'Text: refused: Please Exit  PIP Firstly.' });
+    assert.equal((await rig.api('effect', { effect: 'Cut' })).status, 200);
+    assert.equal((await rig.api('timer/start', { kinds: ['day'] })).status, 200);
+    refusals.push({ answer: await rig.api('effect', { effect: 'Text' }), shown: 'Text: the line is held by the timed plans' });
+    assert.equal((await rig.api('timer/stop', {})).status, 200);
+    await inPage(page, 'Text offered', () => !document.querySelector('[data-effect="Text"]').disabled, null, 5000);
+    for (const { answer, shown } of refusals) {
+      await page.route('**/api/v1/effect', (route) =>
+        route.fulfill({ status: answer.status, contentType: 'application/json', body: JSON.stringify(answer.body) }),
+      );
+      await page.getByRole('button', { name: 'Text' }).click();
+      await inPage(page, shown, (want) => document.querySelector('#outcome').textContent === want, shown, 3000);
+      await page.unroute('**/api/v1/effect');
+    }
+  });
+
+  // A page in a browser context of its own, showing the device.
+  async function ownPage(locale) {
+    const context = await browser.newContext({ locale });
+    const own = await context.newPage();
+    await own.goto(rig.pageUrl());
+    await inPage(own, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    return { context, own };
+  }
+
+  test('the page in Chinese shows the status line in Chinese, with the window\'s text', async () => {
+    const { context, own: chinese } = await ownPage('zh-CN');
+    await chinese.getByRole('button', { name: 'DVI' }).click();
+    await inPage(chinese, 'the outcome', () => document.querySelector('#outcome').textContent === 'DVI：设备已应答', null, 5000);
+    await inPage(chinese, 'the status line', () => document.querySelector('#status-text').textContent === '操作成功', null, 3000);
+    assert.equal((await rig.state()).status_text, 'Successful');
+    await chinese.getByRole('button', { name: 'English' }).click();
+    assert.equal(await chinese.locator('#status-text').textContent(), 'Successful');
+    await context.close();
+  });
+
+  test('Forget token leaves the browser without it and asks for it again', async () => {
+    const { context, own: forgetting } = await ownPage('en-US');
+    await forgetting.getByRole('button', { name: 'Forget token' }).click();
+    await inPage(forgetting, 'the token form', () => !document.querySelector('#token-form').hidden, null, 3000);
+    assert.equal(await forgetting.locator('#token-message').textContent(), 'Enter the remote control token');
+    assert.equal(await forgetting.evaluate(() => localStorage.getItem('tarvik.token')), null);
+    assert.equal(await forgetting.locator('#panel').isHidden(), true);
+    assert.equal(await forgetting.getByRole('button', { name: 'Forget token' }).isHidden(), true);
+    assert.match(await forgetting.locator('.hint').textContent(), /Remote control dialog; the service keeps it in \/etc\/tarvik-control\/remote-token/);
+    await forgetting.reload();
+    await inPage(forgetting, 'asked again after a reload', () => !document.querySelector('#token-form').hidden, null, 3000);
+    await context.close();
   });
 });

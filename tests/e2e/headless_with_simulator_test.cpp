@@ -130,6 +130,7 @@ TEST_F(HeadlessWithSimulatorTest, ConnectsServesRemoteControlAndEndsOnSigterm) {
                            << "\n";
   ASSERT_NO_FATAL_FAILURE(StartService(std::nullopt, {link_}));
   ASSERT_TRUE(ToldWithin("connected on " + link_, 8000)) << err_;
+  EXPECT_NE(err_.find("settings file " + settings_ + ": writable"), std::string::npos) << err_;
 
   const HttpResult source =
       Request(http_port_, "POST", "/api/v1/source", R"({"source":"HDMI"})", Token());

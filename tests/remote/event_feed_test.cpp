@@ -84,6 +84,9 @@ TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
   state.timer.running = true;
   state.timer.kinds = {true, false, false, true};
   state.timer.current = {"10:00:00", "Cut", "HDMI", "done"};
+  // The window's own texts, stray spaces and all, written while it showed Chinese.
+  state.status_text = "请检查通讯 ";
+  state.status_texts = {"请检查通讯 ", "Please check the communication"};
   const json after = StateJson(state);
   const json expected = json::parse(R"({
     "link_up": true, "link_lost": false, "connected": true, "port": "/dev/ttyUSB0",
@@ -92,7 +95,8 @@ TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
     "second_source": "SDI", "effect": "POP", "brightness": 11, "mosaic_mode": 2,
     "timer_running": true, "timer_day": true, "timer_week": false, "timer_once": true,
     "plan_current_time": "10:00:00", "plan_current_value": "HDMI",
-    "plan_current_status": "done", "plan_next_time": null})");
+    "plan_current_status": "done", "plan_next_time": null, "status_text": "请检查通讯",
+    "status_text_zh": "请检查通讯", "status_text_en": "Please check the communication"})");
   for (const auto& [key, value] : expected.items())
     EXPECT_EQ(after[key], value) << key;
 }
