@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "link/serial_port_list.h"
 #include "link/terminal_users.h"
@@ -179,30 +180,32 @@ int SerialPort::ReadAvailable(DeviceFrame& buffer) {
   return static_cast<int>(n);
 }
 
-int SerialPort::DiscardInput() {
-  if (!Usable()) return 0;
+std::vector<std::uint8_t> SerialPort::DiscardInput() {
+  std::vector<std::uint8_t> discarded;
+  if (!Usable()) return discarded;
   pollfd line{fd_, POLLIN, 0};
   if (::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP)) {
     // The write that follows fails on the hung-up line and prints why.
     hung_up_ = true;
-    return 0;
+    return discarded;
   }
   int waiting = 0;
   if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
     Fail("ReadFile", errno);
-    return 0;
+    return discarded;
   }
   // Only what is there now: a line that never stops talking must not keep the request back.
-  int discarded = 0;
   std::array<std::uint8_t, 256> stale{};
-  while (discarded < waiting) {
+  while (std::cmp_less(discarded.size(), waiting)) {
     const std::size_t wanted =
-        std::min(stale.size(), static_cast<std::size_t>(waiting - discarded));
+        std::min(stale.size(), static_cast<std::size_t>(waiting) - discarded.size());
     const ssize_t n = ::read(fd_, stale.data(), wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail("ReadFile", errno);
     if (n <= 0) break;
     const std::span<const std::uint8_t> bytes(stale.data(), static_cast<std::size_t>(n));
+    // Read like any reply, so traced like one; what became of it follows.
+    Trace(TraceDirection::kReceived, bytes);
     // The rest of a reply this program gave up waiting for is expected; only what follows it is
     // stray.
     const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
@@ -212,7 +215,7 @@ int SerialPort::DiscardInput() {
       if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
     } catch (const std::bad_alloc&) {
     }
-    discarded += static_cast<int>(n);
+    discarded.insert(discarded.end(), bytes.begin(), bytes.end());
   }
   return discarded;
 }

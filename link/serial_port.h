@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/port_identity.h"
 #include "link/serial_line.h"
@@ -45,10 +46,11 @@ class SerialPort final : public SerialLine {
   int WriteFrame(const DeviceFrame& frame) override;
   // Reads at most 13 bytes that are already queued; their number, 0 when none or on failure.
   int ReadAvailable(DeviceFrame& buffer) override;
-  // Reads and traces every byte already queued; their number. The rest of a reply abandoned on
-  // this terminal is traced as a note, anything else as an error.
-  int DiscardInput() override;
+  // Reads and traces every byte already queued, and returns them. The rest of a reply abandoned
+  // on this terminal is then noted as expected, anything else reported as an error.
+  std::vector<std::uint8_t> DiscardInput() override;
   void AbandonReply(std::size_t missing) override { abandoned_unread_ = missing; }
+  void Note(std::string_view text) override;
   void Close() override;
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -72,7 +74,6 @@ class SerialPort final : public SerialLine {
   bool TakeOverStaleExclusiveMode(const std::string& path, dev_t terminal);
   bool Usable() const { return fd_ >= 0 && ready_ != 0; }
   void Trace(TraceDirection direction, std::span<const std::uint8_t> bytes);
-  void Note(std::string_view text);
   // Keeps the cause of `error`, prints the open's error lines and closes the port; always 0.
   int FailOpen(int error);
   // The same with the program's own reason for the error lines.

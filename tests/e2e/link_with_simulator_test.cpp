@@ -202,8 +202,14 @@ TEST_F(LinkWithSimulatorTest, AReplyLeftOnTheLineIsNotTakenAtTheNextStart) {
   port_.emplace(clock_, trace_);
   ASSERT_EQ(port_->Open(path), 1);
   ASSERT_EQ(port_->Configure(), 1);
-  EXPECT_EQ(Trace().rfind("PurgeComm Error\nGetLastError: stale input discarded: 7a 01 01", 0), 0u)
-      << Trace();
+  // Read, as every byte is, and thrown away.
+  const std::string stale = Trace();
+  EXPECT_EQ(stale.find(" <- 7a 01 01 "), std::string("hh:mm:ss-mmm").size()) << stale;
+  EXPECT_EQ(stale.substr(stale.find('\n') + 1).rfind("PurgeComm Error\nGetLastError: stale "
+                                                    "input discarded: 7a 01 01",
+                                                    0),
+            0u)
+      << stale;
 
   ASSERT_EQ(Exchange(HandshakeCommand(1), timeout::kHandshake), TransactResult::Replied);
   EXPECT_EQ(reply_[2], command::kHandshake);
@@ -265,9 +271,13 @@ TEST_F(LinkWithSimulatorTest, TheReplyToAnAbandonedRequestIsANoteAndItsCopyAnErr
   const std::string reply = trace.substr(bytes_at, trace.find('\n', bytes_at) - bytes_at);
   EXPECT_EQ(reply.rfind("7a 01 01 ", 0), 0u) << trace;  // the identity reply
   EXPECT_EQ(reply.size(), 13u * 3 - 1) << trace;
-  const std::string copy =
-      "\nPurgeComm Error\nGetLastError: stale input discarded: " + reply + "\n";
-  EXPECT_EQ(trace.substr(bytes_at + reply.size(), copy.size()), copy) << trace;
+  // Right after the note, unless the copy came in a read of its own, traced first.
+  const std::string copy = "PurgeComm Error\nGetLastError: stale input discarded: " + reply + "\n";
+  const auto after_note = bytes_at + reply.size() + 1;
+  const auto copied = trace.find(copy, after_note);
+  ASSERT_NE(copied, std::string::npos) << trace;
+  const std::string between = trace.substr(after_note, copied - after_note);
+  EXPECT_TRUE(between.empty() || between.substr(12) == " <- " + reply + "\n") << trace;
   EXPECT_EQ(trace.find("PurgeComm Error"), trace.rfind("PurgeComm Error")) << trace;
 }
 

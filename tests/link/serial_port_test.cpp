@@ -308,7 +308,7 @@ TEST_F(SerialPortTest, HangUpFailsTransfersWithoutClosing) {
 TEST_F(SerialPortTest, HangUpIsSeenBeforeARequestIsWritten) {
   OpenConfigured();
   pty_.CloseMaster();
-  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_TRUE(port_.DiscardInput().empty());
   EXPECT_TRUE(port_.HungUp());
 }
 
@@ -319,13 +319,14 @@ TEST_F(SerialPortTest, DiscardInputThrowsAwayAndTracesWhatIsWaiting) {
   ASSERT_TRUE(pty_.DeviceSends(stale));
   ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(stale.size())));
 
-  EXPECT_EQ(port_.DiscardInput(), 15);
+  EXPECT_EQ(port_.DiscardInput(), stale);
   EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 01 05 10 00 02 00 00 7b 00 00 1f 7a 01\n"
             "PurgeComm Error\n"
             "GetLastError: stale input discarded: 7a 01 01 05 10 00 02 00 00 7b 00 00 1f 7a 01\n");
   DeviceFrame buffer{};
   EXPECT_EQ(port_.ReadAvailable(buffer), 0) << "nothing left";
-  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_TRUE(port_.DiscardInput().empty());
   EXPECT_FALSE(port_.HungUp());
   EXPECT_EQ(port_.WriteFrame(kStatusQuery), 13) << "the line still works";
 }
@@ -336,7 +337,9 @@ TEST_F(SerialPortTest, ConfigureDiscardsWhatWaitedOnTheLine) {
   ASSERT_TRUE(pty_.DeviceSends({0x7a, 0x01, 0x00}));
   ASSERT_TRUE(pty_.WaitQueued(3));
   OpenConfigured();
-  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01 00\n");
+  EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 00\n"
+            "PurgeComm Error\nGetLastError: stale input discarded: 7a 01 00\n");
   DeviceFrame buffer{};
   EXPECT_EQ(port_.ReadAvailable(buffer), 0);
 }
@@ -627,7 +630,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   const auto discard = [&](const Bytes& arrived) {
     ASSERT_TRUE(pty_.DeviceSends(arrived));
     ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(arrived.size())));
-    EXPECT_EQ(port_.DiscardInput(), static_cast<int>(arrived.size()));
+    EXPECT_EQ(port_.DiscardInput(), arrived);
   };
 
   // The whole reply and a byte of noise after it.
@@ -636,6 +639,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   with_noise.push_back(0x00);
   discard(with_noise);
   EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 00 01 06 01 00 00 00 01 01 00 7c 00\n"
             "14:03:27-045 -- late reply to an abandoned request discarded: "
             "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n"
             "PurgeComm Error\nGetLastError: stale input discarded: 00\n");
@@ -647,7 +651,8 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   OpenConfigured();
   clock_.Advance(1000);
   discard(Bytes(reply.begin() + 5, reply.end()));
-  EXPECT_EQ(capture_.Text().substr(capture_.Text().rfind("14:03:28")),
+  EXPECT_EQ(capture_.Text().substr(capture_.Text().find("14:03:28")),
+            "14:03:28-045 <- 01 00 00 00 01 01 00 7c\n"
             "14:03:28-045 -- late reply to an abandoned request discarded: "
             "01 00 00 00 01 01 00 7c\n");
 
@@ -658,6 +663,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   discard(reply);
   EXPECT_EQ(capture_.Text().substr(before.size()),
             "14:03:28-045 -> 7a 01 00 00 00 00 00 00 00 00 00 00 7b\n"
+            "14:03:28-045 <- 7a 01 00 01 06 01 00 00 00 01 01 00 7c\n"
             "PurgeComm Error\nGetLastError: stale input discarded: "
             "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n");
 }
@@ -673,7 +679,8 @@ TEST_F(SerialPortTest, AnAbandonedReplyIsNotLookedForOnAnotherTerminal) {
   ASSERT_TRUE(other.WaitQueued(2));
   ASSERT_EQ(port_.Open(other.slave_path()), 1);
   ASSERT_EQ(port_.Configure(), 1);
-  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01\n");
+  EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01\nPurgeComm Error\nGetLastError: stale input discarded: 7a 01\n");
 }
 
 }  // namespace
