@@ -205,9 +205,10 @@ TEST_F(LinkWithSimulatorTest, AReplyLeftOnTheLineIsNotTakenAtTheNextStart) {
   // Read, as every byte is, and thrown away.
   const std::string stale = Trace();
   EXPECT_EQ(stale.find(" <- 7a 01 01 "), std::string("hh:mm:ss-mmm").size()) << stale;
-  EXPECT_EQ(stale.substr(stale.find('\n') + 1).rfind("PurgeComm Error\nGetLastError: stale "
-                                                    "input discarded: 7a 01 01",
-                                                    0),
+  EXPECT_EQ(stale.substr(stale.find('\n') + 1)
+                .rfind("PurgeComm Error\nGetLastError: stale "
+                       "input discarded: 7a 01 01",
+                       0),
             0u)
       << stale;
 
@@ -311,7 +312,16 @@ Found StartAfterAnotherProgram(bool killed) {
     return port->Open(path) == 1 && port->Configure() == 1;
   });
   if (!holder.holding()) return Found::kNotHeld;
-  if (killed) holder.Kill();
+  if (killed) {
+    holder.Kill();
+    // The simulator clears what the killed program left, as soon as it hears the close.
+    std::string said;
+    for (int attempt = 0; attempt < 40 && said.empty(); ++attempt)
+      said = sim.Stderr();
+    if (said != "tarvik-sim: " + path + ": exclusive mode left by a client that ended, cleared\n") {
+      return Found::kSomethingElse;
+    }
+  }
 
   const std::unique_ptr<std::FILE, decltype(&std::fclose)> trace(std::tmpfile(), &std::fclose);
   if (!trace) return Found::kSomethingElse;
@@ -322,24 +332,21 @@ Found StartAfterAnotherProgram(bool killed) {
         Contents(trace.get()) == "CreateFile Error\nGetLastError: Device or resource busy\n";
     return busy ? Found::kBusy : Found::kSomethingElse;
   }
-  // The open's one line: the note that the mode was found stale.
-  const std::string opening = Contents(trace.get());
-  const std::string note = " -- " + path + ": exclusive mode left by a program that ended, ";
-  const bool noted = opening.find(note) == std::string("hh:mm:ss-mmm").size() &&
-                     opening.find('\n') == opening.size() - 1;
+  // Nothing was left to take over.
+  const bool clean = Contents(trace.get()).empty();
   std::atomic<std::uint8_t> device_id{1};
   DeviceFrame reply{};
   const bool talked =
       port.Configure() == 1 && Transact(Link{port, clock, device_id}, StatusQuery(1), reply,
                                         timeout::kPoll) == TransactResult::Replied;
-  return noted && talked ? Found::kTalked : Found::kSomethingElse;
+  return clean && talked ? Found::kTalked : Found::kSomethingElse;
 }
 
 // A crash leaves the terminal's exclusive mode behind, though the lock died with the program:
-// the next start takes it over and talks to the device, while a program that still holds the
-// terminal keeps it busy. For this user, and for an unprivileged one, whom the mode refuses
-// every open.
-TEST(LinkAfterAnotherProgram, AModeAKilledProgramLeftIsTakenOverAndAHeldTerminalIsBusy) {
+// the simulator clears it, and the next start talks to the device, while a program that still
+// holds the terminal keeps it busy. For this user, and for an unprivileged one, whom the mode
+// refuses every open.
+TEST(LinkAfterAnotherProgram, AModeAKilledProgramLeftIsClearedAndAHeldTerminalIsBusy) {
   for (const bool as_nobody : {false, true}) {
     for (const bool killed : {true, false}) {
       SCOPED_TRACE(std::string(as_nobody ? "unprivileged, " : "") +

@@ -242,9 +242,13 @@ TEST_F(TransactTest, AWholeHashReplyAmongTheDiscardedBytesMovesTheLink) {
   };
   const Case cases[] = {
       {"alone", hash_7, 7, {noted_7}},
-      {"after a stray byte and before a status reply", joined({{0x00}, hash_7, status}), 7,
+      {"after a stray byte and before a status reply",
+       joined({{0x00}, hash_7, status}),
+       7,
        {noted_7}},
-      {"two of them: the later one counts", joined({hash(9), hash_7}), 7,
+      {"two of them: the later one counts",
+       joined({hash(9), hash_7}),
+       7,
        {"device id 9, from a '#' reply among the discarded bytes", noted_7}},
       // Among bytes of unknown boundaries only the check byte tells a frame from any 13 bytes.
       {"with a wrong check byte", bad_check, 3, {}},
