@@ -327,9 +327,11 @@ Found StartAfterAnotherProgram(bool killed) {
   if (!trace) return Found::kSomethingElse;
   SerialPort port(clock, trace.get());
   if (port.Open(path) != 1) {
-    const bool busy =
-        port.open_failure() == OpenFailure::kBusy &&
-        Contents(trace.get()) == "CreateFile Error\nGetLastError: Device or resource busy\n";
+    const bool busy = port.open_failure() == OpenFailure::kBusy &&
+                      Contents(trace.get()) ==
+                          "CreateFile Error\nGetLastError: Device or resource busy: " + path +
+                              " is held by e2e_link_tests (pid " + std::to_string(holder.pid()) +
+                              ", user " + (getuid() == 0 ? "root" : "nobody") + ")\n";
     return busy ? Found::kBusy : Found::kSomethingElse;
   }
   // Nothing was left to take over.
