@@ -170,12 +170,34 @@ std::string Listed(const std::vector<TerminalUser>& users) {
   return text;
 }
 
+// Whether `proc` is mounted so that it hides other users' processes from this one, as the
+// mount table of this process tells: "... /proc rw,nosuid - proc proc rw,hidepid=invisible".
+bool HidesOtherUsers(const std::string& proc) {
+  if (::geteuid() == 0) return false;
+  std::ifstream in(proc + "/self/mountinfo");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream before(line.substr(0, separator));
+    std::istringstream after(line.substr(separator + 3));
+    std::string id, parent, device, root, mount_point, type, source, options;
+    if (!(before >> id >> parent >> device >> root >> mount_point) || mount_point != proc) continue;
+    if (!(after >> type >> source >> options) || type != "proc") continue;
+    const std::size_t hidepid = options.find("hidepid=");
+    if (hidepid == std::string::npos) return false;
+    const std::string value = options.substr(hidepid + 8, options.find(',', hidepid) - hidepid - 8);
+    return value != "0" && value != "off";
+  }
+  return false;
+}
+
 }  // namespace
 
 TerminalUsers FindTerminalUsers(const struct stat& node, int own_fd, const std::string& proc) {
   const bool pseudo_terminal = IsPseudoTerminal(node.st_rdev);
   const pid_t self = ::getpid();
   TerminalUsers users;
+  users.others_hidden = HidesOtherUsers(proc);
   for (const pid_t pid : LockHolders(proc + "/locks", node)) {
     // Whoever holds the lock has the terminal open; this port's own lock is no other user's.
     if (pid != self || own_fd < 0) Add(users.users, UserOf(proc, pid));
@@ -221,7 +243,7 @@ TerminalUsers FindTerminalUsers(const struct stat& node, int own_fd, const std::
 }
 
 bool LeftByAProgramThatEnded(const TerminalUsers& users, bool pseudo_terminal) {
-  return pseudo_terminal && users.users.empty() && users.unseen.empty();
+  return pseudo_terminal && users.users.empty() && users.unseen.empty() && !users.others_hidden;
 }
 
 std::string WhyBusy(const std::string& path, const TerminalUsers& users, bool pseudo_terminal) {
@@ -229,6 +251,12 @@ std::string WhyBusy(const std::string& path, const TerminalUsers& users, bool ps
   if (!users.users.empty()) return busy + ": " + path + " is held by " + Listed(users.users);
   if (!LeftByAProgramThatEnded(users, pseudo_terminal)) {
     std::string text = busy + ": " + path + " is held by a program this user cannot look into";
+    // What is left to say where no process can be told from another.
+    if (users.others_hidden && pseudo_terminal) {
+      return text +
+             ", or was left in exclusive mode by a program that ended: then restarting the program "
+             "at its other end frees it";
+    }
     if (users.unseen.empty()) return text;
     // Enough to go on; a dialout port may be open to many users' processes.
     constexpr std::size_t kNamed = 3;

@@ -27,6 +27,9 @@ struct TerminalUsers {
   // Processes whose users may open the terminal by its permissions, but whose descriptors this
   // user cannot see: any of them may be using it.
   std::vector<TerminalUser> unseen;
+  // The system shows this user its own processes alone (/proc mounted with hidepid, as the
+  // service's sandbox has it): any other may be using the terminal.
+  bool others_hidden = false;
 };
 
 // Every process's descriptors on the terminal whose node `node` is (for a pseudo-terminal, in the

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/port_identity.h"
 #include "tests/support/fake_proc.h"
+#include "tests/support/other_process.h"
 
 namespace tarvik {
 namespace {
@@ -153,6 +156,35 @@ TEST_F(TerminalUsersTest, WhoHoldsAPseudoTerminal) {
     reason.replace(reason.find("<slave>"), 7, slave_);
     EXPECT_EQ(WhyBusy(slave_, users, true), busy + reason);
   }
+}
+
+// In the service's sandbox the system shows the service its own processes alone, and no lock: a
+// terminal nobody seems to use may be another user's, so the mode is not called left behind.
+TEST_F(TerminalUsersTest, WhereOtherUsersAreHiddenNothingIsCalledLeftBehind) {
+  proc_.HideOtherUsers();
+  const std::string expected =
+      "Device or resource busy: " + slave_ +
+      " is held by a program this user cannot look into, or was left in exclusive mode by a "
+      "program that ended: then restarting the program at its other end frees it";
+  // Root is shown every process: the service's user is not.
+  const auto as_the_service = [&] {
+    const TerminalUsers users = FindTerminalUsers(node_, -1, proc_.path());
+    return users.others_hidden && !LeftByAProgramThatEnded(users, true) &&
+                   WhyBusy(slave_, users, true) == expected
+               ? 0
+               : 1;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(as_the_service(), 0);
+    return;
+  }
+  EXPECT_FALSE(FindTerminalUsers(node_, -1, proc_.path()).others_hidden);
+  std::filesystem::permissions(
+      proc_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  const std::optional<int> status = testing::RunAsNobody(as_the_service);
+  if (!status) GTEST_SKIP() << "cannot run a process as nobody here";
+  EXPECT_EQ(*status, 0);
 }
 
 // Each container has a /dev/pts of its own, numbered from 0: a descriptor on the same number in

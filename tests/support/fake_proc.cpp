@@ -45,6 +45,14 @@ void FakeProc::Rename(pid_t pid, const std::string& program) {
   std::ofstream(Base(pid) / "comm") << program << '\n';
 }
 
+void FakeProc::HideOtherUsers() {
+  fs::create_directories(path() / "self");
+  std::ofstream(path() / "self" / "mountinfo")
+      << "22 1 0:20 / /sys rw,nosuid - sysfs sysfs rw\n"
+      << "23 1 0:21 / " << path().string()
+      << " rw,nosuid,nodev,noexec - proc proc rw,hidepid=invisible,subset=pid\n";
+}
+
 fs::path FakeProc::Base(pid_t pid) const {
   return path() / std::to_string(pid);
 }

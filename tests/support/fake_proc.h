@@ -24,6 +24,8 @@ class FakeProc {
   void Lock(pid_t pid, const struct stat& node);
   // Another command name for the process, as after an exec.
   void Rename(pid_t pid, const std::string& program);
+  // Mounted as the service's sandbox mounts it: other users' processes hidden from this one.
+  void HideOtherUsers();
 
  private:
   std::filesystem::path Base(pid_t pid) const;
