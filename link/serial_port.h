@@ -20,8 +20,9 @@ namespace tarvik {
 
 // The RS-232 line to the processor: 9600 baud, 8N1, raw bytes. Every transfer is traced as one
 // time-stamped hex line on `out`, bytes read only to be thrown away too; every failed system call
-// and every stray byte thrown away is an error line there. No lock of its own: one exchange at a time is its callers' business. `proc` is
-// where the system's process table is mounted, which tells who holds a busy port.
+// and every stray byte thrown away is an error line there. No lock of its own: one exchange at a
+// time is its callers' business. `proc` is where the system's process table is mounted, which tells
+// who holds a busy port.
 class SerialPort final : public SerialLine {
  public:
   explicit SerialPort(const Clock& clock, std::FILE* out = stdout, std::string proc = "/proc");
