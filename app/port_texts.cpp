@@ -16,6 +16,9 @@ std::string OpenPortFailedText(OpenFailure cause, Language language) {
     case OpenFailure::kBusy:
       text += kBusy.In(language);
       break;
+    case OpenFailure::kLeftExclusive:
+      text += kLeftExclusive.In(language);
+      break;
     case OpenFailure::kNotSerialPort:
       text += kNotSerialPort.In(language);
       break;

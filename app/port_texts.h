@@ -15,6 +15,9 @@ inline constexpr Bilingual kNoSuchDevice{"：没有这个设备", ": no such dev
 inline constexpr Bilingual kPermissionDenied{"：没有权限，请把用户加入 dialout 组",
                                              ": no access, join the dialout group"};
 inline constexpr Bilingual kBusy{"：串口被其他程序占用", ": busy, held by another program"};
+inline constexpr Bilingual kLeftExclusive{
+    "：已结束的程序把串口留在独占模式，重启串口另一端的程序即可释放",
+    ": busy, left exclusive by a program that ended: restart the program at its other end"};
 inline constexpr Bilingual kNotSerialPort{"：不是串口", ": not a serial port"};
 // Before an adapter's serial number in the port list.
 inline constexpr Bilingual kSerialNumber{"，序列号 ", ", serial number "};

@@ -1,5 +1,7 @@
 #include "link/device_frame.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 std::uint8_t FrameCheck(const DeviceFrame& frame) {
@@ -25,6 +27,22 @@ bool IsBusyReply(const DeviceFrame& reply) {
     if (reply[i] != kBusy) return false;
   }
   return true;
+}
+
+std::vector<DeviceFrame> WholeFramesIn(std::span<const std::uint8_t> bytes) {
+  std::vector<DeviceFrame> frames;
+  std::size_t at = 0;
+  while (at + kFrameSize <= bytes.size()) {
+    DeviceFrame frame{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kFrameSize, frame.begin());
+    if (frame[0] == kFrameStart && HasValidCheck(frame)) {
+      frames.push_back(frame);
+      at += kFrameSize;
+    } else {
+      ++at;
+    }
+  }
+  return frames;
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

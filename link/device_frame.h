@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -25,6 +26,10 @@ DeviceFrame WithCheck(DeviceFrame frame);
 // The device's answer while it cannot take a request: bytes 3 to 11 all 0xFF. It reports
 // nothing and carried nothing out.
 bool IsBusyReply(const DeviceFrame& reply);
+
+// The whole frames among bytes whose frame boundaries nobody knows (what was thrown away before a
+// request): 13 bytes from a 0x7A whose check byte is right, in order, none overlapping another.
+std::vector<DeviceFrame> WholeFramesIn(std::span<const std::uint8_t> bytes);
 
 // Lowercase two-digit hex separated by single spaces ("7a 01 00"); empty for no bytes.
 std::string HexBytes(std::span<const std::uint8_t> bytes);

@@ -8,7 +8,10 @@ enum class OpenFailure {
   kNoSuchDevice,      // nothing answers to the name: wrong name, adapter unplugged, no UART
   kPermissionDenied,  // the user may not use the device (on Debian: not in the `dialout` group)
   kBusy,              // another program holds the port
-  kNotSerialPort,     // a folder, a file, a pipe or a device that is no terminal
+  // A program that ended left a pseudo-terminal's exclusive mode on, which this user cannot clear:
+  // the program at its other end frees it when it restarts.
+  kLeftExclusive,
+  kNotSerialPort,  // a folder, a file, a pipe or a device that is no terminal
   kOther,
 };
 

@@ -13,13 +13,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "link/serial_port_list.h"
-#include "link/terminal_users.h"
 
 namespace tarvik {
 
-SerialPort::SerialPort(const Clock& clock, std::FILE* out) : clock_(clock), out_(out) {}
+SerialPort::SerialPort(const Clock& clock, std::FILE* out, std::string proc)
+    : clock_(clock), out_(out), proc_(std::move(proc)) {}
 
 SerialPort::~SerialPort() {
   Close();
@@ -61,10 +62,7 @@ int SerialPort::OpenDevice(const std::string& path, const Opened* before) {
     return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   };
   fd_ = open_terminal();
-  if (fd_ < 0 && errno == EBUSY) {
-    if (!ClearStaleExclusiveMode(path, terminal.st_rdev)) return 0;
-    fd_ = open_terminal();
-  }
+  if (fd_ < 0 && errno == EBUSY) return FailBusy(path, terminal);
   if (fd_ < 0) return FailOpen(errno);
   if (::fstat(fd_, &terminal) != 0) return FailOpen(errno);
   if (const std::string why = another_device(); !why.empty()) {
@@ -77,39 +75,44 @@ int SerialPort::OpenDevice(const std::string& path, const Opened* before) {
   int exclusive = 0;
   if (::ioctl(fd_, TIOCGEXCL, &exclusive) < 0) return FailOpen(errno);
   // Before TIOCEXCL: a port found busy here must be left as its holder has it.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) < 0) return FailOpen(errno == EWOULDBLOCK ? EBUSY : errno);
-  if (exclusive != 0 && !TakeOverStaleExclusiveMode(path, terminal.st_rdev)) {
-    return FailOpen(EBUSY);
+  if (::flock(fd_, LOCK_EX | LOCK_NB) < 0) {
+    return errno == EWOULDBLOCK ? FailBusy(path, terminal) : FailOpen(errno);
+  }
+  if (exclusive != 0 && !TakeOverStaleExclusiveMode(path, terminal)) {
+    return FailBusy(path, terminal);
   }
   if (::ioctl(fd_, TIOCEXCL) < 0) return FailOpen(errno);
   exclusive_ = true;
+  holders_.reset();
   const PortIdentity identity = IdentityOf(name, terminal);
   if (!opened_ || !SameTerminal(opened_->identity, identity)) abandoned_unread_ = 0;
   opened_ = Opened{path, identity};
   return 1;
 }
 
-bool SerialPort::ClearStaleExclusiveMode(const std::string& path, dev_t terminal) {
-  const TerminalUsers users = FindTerminalUsers(terminal, -1);
-  if (users.in_use) {
-    FailOpen(EBUSY);
-    return false;
-  }
-  if (!ClearExclusiveModeThrough(users.device_side, terminal)) {
-    FailOpen(OpenFailure::kBusy, std::string(std::strerror(EBUSY)) +
-                                     ": a program that ended left its exclusive mode on " + path +
-                                     ", which only root can clear now");
-    return false;
-  }
-  Note(path + ": exclusive mode left by a program that ended, cleared");
+int SerialPort::FailBusy(const std::string& path, const struct stat& node) {
+  const bool pseudo_terminal = IsPseudoTerminal(node.st_rdev);
+  const TerminalUsers& users = UsersOf(node);
+  return FailOpen(LeftByAProgramThatEnded(users, pseudo_terminal) ? OpenFailure::kLeftExclusive
+                                                                  : OpenFailure::kBusy,
+                  WhyBusy(path, users, pseudo_terminal));
+}
+
+bool SerialPort::TakeOverStaleExclusiveMode(const std::string& path, const struct stat& node) {
+  // This port holds the lock now, so no program that locks its port holds this one.
+  if (!LeftByAProgramThatEnded(UsersOf(node), IsPseudoTerminal(node.st_rdev))) return false;
+  Note(path + ": exclusive mode left by a program that ended, taken over");
   return true;
 }
 
-bool SerialPort::TakeOverStaleExclusiveMode(const std::string& path, dev_t terminal) {
-  // This port holds the lock now, so no program that locks its port holds this one.
-  if (FindTerminalUsers(terminal, fd_).in_use) return false;
-  Note(path + ": exclusive mode left by a program that ended, taken over");
-  return true;
+const TerminalUsers& SerialPort::UsersOf(const struct stat& node) {
+  constexpr std::int64_t kAskAgainMs = 60'000;
+  const std::int64_t now = clock_.NowMilliseconds();
+  const bool known = holders_ && holders_->file_system == node.st_dev &&
+                     holders_->device == node.st_rdev && now - holders_->asked_at_ms < kAskAgainMs;
+  if (!known)
+    holders_ = Holders{node.st_dev, node.st_rdev, now, FindTerminalUsers(node, fd_, proc_)};
+  return holders_->users;
 }
 
 int SerialPort::Configure() {
@@ -179,30 +182,32 @@ int SerialPort::ReadAvailable(DeviceFrame& buffer) {
   return static_cast<int>(n);
 }
 
-int SerialPort::DiscardInput() {
-  if (!Usable()) return 0;
+std::vector<std::uint8_t> SerialPort::DiscardInput() {
+  std::vector<std::uint8_t> discarded;
+  if (!Usable()) return discarded;
   pollfd line{fd_, POLLIN, 0};
   if (::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP)) {
     // The write that follows fails on the hung-up line and prints why.
     hung_up_ = true;
-    return 0;
+    return discarded;
   }
   int waiting = 0;
   if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
     Fail("ReadFile", errno);
-    return 0;
+    return discarded;
   }
   // Only what is there now: a line that never stops talking must not keep the request back.
-  int discarded = 0;
   std::array<std::uint8_t, 256> stale{};
-  while (discarded < waiting) {
+  while (std::cmp_less(discarded.size(), waiting)) {
     const std::size_t wanted =
-        std::min(stale.size(), static_cast<std::size_t>(waiting - discarded));
+        std::min(stale.size(), static_cast<std::size_t>(waiting) - discarded.size());
     const ssize_t n = ::read(fd_, stale.data(), wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail("ReadFile", errno);
     if (n <= 0) break;
     const std::span<const std::uint8_t> bytes(stale.data(), static_cast<std::size_t>(n));
+    // Read like any reply, so traced like one; what became of it follows.
+    Trace(TraceDirection::kReceived, bytes);
     // The rest of a reply this program gave up waiting for is expected; only what follows it is
     // stray.
     const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
@@ -212,7 +217,7 @@ int SerialPort::DiscardInput() {
       if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
     } catch (const std::bad_alloc&) {
     }
-    discarded += static_cast<int>(n);
+    discarded.insert(discarded.end(), bytes.begin(), bytes.end());
   }
   return discarded;
 }

@@ -8,28 +8,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/port_identity.h"
 #include "link/serial_line.h"
+#include "link/terminal_users.h"
 #include "link/trace.h"
 #include "platform/clock.h"
 
 namespace tarvik {
 
 // The RS-232 line to the processor: 9600 baud, 8N1, raw bytes. Every transfer is traced as one
-// time-stamped hex line on `out`, every failed system call and every discarded byte as an error
-// line there. No lock of its own: one exchange at a time is its callers' business.
+// time-stamped hex line on `out`, bytes read only to be thrown away too; every failed system call
+// and every stray byte thrown away is an error line there. No lock of its own: one exchange at a
+// time is its callers' business. `proc` is where the system's process table is mounted, which tells
+// who holds a busy port.
 class SerialPort final : public SerialLine {
  public:
-  explicit SerialPort(const Clock& clock, std::FILE* out = stdout);
+  explicit SerialPort(const Clock& clock, std::FILE* out = stdout, std::string proc = "/proc");
   ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens the port for exclusive use; 1 on success, 0 after printing the error lines. A port that
   // is already open is closed first. A port another program holds (exclusive mode or flock) is
-  // busy, for root too. An exclusive mode that a program which ended left behind, with nobody
-  // using the terminal any more, is taken over.
+  // busy, for root too, and the error lines name the holder. An exclusive mode that a program
+  // which ended left on a pseudo-terminal, with nobody but its other end using it any more, is
+  // taken over where the open gets through (root's); for another user it is busy, and the error
+  // lines say what keeps the mode and how to free it.
   int Open(std::string_view name) override;
   // As Open, by the name the last successful Open opened, and refused (after its error lines)
   // when that name leads to another device than it did then: another device number, or another
@@ -45,10 +51,11 @@ class SerialPort final : public SerialLine {
   int WriteFrame(const DeviceFrame& frame) override;
   // Reads at most 13 bytes that are already queued; their number, 0 when none or on failure.
   int ReadAvailable(DeviceFrame& buffer) override;
-  // Reads and traces every byte already queued; their number. The rest of a reply abandoned on
-  // this terminal is traced as a note, anything else as an error.
-  int DiscardInput() override;
+  // Reads and traces every byte already queued, and returns them. The rest of a reply abandoned
+  // on this terminal is then noted as expected, anything else reported as an error.
+  std::vector<std::uint8_t> DiscardInput() override;
   void AbandonReply(std::size_t missing) override { abandoned_unread_ = missing; }
+  void Note(std::string_view text) override;
   void Close() override;
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -62,17 +69,26 @@ class SerialPort final : public SerialLine {
     PortIdentity identity;
   };
 
+  // Who has a terminal open, as the system tells.
+  struct Holders {
+    dev_t file_system;
+    dev_t device;
+    std::int64_t asked_at_ms;
+    TerminalUsers users;
+  };
+
   // Open and Reopen; `before` is the device a reopen must find again.
   int OpenDevice(const std::string& path, const Opened* before);
-  // After the open was refused as busy: clears the exclusive mode when it is stale and a
-  // descriptor of the terminal can be had to clear it through. False, after failing the open,
-  // when it is not.
-  bool ClearStaleExclusiveMode(const std::string& path, dev_t terminal);
-  // Whether the exclusive mode found on the open terminal is stale (then it is this port's now).
-  bool TakeOverStaleExclusiveMode(const std::string& path, dev_t terminal);
+  // Fails the open of the terminal of `node`, refused as busy, naming who holds it; always 0.
+  int FailBusy(const std::string& path, const struct stat& node);
+  // Whether the exclusive mode found on the open terminal was left by a program that ended (then
+  // it is this port's now).
+  bool TakeOverStaleExclusiveMode(const std::string& path, const struct stat& node);
+  // Who has the terminal of `node` open, but this port. A port found busy once a second while it
+  // is opened again is asked about once a minute: the answer takes a look into every process.
+  const TerminalUsers& UsersOf(const struct stat& node);
   bool Usable() const { return fd_ >= 0 && ready_ != 0; }
   void Trace(TraceDirection direction, std::span<const std::uint8_t> bytes);
-  void Note(std::string_view text);
   // Keeps the cause of `error`, prints the open's error lines and closes the port; always 0.
   int FailOpen(int error);
   // The same with the program's own reason for the error lines.
@@ -84,6 +100,8 @@ class SerialPort final : public SerialLine {
 
   const Clock& clock_;
   std::FILE* out_;
+  const std::string proc_;
+  std::optional<Holders> holders_;  // the last answer, for the terminal found busy
   int fd_ = -1;
   termios settings_{};
   std::int32_t ready_ = 0;

@@ -1,17 +1,40 @@
 #include "link/transact.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "link/commands.h"
 
 namespace tarvik {
+namespace {
+
+// A device that took a new id answers '#' with that id; the link follows it at once.
+bool FollowDeviceId(const Link& link, const DeviceFrame& reply) {
+  if (reply[2] != command::kSetDeviceId) return false;
+  link.device_id.store(reply[3]);
+  return true;
+}
+
+// Bytes waiting before a request are no reply to it, but a '#' reply among them, come too late
+// for its own exchange, still tells the id the device answers to now.
+void DiscardStaleInput(const Link& link) {
+  for (const DeviceFrame& frame : WholeFramesIn(link.port.DiscardInput())) {
+    if (!FollowDeviceId(link, frame)) continue;
+    char note[80];
+    std::snprintf(note, sizeof note, "device id %d, from a '#' reply among the discarded bytes",
+                  frame[3]);
+    link.port.Note(note);
+  }
+}
+
+}  // namespace
 
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
                         std::int32_t timeout_ms, std::stop_token stop) {
   if (stop.stop_requested()) return TransactResult::NotWritten;
   const DeviceFrame frame = WithCheck(request);
   // A late or doubled reply to an earlier request would be taken for this one's.
-  link.port.DiscardInput();
+  DiscardStaleInput(link);
   const int written = link.port.WriteFrame(frame);
   // The device needs the pause after every request, also one that failed.
   const bool settled = link.clock.SleepFor(kSettleAfterWriteMs, stop);
@@ -38,8 +61,7 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
     if (link.port.HungUp()) return TransactResult::NoReply;
     if (count == kFrameSize && received[0] == kFrameStart) {
       reply = received;
-      // A device that took a new id answers '#' with that id; follow it at once.
-      if (reply[2] == command::kSetDeviceId) link.device_id.store(reply[3]);
+      FollowDeviceId(link, reply);
       link.clock.SleepFor(kPollIntervalMs, stop);
       return TransactResult::Replied;
     }

@@ -36,7 +36,8 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 
 // One request/reply exchange. Byte 12 of `request` is recomputed. `reply`
 // is written only on Replied. The caller holds the link for the whole call.
-// Whatever waits on the line before the request is written is discarded. A
+// Whatever waits on the line before the request is written is discarded; a whole '#' reply among
+// it still moves the link to its id. A
 // stop request cuts the pauses short and ends the exchange at once: NoReply,
 // or NotWritten when nothing was written; so does a line that hangs up. An
 // exchange a stop ended tells the port what is still to come of its reply.

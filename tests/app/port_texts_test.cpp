@@ -30,6 +30,10 @@ TEST(OpenPortFailedText, TheConnectSequenceNamesTheCauseBesideItsText) {
        "Open Com Port fail: no access, join the dialout group"},
       {OpenFailure::kBusy, "打开串口失败：串口被其他程序占用",
        "Open Com Port fail: busy, held by another program"},
+      {OpenFailure::kLeftExclusive,
+       "打开串口失败：已结束的程序把串口留在独占模式，重启串口另一端的程序即可释放",
+       "Open Com Port fail: busy, left exclusive by a program that ended: restart the program at "
+       "its other end"},
       {OpenFailure::kNotSerialPort, "打开串口失败：不是串口",
        "Open Com Port fail: not a serial port"},
       {OpenFailure::kOther, "打开串口失败", "Open Com Port fail"},

@@ -202,8 +202,15 @@ TEST_F(LinkWithSimulatorTest, AReplyLeftOnTheLineIsNotTakenAtTheNextStart) {
   port_.emplace(clock_, trace_);
   ASSERT_EQ(port_->Open(path), 1);
   ASSERT_EQ(port_->Configure(), 1);
-  EXPECT_EQ(Trace().rfind("PurgeComm Error\nGetLastError: stale input discarded: 7a 01 01", 0), 0u)
-      << Trace();
+  // Read, as every byte is, and thrown away.
+  const std::string stale = Trace();
+  EXPECT_EQ(stale.find(" <- 7a 01 01 "), std::string("hh:mm:ss-mmm").size()) << stale;
+  EXPECT_EQ(stale.substr(stale.find('\n') + 1)
+                .rfind("PurgeComm Error\nGetLastError: stale "
+                       "input discarded: 7a 01 01",
+                       0),
+            0u)
+      << stale;
 
   ASSERT_EQ(Exchange(HandshakeCommand(1), timeout::kHandshake), TransactResult::Replied);
   EXPECT_EQ(reply_[2], command::kHandshake);
@@ -265,9 +272,13 @@ TEST_F(LinkWithSimulatorTest, TheReplyToAnAbandonedRequestIsANoteAndItsCopyAnErr
   const std::string reply = trace.substr(bytes_at, trace.find('\n', bytes_at) - bytes_at);
   EXPECT_EQ(reply.rfind("7a 01 01 ", 0), 0u) << trace;  // the identity reply
   EXPECT_EQ(reply.size(), 13u * 3 - 1) << trace;
-  const std::string copy =
-      "\nPurgeComm Error\nGetLastError: stale input discarded: " + reply + "\n";
-  EXPECT_EQ(trace.substr(bytes_at + reply.size(), copy.size()), copy) << trace;
+  // Right after the note, unless the copy came in a read of its own, traced first.
+  const std::string copy = "PurgeComm Error\nGetLastError: stale input discarded: " + reply + "\n";
+  const auto after_note = bytes_at + reply.size() + 1;
+  const auto copied = trace.find(copy, after_note);
+  ASSERT_NE(copied, std::string::npos) << trace;
+  const std::string between = trace.substr(after_note, copied - after_note);
+  EXPECT_TRUE(between.empty() || between.substr(12) == " <- " + reply + "\n") << trace;
   EXPECT_EQ(trace.find("PurgeComm Error"), trace.rfind("PurgeComm Error")) << trace;
 }
 
@@ -301,35 +312,43 @@ Found StartAfterAnotherProgram(bool killed) {
     return port->Open(path) == 1 && port->Configure() == 1;
   });
   if (!holder.holding()) return Found::kNotHeld;
-  if (killed) holder.Kill();
+  if (killed) {
+    holder.Kill();
+    // The simulator clears what the killed program left, as soon as it hears the close.
+    std::string said;
+    for (int attempt = 0; attempt < 40 && said.empty(); ++attempt)
+      said = sim.Stderr();
+    if (said != "tarvik-sim: " + path + ": exclusive mode left by a client that ended, cleared\n") {
+      return Found::kSomethingElse;
+    }
+  }
 
   const std::unique_ptr<std::FILE, decltype(&std::fclose)> trace(std::tmpfile(), &std::fclose);
   if (!trace) return Found::kSomethingElse;
   SerialPort port(clock, trace.get());
   if (port.Open(path) != 1) {
-    const bool busy =
-        port.open_failure() == OpenFailure::kBusy &&
-        Contents(trace.get()) == "CreateFile Error\nGetLastError: Device or resource busy\n";
+    const bool busy = port.open_failure() == OpenFailure::kBusy &&
+                      Contents(trace.get()) ==
+                          "CreateFile Error\nGetLastError: Device or resource busy: " + path +
+                              " is held by e2e_link_tests (pid " + std::to_string(holder.pid()) +
+                              ", user " + (getuid() == 0 ? "root" : "nobody") + ")\n";
     return busy ? Found::kBusy : Found::kSomethingElse;
   }
-  // The open's one line: the note that the mode was found stale.
-  const std::string opening = Contents(trace.get());
-  const std::string note = " -- " + path + ": exclusive mode left by a program that ended, ";
-  const bool noted = opening.find(note) == std::string("hh:mm:ss-mmm").size() &&
-                     opening.find('\n') == opening.size() - 1;
+  // Nothing was left to take over.
+  const bool clean = Contents(trace.get()).empty();
   std::atomic<std::uint8_t> device_id{1};
   DeviceFrame reply{};
   const bool talked =
       port.Configure() == 1 && Transact(Link{port, clock, device_id}, StatusQuery(1), reply,
                                         timeout::kPoll) == TransactResult::Replied;
-  return noted && talked ? Found::kTalked : Found::kSomethingElse;
+  return clean && talked ? Found::kTalked : Found::kSomethingElse;
 }
 
 // A crash leaves the terminal's exclusive mode behind, though the lock died with the program:
-// the next start takes it over and talks to the device, while a program that still holds the
-// terminal keeps it busy. For this user, and for an unprivileged one, whom the mode refuses
-// every open.
-TEST(LinkAfterAnotherProgram, AModeAKilledProgramLeftIsTakenOverAndAHeldTerminalIsBusy) {
+// the simulator clears it, and the next start talks to the device, while a program that still
+// holds the terminal keeps it busy. For this user, and for an unprivileged one, whom the mode
+// refuses every open.
+TEST(LinkAfterAnotherProgram, AModeAKilledProgramLeftIsClearedAndAHeldTerminalIsBusy) {
   for (const bool as_nobody : {false, true}) {
     for (const bool killed : {true, false}) {
       SCOPED_TRACE(std::string(as_nobody ? "unprivileged, " : "") +

@@ -59,24 +59,29 @@ class FuzzPort final : public tarvik::FramePort {
     read_ += n;
     return static_cast<int>(n);
   }
-  int DiscardInput() override {
+  std::vector<std::uint8_t> DiscardInput() override {
     Require(writes == 0);
     Arrive();
-    const std::size_t n = queue_.size() - read_;
+    std::vector<std::uint8_t> stale(queue_.begin() + static_cast<std::ptrdiff_t>(read_),
+                                    queue_.end());
     read_ = queue_.size();
-    return static_cast<int>(n);
+    return stale;
   }
+  void Note(std::string_view) override {}
   // Only a stop request gives an exchange up, and no exchange here is stopped.
   void AbandonReply(std::size_t) override { Require(false); }
   bool HungUp() const override { return clock_.NowMilliseconds() >= hangup_at_ms_; }
 
-  // The bytes that arrived after the request went out, in order: those a reply may be made of.
-  std::vector<std::uint8_t> Fresh() const {
-    std::vector<std::uint8_t> fresh;
+  // The bytes that arrived after the request went out, in order: those a reply may be made of;
+  // or those that waited before it.
+  std::vector<std::uint8_t> Arrived(bool after_the_request) const {
+    std::vector<std::uint8_t> arrived;
     for (const Piece& piece : pieces_) {
-      if (piece.at_ms > 0) fresh.insert(fresh.end(), piece.bytes.begin(), piece.bytes.end());
+      if ((piece.at_ms > 0) == after_the_request) {
+        arrived.insert(arrived.end(), piece.bytes.begin(), piece.bytes.end());
+      }
     }
-    return fresh;
+    return arrived;
   }
 
   int writes = 0;
@@ -129,15 +134,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Require(port.writes == 1);
   Require(clock.now_ms <= 300 + 200 * polls);
-  const std::vector<std::uint8_t> fresh = port.Fresh();
+  const std::vector<std::uint8_t> fresh = port.Arrived(true);
+  // The id the last '#' reply said: one of the whole frames that waited, then the reply itself.
+  std::uint8_t followed = 1;
+  for (const DeviceFrame& frame : tarvik::WholeFramesIn(port.Arrived(false))) {
+    if (frame[2] == tarvik::command::kSetDeviceId) followed = frame[3];
+  }
   if (result == tarvik::TransactResult::Replied) {
     Require(fresh.size() >= kFrameSize && fresh[0] == tarvik::kFrameStart);
     Require(std::equal(reply.begin(), reply.end(), fresh.begin()));
-    const bool follows = reply[2] == tarvik::command::kSetDeviceId;
-    Require(device_id == (follows ? reply[3] : 1));
+    if (reply[2] == tarvik::command::kSetDeviceId) followed = reply[3];
+    Require(device_id == followed);
   } else {
     Require(std::all_of(reply.begin(), reply.end(), [](std::uint8_t b) { return b == 0xAB; }));
-    Require(device_id == 1);
+    Require(device_id == followed);
     // A whole reply that was there for the first poll, on a line still up, is never missed.
     const auto first =
         std::find_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.at_ms > 0; });

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/fake_proc.h"
 #include "tests/support/other_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_clock.h"
@@ -308,7 +309,7 @@ TEST_F(SerialPortTest, HangUpFailsTransfersWithoutClosing) {
 TEST_F(SerialPortTest, HangUpIsSeenBeforeARequestIsWritten) {
   OpenConfigured();
   pty_.CloseMaster();
-  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_TRUE(port_.DiscardInput().empty());
   EXPECT_TRUE(port_.HungUp());
 }
 
@@ -319,13 +320,14 @@ TEST_F(SerialPortTest, DiscardInputThrowsAwayAndTracesWhatIsWaiting) {
   ASSERT_TRUE(pty_.DeviceSends(stale));
   ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(stale.size())));
 
-  EXPECT_EQ(port_.DiscardInput(), 15);
+  EXPECT_EQ(port_.DiscardInput(), stale);
   EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 01 05 10 00 02 00 00 7b 00 00 1f 7a 01\n"
             "PurgeComm Error\n"
             "GetLastError: stale input discarded: 7a 01 01 05 10 00 02 00 00 7b 00 00 1f 7a 01\n");
   DeviceFrame buffer{};
   EXPECT_EQ(port_.ReadAvailable(buffer), 0) << "nothing left";
-  EXPECT_EQ(port_.DiscardInput(), 0);
+  EXPECT_TRUE(port_.DiscardInput().empty());
   EXPECT_FALSE(port_.HungUp());
   EXPECT_EQ(port_.WriteFrame(kStatusQuery), 13) << "the line still works";
 }
@@ -336,7 +338,9 @@ TEST_F(SerialPortTest, ConfigureDiscardsWhatWaitedOnTheLine) {
   ASSERT_TRUE(pty_.DeviceSends({0x7a, 0x01, 0x00}));
   ASSERT_TRUE(pty_.WaitQueued(3));
   OpenConfigured();
-  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01 00\n");
+  EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 00\n"
+            "PurgeComm Error\nGetLastError: stale input discarded: 7a 01 00\n");
   DeviceFrame buffer{};
   EXPECT_EQ(port_.ReadAvailable(buffer), 0);
 }
@@ -423,7 +427,8 @@ TEST(SerialPortOpen, FailureNamesItsCause) {
 }
 
 // Another program holds the terminal: the way this program holds it (exclusive mode and a lock),
-// or one of the two. The open fails as busy, for root too, and leaves the holder's mode alone.
+// or one of the two. The open fails as busy, for root too, names the holder and leaves its mode
+// alone.
 TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
   struct Case {
     const char* what;
@@ -458,13 +463,19 @@ TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
     });
     if (c.as_nobody && !holder.holding()) GTEST_SKIP() << "cannot run a process as nobody here";
     ASSERT_TRUE(holder.holding());
+    // The fork of this test program, by its name. Having become nobody it hides its descriptors
+    // from nobody too (it is no longer dumpable), but may have opened the terminal.
+    const std::string refusal =
+        std::string("CreateFile Error\nGetLastError: Device or resource busy: ") + path +
+        (c.as_nobody ? " is held by a program this user cannot look into, perhaps "
+                     : " is held by ") +
+        "link_tests (pid " + std::to_string(holder.pid()) + ", user " +
+        (c.as_nobody ? "nobody" : "root") + ")\n";
     if (c.as_nobody) {
       const auto cause = testing::RunAsNobody([&] {
         Capture capture;
         SerialPort port(clock, capture.stream());
-        const bool refused =
-            port.Open(path) == 0 &&
-            capture.Text() == "CreateFile Error\nGetLastError: Device or resource busy\n";
+        const bool refused = port.Open(path) == 0 && capture.Text() == refusal;
         return refused ? static_cast<int>(port.open_failure()) : -1;
       });
       if (!cause) GTEST_SKIP() << "cannot run a process as nobody here";
@@ -475,11 +486,133 @@ TEST(SerialPortOpen, APortAnotherProcessHoldsIsBusy) {
     SerialPort port(clock, capture.stream());
     EXPECT_EQ(port.Open(path), 0);
     EXPECT_EQ(port.open_failure(), OpenFailure::kBusy);
-    EXPECT_EQ(capture.Text(), "CreateFile Error\nGetLastError: Device or resource busy\n");
+    EXPECT_EQ(capture.Text(), refusal);
     int exclusive = -1;
     ASSERT_EQ(ioctl(pty.probe(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive != 0, c.exclusive);
   }
+}
+
+// Reopened once a second while it stays busy, the port asks the system who holds it once a minute:
+// the answer looks into every process. A port of its own is another question.
+TEST(SerialPortOpen, WhoHoldsABusyPortIsAskedOnceAMinute) {
+  Pty pty;
+  Pty other;
+  ASSERT_TRUE(pty.ok() && other.ok());
+  // Locked, as another instance of this program locks its port; root gets through the mode.
+  const auto locker = [](const std::string& path) {
+    return testing::HoldingProcess([path] {
+      const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+  };
+  const testing::HoldingProcess holder = locker(pty.slave_path());
+  const testing::HoldingProcess other_holder = locker(other.slave_path());
+  ASSERT_TRUE(holder.holding() && other_holder.holding());
+  testing::FakeProc proc;
+  struct stat node {};
+  ASSERT_EQ(stat(pty.slave_path().c_str(), &node), 0);
+  proc.Process(holder.pid(), 0, "minicom");
+  proc.Lock(holder.pid(), node);
+  ASSERT_EQ(stat(other.slave_path().c_str(), &node), 0);
+  proc.Process(other_holder.pid(), 0, "picocom");
+  proc.Lock(other_holder.pid(), node);
+
+  VirtualClock clock;
+  Capture capture;
+  SerialPort port(clock, capture.stream(), proc.path());
+  const auto refusal = [&](const std::string& path) {
+    const std::size_t before = capture.Text().size();
+    EXPECT_EQ(port.Open(path), 0);
+    EXPECT_EQ(port.open_failure(), OpenFailure::kBusy);
+    const std::string text = capture.Text().substr(before);
+    return text.substr(text.find(" is held by ") + 12);
+  };
+  const std::string minicom = "minicom (pid " + std::to_string(holder.pid()) + ", user root)\n";
+  EXPECT_EQ(refusal(pty.slave_path()), minicom);
+  proc.Rename(holder.pid(), "screen");
+  for (int second = 1; second < 60; ++second) {
+    clock.Advance(1000);
+    ASSERT_EQ(refusal(pty.slave_path()), minicom) << "asked again after " << second << " s";
+  }
+  EXPECT_EQ(refusal(other.slave_path()),
+            "picocom (pid " + std::to_string(other_holder.pid()) + ", user root)\n");
+  EXPECT_EQ(refusal(pty.slave_path()),
+            "screen (pid " + std::to_string(holder.pid()) + ", user root)\n");
+  clock.Advance(1000);
+  proc.Rename(holder.pid(), "cu");
+  EXPECT_EQ(refusal(pty.slave_path()),
+            "screen (pid " + std::to_string(holder.pid()) + ", user root)\n");
+  clock.Advance(59'000);
+  EXPECT_EQ(refusal(pty.slave_path()),
+            "cu (pid " + std::to_string(holder.pid()) + ", user root)\n");
+}
+
+// Root's open gets through an exclusive mode; the port takes it over only from a program that
+// ended, on a pseudo-terminal whose other end alone is left, as the system tells.
+TEST_F(SerialPortTest, AnExclusiveModeIsTakenOverOnlyWhenNobodyButTheOtherEndIsLeft) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root's open gets through the mode";
+  struct Case {
+    const char* what;
+    bool program_of_its_own;  // besides the other end, a program has the slave open
+    int opened;
+  };
+  const Case cases[] = {{"the other end alone", false, 1}, {"and a live program", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // As a program killed while it held the port leaves it.
+    ASSERT_EQ(ioctl(pty.probe(), TIOCEXCL), 0);
+    testing::FakeProc proc;
+    struct stat node {};
+    ASSERT_EQ(stat(pty.slave_path().c_str(), &node), 0);
+    proc.Process(200, 0, "socat");
+    proc.Master(200, 5, PseudoTerminalNumber(node.st_rdev));
+    proc.Descriptor(200, 6, pty.slave_path());
+    if (c.program_of_its_own) {
+      proc.Process(300, 0, "picocom");
+      proc.Descriptor(300, 3, pty.slave_path());
+    }
+    Capture capture;
+    SerialPort port(clock_, capture.stream(), proc.path());
+    EXPECT_EQ(port.Open(pty.slave_path()), c.opened);
+    EXPECT_EQ(capture.Text(),
+              c.opened ? "14:03:27-045 -- " + pty.slave_path() +
+                             ": exclusive mode left by a program that ended, taken over\n"
+                       : "CreateFile Error\nGetLastError: Device or resource busy: " +
+                             pty.slave_path() + " is held by picocom (pid 300, user root)\n");
+    EXPECT_EQ(port.open_failure(), c.opened ? OpenFailure::kNone : OpenFailure::kBusy);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.probe(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "the holder's mode, or now this port's";
+  }
+}
+
+// Another user cannot clear a mode a program that ended left: the open says what keeps it and
+// how to free it. The other end is this test's (root's, which cannot be looked into) and the
+// child's that runs as nobody, which inherited the master.
+TEST(SerialPortOpen, AModeLeftByAProgramThatEndedIsNamedForAnotherUser) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(chmod(pty.slave_path().c_str(), 0666), 0);
+  ASSERT_EQ(ioctl(pty.probe(), TIOCEXCL), 0);
+  const std::string path = pty.slave_path();
+  VirtualClock clock;
+  const auto refused = testing::RunAsNobody([&] {
+    Capture capture;
+    SerialPort port(clock, capture.stream());
+    const bool named = port.Open(path) == 0 &&
+                       capture.Text() ==
+                           "CreateFile Error\nGetLastError: Device or resource busy: a program "
+                           "that ended left its exclusive mode on " +
+                               path + ", which only root can clear; link_tests (pid " +
+                               std::to_string(getpid()) +
+                               ", user nobody) keeps its other end: restarting it frees it\n";
+    return named ? static_cast<int>(port.open_failure()) : -1;
+  });
+  if (!refused) GTEST_SKIP() << "cannot run a process as nobody here";
+  EXPECT_EQ(*refused, static_cast<int>(OpenFailure::kLeftExclusive));
 }
 
 // The mode belongs to the terminal: while another descriptor keeps it open (the simulator's own
@@ -627,7 +760,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   const auto discard = [&](const Bytes& arrived) {
     ASSERT_TRUE(pty_.DeviceSends(arrived));
     ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(arrived.size())));
-    EXPECT_EQ(port_.DiscardInput(), static_cast<int>(arrived.size()));
+    EXPECT_EQ(port_.DiscardInput(), arrived);
   };
 
   // The whole reply and a byte of noise after it.
@@ -636,6 +769,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   with_noise.push_back(0x00);
   discard(with_noise);
   EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01 00 01 06 01 00 00 00 01 01 00 7c 00\n"
             "14:03:27-045 -- late reply to an abandoned request discarded: "
             "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n"
             "PurgeComm Error\nGetLastError: stale input discarded: 00\n");
@@ -647,7 +781,8 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   OpenConfigured();
   clock_.Advance(1000);
   discard(Bytes(reply.begin() + 5, reply.end()));
-  EXPECT_EQ(capture_.Text().substr(capture_.Text().rfind("14:03:28")),
+  EXPECT_EQ(capture_.Text().substr(capture_.Text().find("14:03:28")),
+            "14:03:28-045 <- 01 00 00 00 01 01 00 7c\n"
             "14:03:28-045 -- late reply to an abandoned request discarded: "
             "01 00 00 00 01 01 00 7c\n");
 
@@ -658,6 +793,7 @@ TEST_F(SerialPortTest, TheRestOfAnAbandonedReplyIsANoteAndWhatFollowsItAnError) 
   discard(reply);
   EXPECT_EQ(capture_.Text().substr(before.size()),
             "14:03:28-045 -> 7a 01 00 00 00 00 00 00 00 00 00 00 7b\n"
+            "14:03:28-045 <- 7a 01 00 01 06 01 00 00 00 01 01 00 7c\n"
             "PurgeComm Error\nGetLastError: stale input discarded: "
             "7a 01 00 01 06 01 00 00 00 01 01 00 7c\n");
 }
@@ -673,7 +809,8 @@ TEST_F(SerialPortTest, AnAbandonedReplyIsNotLookedForOnAnotherTerminal) {
   ASSERT_TRUE(other.WaitQueued(2));
   ASSERT_EQ(port_.Open(other.slave_path()), 1);
   ASSERT_EQ(port_.Configure(), 1);
-  EXPECT_EQ(capture_.Text(), "PurgeComm Error\nGetLastError: stale input discarded: 7a 01\n");
+  EXPECT_EQ(capture_.Text(),
+            "14:03:27-045 <- 7a 01\nPurgeComm Error\nGetLastError: stale input discarded: 7a 01\n");
 }
 
 }  // namespace

@@ -219,6 +219,59 @@ TEST_F(TransactTest, BytesWaitingBeforeTheRequestAreNeverItsReply) {
   }
 }
 
+// A '#' reply that came too late for its own exchange is thrown away with the rest, but the device
+// answers to its new id from then on: the link follows it, and the trace says why.
+TEST_F(TransactTest, AWholeHashReplyAmongTheDiscardedBytesMovesTheLink) {
+  const auto hash = [](std::uint8_t id) { return ReplyBytes(id, command::kSetDeviceId, {id}); };
+  const auto joined = [](std::vector<std::vector<std::uint8_t>> pieces) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& piece : pieces)
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+  };
+  auto bad_check = hash(7);
+  bad_check[12] ^= 0x01;
+  const auto hash_7 = hash(7);
+  const auto status = ReplyBytes(3, command::kStatusQuery, {0, 6});
+  const std::string noted_7 = "device id 7, from a '#' reply among the discarded bytes";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> waiting;
+    std::uint8_t device_id;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"alone", hash_7, 7, {noted_7}},
+      {"after a stray byte and before a status reply",
+       joined({{0x00}, hash_7, status}),
+       7,
+       {noted_7}},
+      {"two of them: the later one counts",
+       joined({hash(9), hash_7}),
+       7,
+       {"device id 9, from a '#' reply among the discarded bytes", noted_7}},
+      // Among bytes of unknown boundaries only the check byte tells a frame from any 13 bytes.
+      {"with a wrong check byte", bad_check, 3, {}},
+      {"cut short", std::vector<std::uint8_t>(hash_7.begin(), hash_7.end() - 1), 3, {}},
+      {"a reply of another kind", status, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock fresh;
+    ScriptedPort scripted(fresh);
+    scripted.Deliver(0, c.waiting);
+    scripted.SetResponder([&](ScriptedPort& p, const DeviceFrame&) { p.DeliverIn(10, status); });
+    std::atomic<std::uint8_t> id{3};
+    DeviceFrame reply{};
+    ASSERT_EQ(Transact(Link{scripted, fresh, id}, StatusQuery(3), reply, timeout::kPoll),
+              TransactResult::Replied);
+    EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), status);
+    EXPECT_EQ(scripted.Discarded(), static_cast<int>(c.waiting.size()));
+    EXPECT_EQ(id.load(), c.device_id);
+    EXPECT_EQ(scripted.Notes(), c.notes);
+  }
+}
+
 TEST_F(TransactTest, AReplyAtTheMomentOfTheWriteIsKept) {
   // Only what waited before the write goes: a device that answers at once is not cut off.
   const auto status = ReplyBytes(1, 0);
@@ -289,6 +342,40 @@ TEST_F(TransactTest, StopCutsTheExchangeShortWithoutAReply) {
     EXPECT_EQ(clock_with_stop.sleeps(), c.stop_after_sleeps);
     EXPECT_EQ(reply[0], 0xAB);
     EXPECT_EQ(scripted.Abandoned(), c.abandoned);
+  }
+}
+
+// The operator changed the id and the device's answer came after the command sender had given up
+// on it (late, or the exchange stopped): the next poll goes out to the new id.
+TEST_F(TransactTest, ALateAnswerToSetDeviceIdIsFollowedBeforeTheNextRequest) {
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "the exchange stopped" : "the answer late");
+    VirtualClock time;
+    ScriptedPort scripted(time);
+    scripted.SetResponder([](ScriptedPort& p, const DeviceFrame& request) {
+      if (request[2] == command::kSetDeviceId) {
+        p.DeliverIn(6500, ReplyBytes(request[3], command::kSetDeviceId, {request[3]}));
+      } else {
+        p.DeliverIn(10, ReplyBytes(request[1], command::kStatusQuery));
+      }
+    });
+    std::atomic<std::uint8_t> id{0};
+    // Stopped in the pause after the write, as Disconnect stops the command sender.
+    std::stop_source stop;
+    StoppingClock cut(time, stop, stopped ? 1 : 0);
+    DeviceFrame reply{};
+    EXPECT_EQ(Transact(Link{scripted, cut, id}, SetDeviceId(7), reply, timeout::kCommand,
+                       stop.get_token()),
+              TransactResult::NoReply);
+    EXPECT_EQ(id.load(), 0);
+    time.Advance(7000);
+    const Link link_after{scripted, time, id};
+    ASSERT_EQ(Transact(link_after, StatusQuery(id), reply, timeout::kPoll),
+              TransactResult::Replied);
+    EXPECT_EQ(id.load(), 7);
+    ASSERT_EQ(Transact(link_after, StatusQuery(id), reply, timeout::kPoll),
+              TransactResult::Replied);
+    EXPECT_EQ(scripted.Writes().back().frame[1], 7);
   }
 }
 

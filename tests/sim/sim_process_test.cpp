@@ -4,20 +4,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/other_process.h"
 #include "tests/support/sim_process.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +137,67 @@ TEST_F(SimProcessTest, TerminalIsRawAndStaysUpWhenReopened) {
   const Bytes request = {0x7a, 0x01, 0x13, 0x11, 0x0d, 0x0a, 0x03, 0x7f, 0, 0, 0, 0, 0x02};
   second.Send(request);
   EXPECT_EQ(second.Receive(13), request);
+}
+
+// The exclusive mode of the terminal as an open of it finds it: 1 or 0, -1 when it cannot be read.
+// This process runs as root in the tests, whom the mode does not keep out.
+int ExclusiveModeOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int exclusive = -1;
+  if (fd >= 0 && ioctl(fd, TIOCGEXCL, &exclusive) != 0) exclusive = -1;
+  if (fd >= 0) close(fd);
+  return exclusive;
+}
+
+// A client killed while it held the terminal for itself leaves the mode on the simulator's
+// terminal, which keeps every user but root out: the simulator clears it once no client has the
+// terminal open any more, and never while one has.
+TEST_F(SimProcessTest, ClearsTheExclusiveModeWhenTheLastClientHasGone) {
+  const std::string path = StartSim({});
+  const std::string cleared =
+      "tarvik-sim: " + path + ": exclusive mode left by a client that ended, cleared\n";
+  const auto exclusive_holder = [&path] {
+    return tarvik::testing::HoldingProcess([&path] {
+      const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+      return fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
+    });
+  };
+  const auto wait_for_stderr = [this] {
+    std::string text;
+    for (int attempt = 0; attempt < 40 && text.empty(); ++attempt)
+      text = sim_->Stderr();
+    return text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // the second time after the simulator cleared it once
+    {
+      auto holder = exclusive_holder();
+      ASSERT_TRUE(holder.holding());
+      // A client of its own that comes and goes (root's open passes the mode) changes nothing.
+      EXPECT_EQ(ExclusiveModeOf(path), 1);
+      EXPECT_EQ(sim_->Stderr(), "");
+      {
+        Client other(path);
+        ASSERT_TRUE(other.ok());
+        holder.Kill();
+        // The holder is gone but another client is still there.
+        EXPECT_EQ(sim_->Stderr(), "");
+        EXPECT_EQ(ExclusiveModeOf(path), 1);
+      }
+    }
+    EXPECT_EQ(wait_for_stderr(), cleared);
+    EXPECT_EQ(ExclusiveModeOf(path), 0);
+  }
+  // A holder that gave its mode up before it ended, as the program does, leaves nothing to clear.
+  {
+    const tarvik::testing::HoldingProcess polite([&path] {
+      const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+      return fd >= 0 && ioctl(fd, TIOCEXCL) == 0 && ioctl(fd, TIOCNXCL) == 0;
+    });
+    ASSERT_TRUE(polite.holding());
+  }
+  EXPECT_EQ(sim_->Stderr(), "");
+  EXPECT_EQ(ExclusiveModeOf(path), 0);
 }
 
 TEST_F(SimProcessTest, SplitReplyArrivesAsFiveThenEightBytes) {

@@ -27,6 +27,7 @@ class HoldingProcess {
 
   // True once the child holds it.
   bool holding() const { return holding_; }
+  pid_t pid() const { return pid_; }
   // Ends the child with SIGKILL, as a program that crashed while it held the port.
   void Kill();
 

@@ -25,8 +25,9 @@ class ScriptedLine final : public SerialLine {
   bool HungUp() const override { return port_.HungUp(); }
   int WriteFrame(const DeviceFrame& frame) override { return port_.WriteFrame(frame); }
   int ReadAvailable(DeviceFrame& buffer) override { return port_.ReadAvailable(buffer); }
-  int DiscardInput() override { return port_.DiscardInput(); }
+  std::vector<std::uint8_t> DiscardInput() override { return port_.DiscardInput(); }
   void AbandonReply(std::size_t missing) override { port_.AbandonReply(missing); }
+  void Note(std::string_view text) override { port_.Note(text); }
 
   // The adapter is pulled out: the port stays open but passes nothing, until it is closed.
   void HangUp();

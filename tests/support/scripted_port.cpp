@@ -31,17 +31,17 @@ int ScriptedPort::ReadAvailable(DeviceFrame& buffer) {
   return count;
 }
 
-int ScriptedPort::DiscardInput() {
+std::vector<std::uint8_t> ScriptedPort::DiscardInput() {
   std::lock_guard lock(mutex_);
-  if (!open_) return 0;
+  std::vector<std::uint8_t> dropped;
+  if (!open_) return dropped;
   const std::int64_t now = clock_.NowMilliseconds();
-  int count = 0;
   while (!incoming_.empty() && incoming_.front().at_ms <= now) {
+    dropped.push_back(incoming_.front().byte);
     incoming_.pop_front();
-    ++count;
   }
-  discarded_ += count;
-  return count;
+  discarded_ += static_cast<int>(dropped.size());
+  return dropped;
 }
 
 void ScriptedPort::AbandonReply(std::size_t missing) {
@@ -86,6 +86,16 @@ void ScriptedPort::HangUp() {
 bool ScriptedPort::HungUp() const {
   std::lock_guard lock(mutex_);
   return hung_up_;
+}
+
+void ScriptedPort::Note(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  notes_.emplace_back(text);
+}
+
+std::vector<std::string> ScriptedPort::Notes() const {
+  std::lock_guard lock(mutex_);
+  return notes_;
 }
 
 std::vector<ScriptedPort::Written> ScriptedPort::Writes() const {

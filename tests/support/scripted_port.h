@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/frame_port.h"
@@ -28,9 +30,10 @@ class ScriptedPort final : public FramePort {
   int WriteFrame(const DeviceFrame& frame) override;
   int ReadAvailable(DeviceFrame& buffer) override;
   // Drops the bytes that have arrived by now; bytes still on their way stay.
-  int DiscardInput() override;
+  std::vector<std::uint8_t> DiscardInput() override;
   void AbandonReply(std::size_t missing) override;
   bool HungUp() const override;
+  void Note(std::string_view text) override;
 
   // Bytes that become readable at the absolute virtual time `at_ms`.
   void Deliver(std::int64_t at_ms, std::vector<std::uint8_t> bytes);
@@ -51,6 +54,7 @@ class ScriptedPort final : public FramePort {
   int Discarded() const;
   // What AbandonReply was told, call by call.
   std::vector<std::size_t> Abandoned() const;
+  std::vector<std::string> Notes() const;
 
  private:
   struct Pending {
@@ -68,6 +72,7 @@ class ScriptedPort final : public FramePort {
   int reads_ = 0;
   int discarded_ = 0;
   std::vector<std::size_t> abandoned_;
+  std::vector<std::string> notes_;
 };
 
 // A reply as the device frames it: 0x7A, id, kind, data bytes 3.., check byte.

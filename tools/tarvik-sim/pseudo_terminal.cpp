@@ -1,7 +1,9 @@
 #include "tools/tarvik-sim/pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -23,7 +25,11 @@ std::string Failure(const std::string& what) {
 std::unique_ptr<PseudoTerminal> PseudoTerminal::Open(const std::string& link_path,
                                                      std::string& error) {
   std::unique_ptr<PseudoTerminal> terminal(new PseudoTerminal());
-  if (!terminal->OpenMaster(error) || !terminal->OpenRawSlave(error)) return nullptr;
+  // Watched from before anyone else can know the slave's name.
+  if (!terminal->OpenMaster(error) || !terminal->OpenRawSlave(error) ||
+      !terminal->WatchSlave(error)) {
+    return nullptr;
+  }
   if (!link_path.empty() && !terminal->MakeLink(link_path, error)) return nullptr;
   return terminal;
 }
@@ -37,6 +43,7 @@ PseudoTerminal::~PseudoTerminal() {
       unlink(link_path_.c_str());
     }
   }
+  if (watch_ >= 0) close(watch_);
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
 }
@@ -44,6 +51,38 @@ PseudoTerminal::~PseudoTerminal() {
 int PseudoTerminal::UnreadByClient() const {
   int count = 0;
   return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+}
+
+bool PseudoTerminal::TakeOpensAndCloses() {
+  int exclusive = 0;
+  if (!TakeEvents() || ioctl(slave_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return false;
+  // Whether a client is left shows only when this end's own descriptor closes: the master hears a
+  // hang-up once nobody has the slave open (the events cannot tell, as the kernel merges two
+  // opens or two closes in a row into one). The mode is given up first, or this end could not
+  // open the slave again, and set again at once when a client still has the slave.
+  ioctl(slave_, TIOCNXCL);
+  close(slave_);
+  pollfd master{master_, POLLIN, 0};
+  const bool last = poll(&master, 1, 0) == 1 && (master.revents & POLLHUP) != 0;
+  slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (!last && slave_ >= 0) ioctl(slave_, TIOCEXCL);
+  TakeEvents();  // this end's own close and open
+  return last && slave_ >= 0;
+}
+
+bool PseudoTerminal::TakeEvents() {
+  alignas(inotify_event) std::array<char, 4096> events{};
+  bool closed = false;
+  while (true) {
+    const ssize_t length = read(watch_, events.data(), events.size());
+    if (length <= 0) return closed;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+      // Events lost: one of them may have been a close.
+      if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_Q_OVERFLOW)) closed = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 
 bool PseudoTerminal::OpenMaster(std::string& error) {
@@ -87,6 +126,15 @@ bool PseudoTerminal::OpenRawSlave(std::string& error) {
   settings.c_iflag &= ~(IXON | IXOFF);
   if (tcsetattr(slave_, TCSANOW, &settings) != 0) {
     error = Failure("tcsetattr");
+    return false;
+  }
+  return true;
+}
+
+bool PseudoTerminal::WatchSlave(std::string& error) {
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0 || inotify_add_watch(watch_, slave_path_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    error = Failure("inotify " + slave_path_);
     return false;
   }
   return true;

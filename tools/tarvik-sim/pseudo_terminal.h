@@ -27,14 +27,26 @@ class PseudoTerminal {
   // Bytes sent to the client that it has not read yet; -1 when unknown.
   int UnreadByClient() const;
 
+  // Readable when a program opens or closes the slave.
+  int opens_and_closes() const { return watch_; }
+  // Takes the opens and closes since the last call. A client may set the slave's exclusive mode,
+  // which the terminal keeps for as long as this end stays open, also after the client was killed:
+  // then no open but root's gets through. Once the last client has closed the slave, nobody holds
+  // the mode on purpose any more, and it is cleared: true when that was done now.
+  bool TakeOpensAndCloses();
+
  private:
   PseudoTerminal() = default;
   bool OpenMaster(std::string& error);
   bool OpenRawSlave(std::string& error);
+  bool WatchSlave(std::string& error);
   bool MakeLink(const std::string& link_path, std::string& error);
+  // Reads the events waiting on the watch; true when a close was among them.
+  bool TakeEvents();
 
   int master_ = -1;
   int slave_ = -1;
+  int watch_ = -1;
   std::string slave_path_;
   std::string link_path_;  // set once the link exists
 };

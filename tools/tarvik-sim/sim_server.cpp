@@ -42,8 +42,9 @@ int SimServer::Run() {
     if (HangupReady(now)) return 0;
 
     const short line_events = static_cast<short>(POLLIN | (unwritten_.empty() ? 0 : POLLOUT));
-    std::array<pollfd, 2> watched{
-        {{signals_.fd(), POLLIN, 0}, {terminal_.master(), line_events, 0}}};
+    std::array<pollfd, 3> watched{{{signals_.fd(), POLLIN, 0},
+                                   {terminal_.master(), line_events, 0},
+                                   {terminal_.opens_and_closes(), POLLIN, 0}}};
     if (poll(watched.data(), watched.size(), PollTimeoutMs(now)) < 0) {
       if (errno == EINTR) continue;
       return Failed("poll");
@@ -52,6 +53,10 @@ int SimServer::Run() {
     if ((watched[0].revents & POLLIN) && !TakeSignals()) return 0;
     if ((watched[1].revents & POLLIN) && !ReadRequests(Clock::now())) return Failed("read");
     if (!SendDuePieces(Clock::now())) return Failed("write");
+    if ((watched[2].revents & POLLIN) && terminal_.TakeOpensAndCloses()) {
+      std::fprintf(stderr, "tarvik-sim: %s: exclusive mode left by a client that ended, cleared\n",
+                   terminal_.slave_path().c_str());
+    }
   }
 }
 
