@@ -642,6 +642,56 @@ TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
   }
 }
 
+// Whatever the editor can give, the page writes as a record that loads again as the same plan:
+// nothing the program writes itself is ever set aside as damaged.
+TEST_F(PlanPages, EveryRecordThePageWritesLoadsBack) {
+  struct Variety {
+    std::string day;  // the weekday box, the day-of-month box or the date, as the kind needs
+    int effect;
+    int value;
+  };
+  // Effects with and without their word, every source and none, levels of the whole int8 range.
+  const Variety varieties[] = {
+      {"", 0, 0},          {"", 0, 6},         {"", 1, -1},
+      {"", 1, 7},          {"", 2, 0},         {"", 2, 16},
+      {"", 2, -128},       {"", 2, 127},       {"", -1, 3},
+      {"", 3, 0},          {"", 127, -1},      {"", -128, 5},
+      {"0Sun", 0, 0},      {"6Sat", 2, 9},     {"Mon", 1, 1},
+      {"01", 0, 4},        {"31", 2, 1},       {"abc", 0, 2},
+      {"9", 1, 3},         {"1900-1-1", 0, 0}, {"2200-12-31", 2, 16},
+      {"2024-2-29", 1, 6},
+  };
+  const char* default_day[kPlanKinds] = {"", "3Wed", "15", "2026-7-20"};
+  for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+    SCOPED_TRACE("kind " + std::to_string(KindNumber(kind)));
+    std::filesystem::remove(profile_.AsidePath());
+    PlanPage& page = OpenOn(kind, "");
+    int minute = 0;
+    for (const Variety& v : varieties) {
+      const bool date = v.day.find('-') != std::string::npos;
+      std::string day = v.day;
+      if (day.empty() || date != (kind == PlanKind::Once)) day = default_day[KindNumber(kind)];
+      // From 00:00:00 to 23:59:59, a minute and more apart: the conflict test lets each in.
+      const std::int64_t at = minute == 0 ? 0 : Hms(23, 59, 59) - (minute - 1) * 61;
+      ++minute;
+      SCOPED_TRACE(day + " " + std::to_string(v.effect) + "," + std::to_string(v.value));
+      EXPECT_EQ(page.Add(Edited(kind, day, at, static_cast<PlanEffect>(v.effect), v.value)).outcome,
+                PlanPage::Outcome::Saved);
+    }
+    EXPECT_EQ(page.rows().size(), std::size(varieties));
+    PlanStore reread(profile_, clock_);
+    reread.LoadCounts();
+    reread.LoadPlans();
+    EXPECT_EQ(reread.kinds[static_cast<std::size_t>(kind)].set_aside, std::vector<std::string>{});
+    // As the next start of the program lists them.
+    PlanPage again(kind, reread, profile_);
+    ProfileBatch rewrite;
+    EXPECT_EQ(again.Open(rewrite), 0);
+    EXPECT_EQ(again.rows(), page.rows());
+    EXPECT_FALSE(std::filesystem::exists(profile_.AsidePath()));
+  }
+}
+
 TEST_F(PlanPages, EachOperationReplacesTheFileAtMostOnce) {
   struct Case {
     const char* what;
