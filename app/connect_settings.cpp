@@ -1,6 +1,7 @@
 #include "app/connect_settings.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,17 @@ constexpr std::string_view kPortKey = "Port";
 constexpr std::size_t kValueBuffer = 260;
 constexpr int kDeviceIdRadios = 6;
 
-// Files edited by hand on Windows were read with atoi, so "3x" is 3 and "x" is 0.
+// The key's number as the Windows program read it, with atoi from a buffer of 260, so that "3x"
+// is 3 and "x" is 0 in files edited by hand; nothing when the key is absent.
+std::optional<int> StoredInt(const ProfileDocument& document, std::string_view key) {
+  std::optional<std::string> value = document.Get(kSection, key);
+  if (!value) return std::nullopt;
+  if (value->size() > kValueBuffer - 1) value->resize(kValueBuffer - 1);
+  return DecimalValue(*value);
+}
+
 int ReadInt(const ProfileDocument& document, std::string_view key) {
-  return DecimalValue(document.ReadString(kSection, key, "", kValueBuffer - 1));
+  return StoredInt(document, key).value_or(0);
 }
 
 }  // namespace
@@ -41,12 +50,32 @@ LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile) {
 }
 
 ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings) {
+  // A file that cannot be read says nothing, and the write tells why.
+  const ProfileDocument document = profile.Load().document;
+  const auto says = [&document](std::string_view key, auto setting) {
+    const std::optional<int> stored = StoredInt(document, key);
+    return stored && static_cast<decltype(setting)>(*stored) == setting;
+  };
   ProfileBatch batch;
-  batch.Write(kSection, kConnectFlagKey, std::to_string(int{settings.connect_flag}))
-      .Write(kSection, kStartTimerFlagKey, std::to_string(int{settings.start_timer_flag}))
-      .Write(kSection, kDeviceIdKey, std::to_string(int{settings.device_id}));
+  bool changed = false;
+  const auto write = [&](std::string_view key, bool already_said, std::string_view value) {
+    if (already_said) return;
+    batch.Write(kSection, key, value);
+    changed = true;
+  };
+  write(kConnectFlagKey, says(kConnectFlagKey, settings.connect_flag),
+        std::to_string(int{settings.connect_flag}));
+  write(kStartTimerFlagKey, says(kStartTimerFlagKey, settings.start_timer_flag),
+        std::to_string(int{settings.start_timer_flag}));
+  // The Windows program takes the low byte as it stands, 0 included.
+  write(kDeviceIdKey, says(kDeviceIdKey, settings.device_id),
+        std::to_string(int{settings.device_id}));
   // Until a connect succeeds the section stays as the Windows program wrote it.
-  if (!settings.port.empty()) batch.Write(kSection, kPortKey, settings.port);
+  if (!settings.port.empty()) {
+    write(kPortKey, document.ReadString(kSection, kPortKey, "", kValueBuffer - 1) == settings.port,
+          settings.port);
+  }
+  if (!changed) return ProfileFault::kNone;
   return profile.Apply(batch);
 }
 

@@ -29,7 +29,9 @@ struct LoadedConnectSettings {
 // the window shows.
 LoadedConnectSettings LoadConnectSettings(const PrivateProfile& profile);
 // ConnectFlag, StartTimerFlag, DeviceID and Port (when there is one), in that order, as one
-// replacement of the file. When it fails, the file is as it was.
+// replacement of the file. A key whose line already says its setting, as the Windows program
+// reads it ("ConnectFlag \t= \t1", "DeviceID=03"), keeps its line; when every key does, nothing
+// is written. When it fails, the file is as it was.
 ProfileResult SaveConnectSettings(const PrivateProfile& profile, const ConnectSettings& settings);
 
 // The port a start opens: the PORT of the command line, else the port of the last successful

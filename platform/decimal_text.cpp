@@ -43,12 +43,16 @@ std::int32_t DecimalValue(std::string_view text) {
                                        : std::min(scanned.magnitude, kNegativeLimit - 1));
 }
 
-std::optional<std::int32_t> DecimalValueInRange(std::string_view text) {
+std::optional<std::int32_t> PrintedDecimal(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(first);
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
   const Scanned scanned = Scan(text);
-  if (scanned.magnitude > (scanned.negative ? kNegativeLimit : kNegativeLimit - 1)) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(scanned.negative ? -scanned.magnitude : scanned.magnitude);
+  if (scanned.magnitude > (negative ? kNegativeLimit : kNegativeLimit - 1)) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -scanned.magnitude : scanned.magnitude);
 }
 
 }  // namespace tarvik

@@ -13,8 +13,11 @@ namespace tarvik {
 // where atoi's result is undefined.
 std::int32_t DecimalValue(std::string_view text);
 
-// The same reading, but nothing for a number beyond the 32-bit range: the nearest end of the
-// range is another number than the text holds.
-std::optional<std::int32_t> DecimalValueInRange(std::string_view text);
+// A whole number as printf's "%d" writes it, padded with blanks in front as "%2d" pads it: spaces,
+// a '-' for a negative number, then digits (leading zeros allowed) and nothing after them.
+// Nothing for any other text ("", "5x", "+5", "3 tail", a blank after the digits) and for a
+// number beyond the 32-bit range: such a text read as atoi reads it would be written back as
+// another text, and what it held would be lost without a word.
+std::optional<std::int32_t> PrintedDecimal(std::string_view text);
 
 }  // namespace tarvik

@@ -45,6 +45,12 @@ char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string AsciiLowered(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+  return lower;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -242,7 +248,7 @@ bool ProfileDocument::Set(std::string_view section, std::string_view key, std::s
   }
   if (const std::optional<std::size_t> at = FindKey(*header, key)) {
     Line& line = lines_[*at];
-    line = MakeLine(line.name + "=" + std::string(value), std::move(line.ending), false);
+    line = Rewritten(std::move(line), value);
     return true;
   }
   // After the section's last key, so blank lines that part it from the next stay below.
@@ -286,6 +292,17 @@ bool ProfileDocument::DeleteSection(std::string_view section) {
   return true;
 }
 
+bool ProfileDocument::IsBlank(const Line& line) {
+  return line.kind == LineKind::kOther && TrimRight(TrimLeft(line.text), " \t\r").empty();
+}
+
+// Windows leaves the line of a key that is given the value it already has as it stands: "a \t=
+// 1" stays so when 1 is written.
+ProfileDocument::Line ProfileDocument::Rewritten(Line line, std::string_view value) {
+  Line written = MakeLine(line.name + "=" + std::string(value), line.ending, false);
+  return written.value == line.value ? std::move(line) : written;
+}
+
 bool ProfileDocument::ReplaceSection(std::string_view section,
                                      std::span<const std::pair<std::string, std::string>> entries) {
   section = Trim(section);
@@ -293,25 +310,70 @@ bool ProfileDocument::ReplaceSection(std::string_view section,
   for (const auto& [key, value] : entries) {
     if (!IsValidKey(Trim(key)) || HasLineBreakOrNul(value)) return false;
   }
-  DeleteSection(section);
-  if (entries.empty()) return true;
-  if (!lines_.empty()) EnsureLineBreak(lines_.size() - 1);
+  const std::optional<std::size_t> header = FindSection(section);
+  if (!header) {
+    if (entries.empty()) return true;
+    if (!lines_.empty()) EnsureLineBreak(lines_.size() - 1);
+    lines_.push_back(
+        MakeLine("[" + std::string(section) + "]", std::string(LineBreak()), lines_.empty()));
+  }
+  const std::size_t first = header.value_or(lines_.size() - 1);
+  // The later sections of the name go, as DeleteSection removes them; the first keeps its place.
+  for (std::size_t i = lines_.size(); i-- > first + 1;) {
+    if (lines_[i].kind == LineKind::kSection && EqualsIgnoreCase(lines_[i].name, section)) {
+      EraseLines(i, SectionEnd(i));
+    }
+  }
+  if (entries.empty()) {
+    EraseLines(first, SectionEnd(first));
+    return true;
+  }
+  // The blank lines that part the section from the next one stay below it.
+  std::size_t end = SectionEnd(first);
+  while (end > first + 1 && IsBlank(lines_[end - 1]))
+    --end;
+
+  std::map<std::string, std::size_t> old_line_of_key;
+  for (std::size_t i = first + 1; i < end; ++i) {
+    if (lines_[i].kind == LineKind::kKey)
+      old_line_of_key.try_emplace(AsciiLowered(lines_[i].name), i);
+  }
   const std::string ending(LineBreak());
-  lines_.push_back(MakeLine("[" + std::string(section) + "]", ending, lines_.empty()));
+  std::vector<Line> body;
   // A key given twice keeps its first line and the last value, as Set would leave it.
   std::map<std::string, std::size_t> line_of_key;
   for (const auto& [key, value] : entries) {
     const std::string_view name = Trim(key);
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-    const auto [at, added] = line_of_key.try_emplace(std::move(lower), lines_.size());
-    if (added) {
-      lines_.push_back(MakeLine(std::string(name) + "=" + value, ending, false));
-    } else {
-      Line& line = lines_[at->second];
-      line = MakeLine(line.name + "=" + value, std::move(line.ending), false);
+    std::string lower = AsciiLowered(name);
+    const auto [at, added] = line_of_key.try_emplace(lower, body.size());
+    if (!added) {
+      body[at->second] = Rewritten(std::move(body[at->second]), value);
+      continue;
     }
+    const auto old = old_line_of_key.find(lower);
+    if (old == old_line_of_key.end()) {
+      body.push_back(MakeLine(std::string(name) + "=" + value, ending, false));
+      continue;
+    }
+    Line line = lines_[old->second];
+    if (line.ending.empty()) line.ending = ending;
+    body.push_back(Rewritten(std::move(line), value));
   }
+
+  // A section that already holds these lines, blank lines between them aside, stays as it is.
+  std::vector<std::string_view> old_texts;
+  for (std::size_t i = first + 1; i < end; ++i) {
+    if (!IsBlank(lines_[i])) old_texts.push_back(lines_[i].text);
+  }
+  if (std::equal(old_texts.begin(), old_texts.end(), body.begin(), body.end(),
+                 [](std::string_view text, const Line& line) { return text == line.text; })) {
+    return true;
+  }
+  EnsureLineBreak(first);
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+               lines_.begin() + static_cast<std::ptrdiff_t>(end));
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
   return true;
 }
 

@@ -66,14 +66,19 @@ class ProfileDocument {
   std::string_view LineBreak() const;
 
   // Rewrites the key's line in place (keeping the key's spelling), or adds it
-  // after the last key of its section, or adds the section at the end.
+  // after the last key of its section, or adds the section at the end. A key
+  // given the value it already has, as Get reads it, keeps its line as it is.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
   // Removes every line of the key in its section; absent is success.
   bool DeleteKey(std::string_view section, std::string_view key);
   // Removes every section of that name with all its lines; absent is success.
   bool DeleteSection(std::string_view section);
-  // The same as DeleteSection, then Set of each entry in order, in one pass: a section of many
-  // keys is rewritten without a search for each key.
+  // The section comes to hold the entries' lines in order, in one pass (a section of many keys
+  // is rewritten without a search for each key), where its first header stands, or at the end
+  // when there is none; later sections of the name go, and no entries remove the section, as
+  // DeleteSection does. A key that already has its entry's value keeps its line as Set keeps
+  // it, the blank lines that part the section from the next stay, and a section that already
+  // holds just these lines (blank lines between them aside) is left as it is.
   bool ReplaceSection(std::string_view section,
                       std::span<const std::pair<std::string, std::string>> entries);
 
@@ -87,6 +92,9 @@ class ProfileDocument {
     std::string value;  // key lines: the trimmed value
   };
   static Line MakeLine(std::string text, std::string ending, bool first_line);
+  static bool IsBlank(const Line& line);
+  // The key line given `value`: itself when it reads as that value already.
+  static Line Rewritten(Line line, std::string_view value);
 
   std::optional<std::size_t> FindSection(std::string_view section) const;
   std::size_t SectionEnd(std::size_t header) const;

@@ -24,16 +24,18 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The numbers of the first three pieces of `text` cut at `separator`; a piece that is not
-// there reads as 0. Nothing when a piece holds a number beyond 32 bits.
+// The three numbers of `text` cut at `separator`, each as the pages write it; nothing for
+// another number of pieces, a piece that is no such number, or one beyond 32 bits.
 std::optional<std::array<std::int32_t, 3>> ReadThreeNumbers(std::string_view text, char separator) {
   std::array<std::int32_t, 3> numbers{};
-  for (std::size_t piece = 0; piece < numbers.size() && !text.empty(); ++piece) {
+  for (std::size_t piece = 0; piece < numbers.size(); ++piece) {
     const std::size_t cut = text.find(separator);
-    const std::optional<std::int32_t> number = DecimalValueInRange(text.substr(0, cut));
+    const bool last = piece + 1 == numbers.size();
+    if (last != (cut == text.npos)) return std::nullopt;
+    const std::optional<std::int32_t> number = PrintedDecimal(text.substr(0, cut));
     if (!number) return std::nullopt;
     numbers[piece] = *number;
-    text = cut == text.npos ? std::string_view{} : text.substr(cut + 1);
+    if (!last) text.remove_prefix(cut + 1);
   }
   return numbers;
 }
@@ -194,13 +196,14 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
     if (field.find_first_of("\r\n\0"sv) != std::string::npos) return std::nullopt;
   }
   // A day record has no leading day field: its time, effect and value start one field earlier.
+  // A field beyond those would be dropped by the next write of the section.
   const std::size_t first = kind == PlanKind::Day ? 0 : 1;
-  if (fields.size() < first + 3) return std::nullopt;
+  if (fields.size() != first + 3) return std::nullopt;
 
   PlanItem plan;
   const std::optional<WallTime> time = ReadPlanTime(fields[first]);
-  const std::optional<std::int32_t> effect = DecimalValueInRange(fields[first + 1]);
-  const std::optional<std::int32_t> source_or_level = DecimalValueInRange(fields[first + 2]);
+  const std::optional<std::int32_t> effect = PrintedDecimal(fields[first + 1]);
+  const std::optional<std::int32_t> source_or_level = PrintedDecimal(fields[first + 2]);
   if (!time || !effect || !source_or_level) return std::nullopt;
   plan.time = *time;
   plan.effect = *effect;
@@ -214,12 +217,15 @@ std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value) {
   }
   switch (kind) {
     case PlanKind::Week: {
-      const std::optional<std::int32_t> weekday = DecimalValueInRange(fields[0]);
+      const std::optional<std::int32_t> weekday = PrintedDecimal(fields[0]);
       if (!weekday || !CodeReadsBack(*weekday, WeekdayText, WeekdayFromText)) return std::nullopt;
-      plan.weekdayText = fields[0];
+      // "01" is Monday as "1" is, and today's weekday is compared as "1".
+      plan.weekdayText = std::to_string(*weekday);
       break;
     }
     case PlanKind::Month:
+      // The page writes the day text as the editor's box held it, whatever was typed: any text
+      // is its own.
       plan.monthDayText = fields[0];
       break;
     case PlanKind::Once: {

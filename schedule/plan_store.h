@@ -37,18 +37,22 @@ std::string RecordKey(int number);
 // trimmed. Always at least one field.
 std::vector<std::string> SplitFields(std::string_view text);
 
-// "h:m:s" on 1 January 2000, and "y-m-d" at midnight; nothing for a field out of range (a day
-// past the end of its month among them) or a number beyond 32 bits.
+// "h:m:s" on 1 January 2000, and "y-m-d" at midnight: exactly three whole numbers as the pages
+// write them (digits after the blanks "%2d" pads with, a '-' for a negative one); nothing for
+// any other text, a field out of range (a day past the end of its month among them) or a
+// number beyond 32 bits.
 std::optional<WallTime> ReadPlanTime(std::string_view text);
 std::optional<WallTime> ReadPlanDate(std::string_view text);
 
 // The plan of one record value of the kind's section, or nothing when the record is damaged:
-// fewer fields than the kind needs, a byte that a line of the file cannot carry (NUL, CR, LF),
-// which would make every later write of the section fail, or a field that the plan page cannot
-// show as it stands and would write back as another value: a time or date out of range, a
-// number beyond 32 bits, an effect, a source or a weekday without its word (-1, which the page
-// writes for a word it does not know, aside). `time` is 1 January 2000 at the record's time;
-// `date` (one-time plans) is midnight of the record's date.
+// another number of fields than the kind has, a byte that a line of the file cannot carry (NUL,
+// CR, LF), which would make every later write of the section fail, or a field that the plan page
+// cannot show as it stands and would write back as another text: a number field that is not a
+// whole number as the pages write it ("5x", "noon", ""), a time or date out of range, a number
+// beyond 32 bits, an effect, a source or a weekday without its word (-1, which the page writes
+// for a word it does not know, aside). The day of a month plan is text, as the page writes what
+// its box held. `time` is 1 January 2000 at the record's time; `date` (one-time plans) is
+// midnight of the record's date.
 std::optional<PlanItem> ParsePlanRecord(PlanKind kind, std::string_view value);
 
 // The plan store: the counts of the settings file, the plans of each kind by key (the row

@@ -48,6 +48,21 @@ std::optional<SourceCode> DeviceSource(std::int32_t plan_source) {
   return std::nullopt;
 }
 
+// Why the plan's command cannot go out: a level or an effect that no frame of the device
+// carries. A damaged file's plan still loads and shows, but its value in a frame would be
+// another one (an effect of -1 as display mode 0xFF, a level of 128 doubled to 0).
+std::optional<PlanResult> NotSendable(const PlanItem& plan) {
+  switch (static_cast<PlanEffect>(plan.effect)) {
+    case PlanEffect::Cut:
+    case PlanEffect::Fade:
+      return std::nullopt;
+    case PlanEffect::Brightness:
+      if (plan.value >= 0 && plan.value < kBrightnessLevels) return std::nullopt;
+      return PlanResult::LevelNotSent;
+  }
+  return PlanResult::EffectNotSent;
+}
+
 // The plan's moment today in milliseconds: the first instant the wall clock shows its time, or
 // the end of the gap for a time the clocks skip when they go forward.
 std::int64_t DueMs(const PlanItem& plan) {
@@ -233,6 +248,10 @@ bool Scheduler::InWindow(std::int64_t opens_ms) const {
 
 void Scheduler::CarryOut(const LineLease& line, const PlanItem& plan, std::int64_t opens_ms,
                          std::stop_token stop) {
+  if (const std::optional<PlanResult> not_sent = NotSendable(plan)) {
+    Show(TimerHalf::Current, plan, PlanStatus::NoExecute, *not_sent);
+    return;
+  }
   for (;;) {
     Show(TimerHalf::Current, plan, PlanStatus::Executing, PlanResult::Unknown);
     DeviceFrame reply{};
@@ -266,8 +285,7 @@ TransactResult Scheduler::SendPlan(const LineLease& line, const PlanItem& plan, 
                                    std::stop_token stop) {
   const std::uint8_t id = session_.device_id();
   if (plan.effect == static_cast<int>(PlanEffect::Brightness)) {
-    // Doubled in unsigned arithmetic: a damaged file's level must not overflow.
-    const auto parameter = static_cast<std::uint8_t>(static_cast<std::uint32_t>(plan.value) * 2u);
+    const auto parameter = static_cast<std::uint8_t>(plan.value * 2);
     return Exchange(line, CommandFrame(id, command::kSetBrightness, parameter), reply, stop);
   }
   if (plan.effect != session_.panel_state().display_mode_code) {

@@ -102,6 +102,8 @@ class Scheduler {
   // computer slept, the clock was set), the day changed, or `stop`.
   bool WaitForWindow(const PlanItem& plan, std::int64_t opens_ms, std::stop_token stop);
   bool InWindow(std::int64_t opens_ms) const;
+  // Sends the plan and judges the reply; a plan whose level or effect no command of the device
+  // carries is only shown, its result saying why it was not sent.
   void CarryOut(const LineLease& line, const PlanItem& plan, std::int64_t opens_ms,
                 std::stop_token stop);
   // The plan's command, preceded by a display mode change when the plan's effect differs from

@@ -44,8 +44,17 @@ std::string_view PlanStatusWord(PlanStatus status, Language language) {
 }
 
 std::string_view PlanResultWord(PlanResult result, Language language) {
-  return result == PlanResult::Success ? Bilingual{"成功", "Success"}.In(language)
-                                       : Bilingual{"未知", "Unknown"}.In(language);
+  switch (result) {
+    case PlanResult::Success:
+      return Bilingual{"成功", "Success"}.In(language);
+    case PlanResult::LevelNotSent:
+      return Bilingual{"亮度越界未发送", "Not sent: level"}.In(language);
+    case PlanResult::EffectNotSent:
+      return Bilingual{"效果越界未发送", "Not sent: effect"}.In(language);
+    case PlanResult::Unknown:
+      break;
+  }
+  return Bilingual{"未知", "Unknown"}.In(language);
 }
 
 void ShowPlan(ControlView& view, Language language, TimerHalf half, const PlanItem& plan,

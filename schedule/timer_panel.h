@@ -16,7 +16,9 @@ enum class PlanStatus {
   LinkLost = 3,
   LinkRestored = 4
 };
-enum class PlanResult { Unknown = 0, Success = 1 };
+// LevelNotSent, EffectNotSent: the plan's level or effect has no command of the device, and
+// nothing was sent.
+enum class PlanResult { Unknown = 0, Success = 1, LevelNotSent = 2, EffectNotSent = 3 };
 
 // The two halves of the main window's timer panel.
 enum class TimerHalf { Current, Next };

@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,13 +128,63 @@ TEST_F(ConnectSettingsFile, SaveRewritesTheKeysInPlaceAndKeepsTheRestOfAWindowsF
             "DayTimeCount=2\r\n"
             "\r\n"
             "[connect]\r\n"
-            "connectflag=0\r\n"
+            "connectflag = 0\r\n"
             "DeviceID=255\r\n"
             "StartTimerFlag=1\r\n"
             "Port=COM2\r\n"
             "\r\n"
             "[MODE0]\r\n"
             "In1=128,128,0,0\r\n");
+}
+
+// A connect that changes no setting writes nothing: a line that already says its setting as the
+// Windows program reads it stays as it is, and only a line that says another is rewritten.
+TEST_F(ConnectSettingsFile, LinesThatAlreadySayTheSettingAreNotRewritten) {
+  const ConnectSettings settings{true, false, 3, "/dev/ttyUSB0"};
+  const std::string others = "StartTimerFlag=0\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n";
+  const struct {
+    std::string section;
+    std::string expected;  // the section after the save; empty: as it was, and not written
+  } cases[] = {
+      {"ConnectFlag \t= \t1\r\n" + others, ""},
+      {"connectflag=1\r\n" + others, ""},
+      {"ConnectFlag=01\r\n" + others, ""},
+      {"ConnectFlag=2\r\n" + others, ""},
+      {"ConnectFlag=1x\r\n" + others, ""},
+      {"ConnectFlag=1\r\nStartTimerFlag = 0\r\nDeviceID = 3 \r\nPort = /dev/ttyUSB0\r\n", ""},
+      {"ConnectFlag=1\r\nStartTimerFlag=x\r\nDeviceID=+3\r\nPort=/dev/ttyUSB0\r\n", ""},
+      // The low byte, as the Windows program takes it.
+      {"ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=259\r\nPort=/dev/ttyUSB0\r\n", ""},
+      {"ConnectFlag=x1\r\n" + others, "ConnectFlag=1\r\n" + others},
+      {"ConnectFlag=\r\n" + others, "ConnectFlag=1\r\n" + others},
+      {"ConnectFlag=1\r\nStartTimerFlag=1\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n",
+       "ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n"},
+      // 0 reads as id 1 here, but the Windows program would send to 0.
+      {"ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=0\r\nPort=/dev/ttyUSB0\r\n",
+       "ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n"},
+      // A missing key is written after the last, as the Windows program would read it as 0.
+      {"ConnectFlag=1\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n",
+       "ConnectFlag=1\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\nStartTimerFlag=0\r\n"},
+      {"ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=3\r\nPort=/dev/ttyUSB1\r\n",
+       "ConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=3\r\nPort=/dev/ttyUSB0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    const std::string file = "[CONNECT]\r\n" + c.section + "\r\n[MODE0]\r\nIn1=128,128,0,0\r\n";
+    WriteFile(file);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+
+    ASSERT_TRUE(SaveConnectSettings(PrivateProfile(path_), settings));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    // Every write replaces the file, so a new inode is a write.
+    EXPECT_EQ(after.st_ino == before.st_ino, c.expected.empty());
+    EXPECT_EQ(FileBytes(), c.expected.empty() ? file
+                                              : "[CONNECT]\r\n" + c.expected +
+                                                    "\r\n[MODE0]\r\nIn1=128,128,0,0\r\n");
+  }
 }
 
 // One file saved over and over, as the window does: each save's values read back, a by-id path

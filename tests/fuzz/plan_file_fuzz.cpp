@@ -2,7 +2,7 @@
 // dialog opens them. Nothing may be lost without a word: the rewrite succeeds; the file read back
 // holds what the pages list under a count equal to the records written; every line the pages
 // could not list is in the side file; the sections of a count of 0 or less and the CONNECT keys
-// are as they were; and opening again moves nothing more.
+// are as they were; and opening again writes nothing.
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +45,12 @@ std::vector<std::string> LineTexts(const tarvik::ProfileDocument& document,
     texts.emplace_back(text);
   }
   return texts;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -96,13 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         aside += line + line_break;
       aside_lines += static_cast<int>(loaded[index].set_aside.size());
     }
-    // Only the records the page lists, Time0 to Time(n - 1) in order, under a count of n.
+    // Only the records the page lists, Time0 to Time(n - 1) in order, under a count of n; the
+    // blank lines that part the section from the next one stay.
     const std::size_t rows = pages[index].rows().size();
-    const std::vector<tarvik::ProfileDocument::SectionLine> lines = after.document.LinesOf(section);
+    std::vector<tarvik::ProfileDocument::SectionLine> lines = after.document.LinesOf(section);
+    std::erase_if(lines, [](const tarvik::ProfileDocument::SectionLine& line) {
+      return line.text.find_first_not_of(" \t\r") == std::string_view::npos;
+    });
     Require(lines.size() == rows);
     for (std::size_t n = 0; n < rows; ++n) {
       Require(lines[n].is_key && lines[n].in_first_section);
-      Require(lines[n].key == tarvik::plan_file::RecordKey(static_cast<int>(n)));
+      // A line that already held its record keeps its key's spelling, "time0" as well.
+      Require(SameName(lines[n].key, tarvik::plan_file::RecordKey(static_cast<int>(n))));
     }
     Require(reread.Count(kind) == static_cast<std::int32_t>(rows));
     Require(store.Count(kind) == static_cast<std::int32_t>(rows));
@@ -114,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* key : {"ConnectFlag", "StartTimerFlag", "DeviceID"})
     Require(after.document.Get("CONNECT", key) == before.document.Get("CONNECT", key));
 
-  // The file read back lists the same plans, and opening again moves nothing.
+  // The file read back lists the same plans, and opening again writes nothing.
+  const std::string written = tarvik::fuzz::ReadBytes(path);
   tarvik::ProfileBatch again;
   for (const PlanKind kind : kKinds) {
     tarvik::PlanPage page(kind, reread, profile);
@@ -122,5 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Contents(page.rows()) == Contents(pages[static_cast<std::size_t>(kind)].rows()));
   }
   Require(static_cast<bool>(profile.Apply(again)));
+  Require(tarvik::fuzz::ReadBytes(path) == written);
   return 0;
 }

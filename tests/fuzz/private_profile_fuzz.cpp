@@ -1,6 +1,7 @@
 // Arbitrary bytes as a settings file: parsing must give back the same bytes, a key written and
 // another deleted must read back so after the file is written and parsed again, and a section
-// rewritten in one pass must give what deleting it and writing each key gives.
+// rewritten in one pass must read as deleting it and writing each key reads, leave every other
+// line as it was, and be left as it is when rewritten again.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -35,6 +36,18 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
+// The document's text without the section, and with no line breaks: the line breaks of the
+// lines around it may have been added.
+std::string DeletedSection(tarvik::ProfileDocument document, std::string_view section) {
+  Require(document.DeleteSection(section));
+  return document.Serialize();
+}
+
+std::string WithoutBreaks(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,7 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(rewritten.DeleteSection(section));
     for (const auto& [entry_key, entry_value] : entries)
       Require(rewritten.Set(section, entry_key, entry_value));
-    Require(replaced.Serialize() == rewritten.Serialize());
+    const std::string once = replaced.Serialize();
+    if (DeletedSection(document, section) == text) {
+      // Without a header to keep its place, the section comes at the end as Set makes it.
+      Require(once == rewritten.Serialize());
+    }
+    // It reads as deleting the section and writing each key reads, where it stands or not.
+    const tarvik::ProfileDocument reread = tarvik::ProfileDocument::Parse(once);
+    Require(reread.Serialize() == once);
+    Require(reread.KeysOf(section).size() == rewritten.KeysOf(section).size());
+    for (const auto& [entry_key, entry_value] : entries)
+      Require(reread.Get(section, entry_key) == rewritten.Get(section, entry_key));
+    Require(WithoutBreaks(DeletedSection(reread, section)) ==
+            WithoutBreaks(DeletedSection(document, section)));
+    // A section that already holds its entries is left as it is.
+    Require(replaced.ReplaceSection(section, entries));
+    Require(replaced.Serialize() == once);
   } else {
     Require(replaced.Serialize() == text);
   }

@@ -128,6 +128,34 @@ TEST(ProfileDocument, ReadsOddFilesAndKeepsTheirBytes) {
   }
 }
 
+// As Windows' profile functions do: a key given the value it already has, as it reads, keeps
+// its line byte for byte; any other value rewrites it in the key's spelling.
+TEST(ProfileDocument, WritingTheValueAKeyHasLeavesItsLine) {
+  const struct {
+    std::string line;
+    std::string value;
+    std::string expected;
+  } cases[] = {
+      {"ConnectFlag \t= \t1", "1", "ConnectFlag \t= \t1"},
+      {"  connectflag=1 \t", "1", "  connectflag=1 \t"},
+      {"ConnectFlag=1", " 1\t", "ConnectFlag=1"},
+      {"Port = /dev/ttyUSB0 ", "/dev/ttyUSB0", "Port = /dev/ttyUSB0 "},
+      {"Name=a  b", "a  b", "Name=a  b"},
+      {"Empty =", "", "Empty ="},
+      {"ConnectFlag \t= \t1", "0", "ConnectFlag=0"},
+      {"ConnectFlag=01", "1", "ConnectFlag=1"},
+      {"Name=A", "a", "Name=a"},
+      {"Name=a b", "a  b", "Name=a  b"},
+      {"Empty=", "0", "Empty=0"},
+  };
+  for (const auto& c : cases) {
+    const std::string key = c.line.substr(0, c.line.find('='));
+    ProfileDocument document = ProfileDocument::Parse("[CONNECT]\r\n" + c.line + "\r\n[X]\r\n");
+    ASSERT_TRUE(document.Set("CONNECT", key, c.value)) << c.line;
+    EXPECT_EQ(document.Serialize(), "[CONNECT]\r\n" + c.expected + "\r\n[X]\r\n") << c.line;
+  }
+}
+
 TEST(ProfileDocument, ChangesPlaceLinesAsWindowsDoes) {
   struct Case {
     const char* name;
@@ -221,29 +249,47 @@ TEST(ProfileDocument, RefusesNamesAndValuesThatWouldBreakLines) {
 }
 
 // Rewriting a section in one pass must give exactly what deleting it and writing each key does.
-TEST(ProfileDocument, ReplaceSectionIsDeleteThenEachWrite) {
+// A section rewritten stays where it stands and keeps what it already says, so that a file
+// whose plans did not change is not written, whatever the order of its sections.
+TEST(ProfileDocument, ReplaceSectionKeepsItsPlaceAndWhatItAlreadyHolds) {
   using Entries = std::vector<std::pair<std::string, std::string>>;
-  const std::string documents[] = {
-      "",
-      "[A]\r\nx=1\r\n[B]\r\ny=1\r\n",
-      "; top\n[b]\ny=0\n[A]\nx=1\n\n[B]\ny=2\nz=3",
-      "[A]\nx=1",
+  const Entries none;
+  const Entries times{{"Time0", " 8: 5: 0,0,5"}, {"Time1", "10: 0: 0,2,12"}};
+  // A key given twice keeps its first spelling and the last value.
+  const Entries twice{{" k ", "1"}, {"K", "2"}, {"j", "3"}};
+  const struct {
+    const char* what;
+    std::string text;
+    const Entries& entries;
+    std::string expected;
+  } cases[] = {
+      {"no section, no entries", "", none, ""},
+      {"no section", "", times, "[B]\r\nTime0= 8: 5: 0,0,5\r\nTime1=10: 0: 0,2,12\r\n"},
+      {"no section, a last line without a break", "[A]\nx=1", times,
+       "[A]\nx=1\n[B]\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,12\n"},
+      {"in its place", "[B]\r\ny=1\r\n[A]\r\nx=1\r\n", times,
+       "[B]\r\nTime0= 8: 5: 0,0,5\r\nTime1=10: 0: 0,2,12\r\n[A]\r\nx=1\r\n"},
+      {"no entries remove it", "[A]\r\nx=1\r\n[B]\r\ny=1\r\n[C]\r\n", none,
+       "[A]\r\nx=1\r\n[C]\r\n"},
+      {"later sections of the name go", "; top\n[b]\ny=0\n[A]\nx=1\n\n[B]\ny=2\nz=3", twice,
+       "; top\n[b]\nk=2\nj=3\n[A]\nx=1\n\n"},
+      {"lines that read as their values stay, the blank line before the next section too",
+       "[B]\r\n Time0 \t=  8: 5: 0,0,5\r\nold=1\r\n\r\n[C]\r\nc=1\r\n", times,
+       "[B]\r\n Time0 \t=  8: 5: 0,0,5\r\nTime1=10: 0: 0,2,12\r\n\r\n[C]\r\nc=1\r\n"},
+      {"what it already holds, blank lines between aside",
+       "[B]\nTime0= 8: 5: 0,0,5\n\n  \ntime1=10: 0: 0,2,12", times,
+       "[B]\nTime0= 8: 5: 0,0,5\n\n  \ntime1=10: 0: 0,2,12"},
+      {"another order", "[B]\nTime1=10: 0: 0,2,12\nTime0= 8: 5: 0,0,5\n[C]\n", times,
+       "[B]\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,12\n[C]\n"},
+      {"a comment goes", "[B]\n; note\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,12\n", times,
+       "[B]\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,12\n"},
+      {"another value", "[B]\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,13\n", times,
+       "[B]\nTime0= 8: 5: 0,0,5\nTime1=10: 0: 0,2,12\n"},
   };
-  const Entries entry_lists[] = {
-      {},
-      {{"Time0", " 8: 5: 0,0,5"}, {"Time1", "10: 0: 0,2,12"}},
-      {{" k ", "1"}, {"K", "2"}, {"j", "3"}},  // a key given twice keeps its first spelling
-  };
-  for (const std::string& text : documents) {
-    for (const Entries& entries : entry_lists) {
-      ProfileDocument expected = ProfileDocument::Parse(text);
-      ASSERT_TRUE(expected.DeleteSection("B"));
-      for (const auto& [key, value] : entries)
-        ASSERT_TRUE(expected.Set("B", key, value));
-      ProfileDocument replaced = ProfileDocument::Parse(text);
-      ASSERT_TRUE(replaced.ReplaceSection(" B ", entries));
-      EXPECT_EQ(replaced.Serialize(), expected.Serialize()) << text << " / " << entries.size();
-    }
+  for (const auto& c : cases) {
+    ProfileDocument document = ProfileDocument::Parse(c.text);
+    ASSERT_TRUE(document.ReplaceSection(" B ", c.entries)) << c.what;
+    EXPECT_EQ(document.Serialize(), c.expected) << c.what;
   }
   // One bad entry refuses the whole change.
   ProfileDocument document = ProfileDocument::Parse("[B]\nx=1\n");
@@ -645,7 +691,7 @@ TEST_F(PrivateProfileFile, LinesSetAsideGoToTheSideFileFirst) {
       .ReplaceSection("A", {{"x", "2"}});
   ASSERT_TRUE(profile.Apply(batch));
   ASSERT_TRUE(profile.Apply(batch));
-  EXPECT_EQ(Bytes(path_), "[B]\r\ny=2\r\n[A]\r\nx=2\r\n");
+  EXPECT_EQ(Bytes(path_), "[A]\r\nx=2\r\n[B]\r\ny=2\r\n");
   // The second batch changed nothing in the file, so it set nothing aside either.
   EXPECT_EQ(Bytes(profile.AsidePath()),
             "[A]\r\n; kept\r\n" + std::string("Time1=0\x01\0", 8) + "\r\n");

@@ -642,6 +642,56 @@ TEST_F(PlanPages, RowsShowTheStoredPlanAndTheRecordIsBuiltFromTheRow) {
   }
 }
 
+// Whatever the editor can give, the page writes as a record that loads again as the same plan:
+// nothing the program writes itself is ever set aside as damaged.
+TEST_F(PlanPages, EveryRecordThePageWritesLoadsBack) {
+  struct Variety {
+    std::string day;  // the weekday box, the day-of-month box or the date, as the kind needs
+    int effect;
+    int value;
+  };
+  // Effects with and without their word, every source and none, levels of the whole int8 range.
+  const Variety varieties[] = {
+      {"", 0, 0},          {"", 0, 6},         {"", 1, -1},
+      {"", 1, 7},          {"", 2, 0},         {"", 2, 16},
+      {"", 2, -128},       {"", 2, 127},       {"", -1, 3},
+      {"", 3, 0},          {"", 127, -1},      {"", -128, 5},
+      {"0Sun", 0, 0},      {"6Sat", 2, 9},     {"Mon", 1, 1},
+      {"01", 0, 4},        {"31", 2, 1},       {"abc", 0, 2},
+      {"9", 1, 3},         {"1900-1-1", 0, 0}, {"2200-12-31", 2, 16},
+      {"2024-2-29", 1, 6},
+  };
+  const char* default_day[kPlanKinds] = {"", "3Wed", "15", "2026-7-20"};
+  for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+    SCOPED_TRACE("kind " + std::to_string(KindNumber(kind)));
+    std::filesystem::remove(profile_.AsidePath());
+    PlanPage& page = OpenOn(kind, "");
+    int minute = 0;
+    for (const Variety& v : varieties) {
+      const bool date = v.day.find('-') != std::string::npos;
+      std::string day = v.day;
+      if (day.empty() || date != (kind == PlanKind::Once)) day = default_day[KindNumber(kind)];
+      // From 00:00:00 to 23:59:59, a minute and more apart: the conflict test lets each in.
+      const std::int64_t at = minute == 0 ? 0 : Hms(23, 59, 59) - (minute - 1) * 61;
+      ++minute;
+      SCOPED_TRACE(day + " " + std::to_string(v.effect) + "," + std::to_string(v.value));
+      EXPECT_EQ(page.Add(Edited(kind, day, at, static_cast<PlanEffect>(v.effect), v.value)).outcome,
+                PlanPage::Outcome::Saved);
+    }
+    EXPECT_EQ(page.rows().size(), std::size(varieties));
+    PlanStore reread(profile_, clock_);
+    reread.LoadCounts();
+    reread.LoadPlans();
+    EXPECT_EQ(reread.kinds[static_cast<std::size_t>(kind)].set_aside, std::vector<std::string>{});
+    // As the next start of the program lists them.
+    PlanPage again(kind, reread, profile_);
+    ProfileBatch rewrite;
+    EXPECT_EQ(again.Open(rewrite), 0);
+    EXPECT_EQ(again.rows(), page.rows());
+    EXPECT_FALSE(std::filesystem::exists(profile_.AsidePath()));
+  }
+}
+
 TEST_F(PlanPages, EachOperationReplacesTheFileAtMostOnce) {
   struct Case {
     const char* what;
@@ -709,6 +759,67 @@ TEST_F(PlanPages, PagesOpenIntoTheCallersBatch) {
             "[ONCETIME]\nTime0=2029-12-31, 8: 0: 0,0,1\nTime1=2030-1-5, 8: 0: 0,0,0\n");
 }
 
+// Opening Program and leaving it writes nothing when no record changed, whatever the order of
+// the sections; a change rewrites its section where it stands.
+TEST_F(PlanPages, OpeningAnUneditedFileWritesNothingAndAChangeKeepsTheSectionsPlace) {
+  const std::string file =
+      "[CONNECT]\r\nConnectFlag=1\r\n\r\n"
+      "[PLANCOUNT]\r\ndaytimecount=2\r\nweektimecount=1\r\nmonthtimecount=1\r\n"
+      "oncetimecount=1\r\n\r\n"
+      "[ONCETIME]\r\nTime0=2026-7-20,10: 0: 0,0,1\r\n"
+      "[DAYTIME]\r\nTime0= 8: 0: 0,0,1\r\n\r\nTime1=12:30: 0,2,10\r\n\r\n"
+      "[OUTFORMAT]\r\nFormat=3\r\n"
+      "[WEEKTIME]\r\nTime0=1, 7: 0: 0,0,5\r\n"
+      "[MONTHTIME]\r\nTime0=05, 9: 0: 0,1,6\r\n"
+      "[MODE0]\r\nIn1=128,128,0,0\r\n";
+  WriteFile(file);
+  FileWatch watch(path_);
+  // As the Program dialog opens its four pages: one batch, applied once.
+  std::vector<PlanPage> pages;
+  const auto open_program = [&] {
+    pages.clear();
+    ProfileBatch rewrites;
+    for (const PlanKind kind : {PlanKind::Day, PlanKind::Week, PlanKind::Month, PlanKind::Once}) {
+      pages.emplace_back(kind, store_, profile_);
+      EXPECT_EQ(pages.back().Open(rewrites), 0);
+    }
+    EXPECT_TRUE(profile_.Apply(rewrites));
+    for (PlanPage& page : pages)
+      page.OpenSaved();
+  };
+  const auto start_and_open_program = [&] {
+    store_.LoadCounts();
+    store_.LoadPlans();
+    open_program();
+  };
+
+  start_and_open_program();
+  open_program();
+  FileWatch::Seen seen = watch.Take();
+  EXPECT_EQ(seen.replaced, 0) << "opened";
+  EXPECT_EQ(seen.written_in_place, 0) << "opened";
+  EXPECT_EQ(FileBytes(), file);
+
+  EXPECT_EQ(pages[0].Add(Edited(PlanKind::Day, "", Hms(9))).outcome, PlanPage::Outcome::Saved);
+  EXPECT_EQ(watch.Take().replaced, 1) << "added";
+  const std::string added = FileBytes();
+  EXPECT_EQ(added.substr(added.find("[DAYTIME]")),
+            "[DAYTIME]\r\nTime0= 8: 0: 0,0,1\r\nTime1= 9: 0: 0,0,5\r\nTime2=12:30: 0,2,10\r\n"
+            "\r\n[OUTFORMAT]\r\nFormat=3\r\n"
+            "[WEEKTIME]\r\nTime0=1, 7: 0: 0,0,5\r\n"
+            "[MONTHTIME]\r\nTime0=05, 9: 0: 0,1,6\r\n"
+            "[MODE0]\r\nIn1=128,128,0,0\r\n");
+  EXPECT_NE(added.find("daytimecount=3"), std::string::npos);
+  EXPECT_TRUE(added.starts_with("[CONNECT]\r\nConnectFlag=1\r\n\r\n[PLANCOUNT]"));
+
+  open_program();
+  start_and_open_program();
+  seen = watch.Take();
+  EXPECT_EQ(seen.replaced, 0) << "opened again, restarted and opened";
+  EXPECT_EQ(seen.written_in_place, 0) << "opened again, restarted and opened";
+  EXPECT_EQ(FileBytes(), added);
+}
+
 TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
   PlanPage& page = OpenOn(PlanKind::Day,
                           "[CONNECT]\r\n"
@@ -726,7 +837,7 @@ TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
                           "[MODE0]\r\n"
                           "In1=128,128,0,0\r\n");
   EXPECT_EQ(page.Add(Edited(PlanKind::Day, "", Hms(8, 5))).outcome, PlanPage::Outcome::Saved);
-  // The section is written afresh, so it moves to the end.
+  // The section is written where it stands, the blank line below it kept.
   EXPECT_EQ(FileBytes(),
             "[CONNECT]\r\n"
             "ConnectFlag=1\r\n"
@@ -735,13 +846,14 @@ TEST_F(PlanPages, AWindowsFileKeepsItsOtherSectionsAndLineBreaks) {
             "daytimecount=2\r\n"
             "weektimecount=1\r\n"
             "\r\n"
+            "[DAYTIME]\r\n"
+            "Time0= 8: 5: 0,0,5\r\n"
+            "Time1=12:30: 0,2,10\r\n"
+            "\r\n"
             "[WEEKTIME]\r\n"
             "Time0=1, 7: 0: 0,0,5\r\n"
             "[MODE0]\r\n"
-            "In1=128,128,0,0\r\n"
-            "[DAYTIME]\r\n"
-            "Time0= 8: 5: 0,0,5\r\n"
-            "Time1=12:30: 0,2,10\r\n");
+            "In1=128,128,0,0\r\n");
 }
 
 // A damaged record no longer blocks every later save: it goes to the side file when the page

@@ -298,11 +298,77 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCommands{"FadeWhileFade", "1,3", 1, {{15, 0}}},
         PlanCommands{"EverySource", "0,2", 0, {{19, 0}}},
         PlanCommands{"Brightness12", "2,12", 0, {{command::kSetBrightness, 24}}},
-        // A damaged level is doubled without overflow, keeping the low byte.
-        PlanCommands{"BrightnessOutOfRange", "2,2147483647", 0, {{command::kSetBrightness, 0xFE}}},
+        PlanCommands{"Brightness16", "2,16", 0, {{command::kSetBrightness, 32}}},
+        PlanCommands{"Brightness0", "2,0", 0, {{command::kSetBrightness, 0}}},
         // -1 is what the file holds for a source the plan page did not know.
         PlanCommands{"UnknownSource", "0,-1", 0, {{0, 0}}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A level or an effect that no frame of the device carries is shown with its result saying why
+// it was not sent, and nothing goes out: no display mode 0xFF, no level 128 sent as 0. The plan
+// after it runs as ever.
+TEST_F(SchedulerTest, APlanWhoseLevelOrEffectNoCommandCarriesIsShownNotSent) {
+  struct Case {
+    const char* what;
+    std::int32_t effect;
+    std::int32_t value;
+    const char* result;          // English
+    const char* chinese_result;  // the same in Chinese
+  };
+  const Case cases[] = {
+      {"a level of 128", 2, 128, "Not sent: level", "亮度越界未发送"},
+      {"a level of 17", 2, 17, "Not sent: level", "亮度越界未发送"},
+      {"a level of -1", 2, -1, "Not sent: level", "亮度越界未发送"},
+      {"the largest level", 2, 2147483647, "Not sent: level", "亮度越界未发送"},
+      {"an effect of -1", -1, 5, "Not sent: effect", "效果越界未发送"},
+      {"an effect of 3", 3, 5, "Not sent: effect", "效果越界未发送"},
+      {"an effect of 255", 255, 0, "Not sent: effect", "效果越界未发送"},
+  };
+  for (const Case& c : cases) {
+    for (const Language shown_in : {Language::English, Language::Chinese}) {
+      SCOPED_TRACE(std::string(c.what) + (shown_in == Language::Chinese ? ", Chinese" : ""));
+      language = shown_in;
+      const std::size_t sent_before = port.Writes().size();
+      SetLocal(2026, 12, 22, 9, 59, 0);
+      // A plan made in memory, as no file's record with such a value loads in every case; the
+      // Cut plan after it is sent.
+      StartWith(PlanFile({"10: 0: 5,0,5"}));
+      const WallTime today = WallDate(WallOfInstant(time.NowMilliseconds() / 1000));
+      plans.TodayList.emplace(9, PlanItem{0, today + 10 * 3600, "", "", c.effect, c.value});
+      session.panel_state().display_mode_code = 0;
+
+      scheduler.RunCycle(session.TakeLine(), {});
+
+      EXPECT_EQ(port.Writes().size(), sent_before);
+      EXPECT_EQ(view.Text(ids::kCurrentTimeValue), "10: 0: 0");
+      EXPECT_EQ(view.Text(ids::kCurrentStatusValue),
+                PlanStatusWord(PlanStatus::NoExecute, shown_in));
+      EXPECT_EQ(view.Text(ids::kCurrentResultValue),
+                shown_in == Language::English ? c.result : c.chinese_result);
+      ASSERT_TRUE(scheduler.Panel().current);
+      EXPECT_EQ(scheduler.Panel().current->plan.value, c.value);
+      EXPECT_EQ(session.panel_state().display_mode_code, 0);
+
+      scheduler.RunCycle(session.TakeLine(), {});
+      const std::vector<std::pair<int, int>> sent = Commands();
+      EXPECT_THAT(std::vector(sent.begin() + static_cast<std::ptrdiff_t>(sent_before), sent.end()),
+                  ElementsAre(Pair(23, 0)));
+      EXPECT_EQ(view.Text(ids::kCurrentResultValue), PlanResultWord(PlanResult::Success, shown_in));
+    }
+  }
+}
+
+// Records of a damaged file that load with such values stay in the file and are not sent.
+TEST_F(SchedulerTest, ALoadedPlanOutOfTheDevicesRangeStaysInTheFileUnsent) {
+  const std::string file = PlanFile({"10: 0: 0,2,128", "10: 0:10,-1,5", "10: 0:20,2,999"});
+  StartWith(file);
+  ASSERT_EQ(plans.TodayList.size(), 3u);
+  RunToday(scheduler);
+  EXPECT_TRUE(port.Writes().empty());
+  EXPECT_THAT(TextsOf(ids::kCurrentResultValue), Contains("Not sent: level").Times(2));
+  EXPECT_THAT(TextsOf(ids::kCurrentResultValue), Contains("Not sent: effect"));
+  EXPECT_EQ(testing::ReadFileBytes(profile.path()), file);
+}
 
 TEST_F(SchedulerTest, AModeChangeCountsForTheNextPlan) {
   // The device reports Cut; the Fade plan switches it, so the Cut plan after it switches back and

@@ -132,12 +132,13 @@ TEST_F(ProgramDialogTest, OpensInEnglishAndRewritesEachKindSorted) {
   // A count of 0 lists nothing and leaves the section alone.
   EXPECT_TRUE(Rows(PlanKind::Month).empty());
   EXPECT_EQ(Rows(PlanKind::Once), (std::vector<std::string>{"Time0|2027-1-5|12: 0: 0|Fade|SDI"}));
+  // Each section is rewritten where it stands.
   EXPECT_EQ(File(),
             "[PLANCOUNT]\r\ndaytimecount=2\r\nweektimecount=2\r\nmonthtimecount=0\r\n"
             "oncetimecount=1\r\n"
-            "[MONTHTIME]\r\nTime0=05, 7: 0: 0,0,1\r\n"
             "[DAYTIME]\r\nTime0= 8: 0: 0,2,12\r\nTime1=10: 0: 0,0,5\r\n"
             "[WEEKTIME]\r\nTime0=1, 9: 0: 0,0,0\r\nTime1=3, 9: 0: 0,1,3\r\n"
+            "[MONTHTIME]\r\nTime0=05, 7: 0: 0,0,1\r\n"
             "[ONCETIME]\r\nTime0=2027-1-5,12: 0: 0,1,6\r\n");
 
   // The tab control shows one page at a time, the day page first.
