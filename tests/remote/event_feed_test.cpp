@@ -97,6 +97,42 @@ TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
     EXPECT_EQ(after[key], value) << key;
 }
 
+TEST_F(EventFeedTest, TheStateSaysWhatTheInterlockOffersAndTheStatusLineWithoutItsSpaces) {
+  struct OfferCase {
+    const char* name;
+    StatusReport status;
+    bool pip, pop, text;
+  };
+  const OfferCase cases[] = {
+      {"Cut", {.display_mode = 0, .main_source = 6}, true, false, true},
+      {"PIP without its source", {.display_mode = 2, .pip_open = 1}, true, false, false},
+      {"PIP with its source", {.display_mode = 2, .second_source = 5}, true, true, false},
+      {"POP", {.display_mode = 3, .second_source = 5}, true, true, false},
+      {"Text", {.display_mode = 4}, false, false, true},
+  };
+  for (const OfferCase& c : cases) {
+    session.presenter().ShowStatus(c.status, false);
+    const State state = control.CurrentState();
+    EXPECT_EQ(state.pip_offered, c.pip) << c.name;
+    EXPECT_EQ(state.pop_offered, c.pop) << c.name;
+    EXPECT_EQ(state.text_offered, c.text) << c.name;
+  }
+  State shown;
+  shown.link_up = true;
+  shown.pop_offered = true;
+  const json body = StateJson(shown);
+  EXPECT_EQ(body["pip_offered"], false);
+  EXPECT_EQ(body["pop_offered"], true);
+  EXPECT_EQ(body["text_offered"], false);
+
+  const std::pair<const char*, const char*> texts[] = {
+      {"Successful ", "Successful"}, {"  ", ""}, {" Link lost, retrying\t", "Link lost, retrying"}};
+  for (const auto& [text, trimmed] : texts) {
+    session.presenter().ShowLinkResult(text, TransactResult::Replied);
+    EXPECT_EQ(control.CurrentState().status_text, trimmed) << '"' << text << '"';
+  }
+}
+
 TEST_F(EventFeedTest, ASubscriberGetsTheWholeStateFirstThenEachChange) {
   Subscribe();
   std::vector<json> first = Events();
