@@ -89,6 +89,9 @@ constexpr std::string_view kExitTextRule = "exit-text-first";
 constexpr std::string_view kEnterPipRule = "enter-pip-first";
 constexpr std::string_view kExitPipRule = "exit-pip-first";
 constexpr std::string_view kExitPopRule = "exit-pop-first";
+constexpr std::string_view kModeInterlockRule = "mode-interlock";
+// The window greys POP out for this rule and has no text of its own for it.
+constexpr std::string_view kPopNotOfferedText = "POP is offered once the PIP window has a source";
 
 // The rule's text on the line it belongs to.
 PanelPress Refuse(ControlView& view, ControlId line, std::string_view rule, std::string_view text) {
@@ -146,6 +149,7 @@ PanelPress ControlPanel::OnPop() {
   if (!links_.state.pip_active) {
     return Refuse(view_, ids::kInfoLine, kEnterPipRule, kEnterPipFirst);
   }
+  if (!links_.state.pop_offered) return PanelPress::Refused(kModeInterlockRule, kPopNotOfferedText);
   return PanelPress::Stored(links_.pending.Set(DisplayModeCommand(DisplayMode::POP)));
 }
 

@@ -289,8 +289,14 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
   const TransactResult result =
       Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
                reply, timeout::kCommand, stop);
-  // The workers are ending: whatever the device answers is nobody's business any more.
-  if (stop.stop_requested()) return {CommandOutcome::LinkDown, {}};
+  // The workers are ending (the timer takes the line, a disconnect): a reply in hand still
+  // tells the command's end, and a frame on the wire was sent, whatever comes of it; neither is
+  // the device's failure.
+  if (stop.stop_requested() && result != TransactResult::Replied) {
+    return {
+        result == TransactResult::NotWritten ? CommandOutcome::LinkDown : CommandOutcome::NoReply,
+        {}};
+  }
   if (result != TransactResult::Replied) {
     CountFailure();
     presenter_.ShowLinkResult("", result);

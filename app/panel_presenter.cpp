@@ -174,7 +174,9 @@ void ApplyModeInterlock(const StatusReport& report, PanelState& state, ControlVi
   // From PIP, POP is offered only once the PIP window has a source.
   const bool pop_button =
       mode == ModeCode(DisplayMode::PIP) ? report.pip_open == 0 : row.pop_button;
+  state.pip_offered = row.pip_button;
   state.pop_offered = pop_button;
+  state.text_offered = row.text_button;
   view.Enable(ids::kPipButton, row.pip_button);
   view.Enable(ids::kPopButton, pop_button);
   view.Enable(ids::kTextButton, row.text_button);

@@ -24,9 +24,12 @@ struct PanelState {
   std::atomic<bool> pop_active{false};
   std::atomic<bool> text_active{false};
 
-  // The mode interlock's POP button, as the last status left it: from PIP, POP is offered only
-  // once the PIP window has a source. Remote control is held to it as the panel is.
+  // The mode interlock's PIP, POP and Text buttons, as the last status left them: from PIP,
+  // POP is offered only once the PIP window has a source. Remote control reports them and is
+  // held to them as the panel is.
+  std::atomic<bool> pip_offered{false};
   std::atomic<bool> pop_offered{false};
+  std::atomic<bool> text_offered{false};
 
   // The source buttons' rule reads these on the interface thread too.
   std::atomic<std::int8_t> main_source{-1};  // SourceCode, -1 until a status names one

@@ -74,13 +74,13 @@ void PendingCommand::Clear() {
   if (const Receipt taken = Take()) taken->Settle({CommandOutcome::LinkDown, {}});
 }
 
-bool PendingCommand::Withdraw(const Receipt& receipt) {
+bool PendingCommand::Withdraw(const Receipt& receipt, CommandOutcome outcome) {
   {
     std::lock_guard lock(mutex_);
     if (slot_ != receipt || !receipt) return false;
     slot_.reset();
   }
-  receipt->Settle({CommandOutcome::Withdrawn, {}});
+  receipt->Settle({outcome, {}});
   return true;
 }
 

@@ -73,9 +73,10 @@ class PendingCommand {
   Receipt Take();
   // Empties the slot, settling what it held LinkDown.
   void Clear();
-  // Takes `receipt`'s command back if it is still in the slot, settled Withdrawn; false when
-  // the command sender has it already (or it has ended).
-  bool Withdraw(const Receipt& receipt);
+  // Takes `receipt`'s command back if it is still in the slot, settled `outcome` (Withdrawn, or
+  // Superseded when a later command of its sender's takes its place); false when the command
+  // sender has it already (or it has ended).
+  bool Withdraw(const Receipt& receipt, CommandOutcome outcome = CommandOutcome::Withdrawn);
   std::optional<PanelCommand> Peek() const;
 
  private:

@@ -42,13 +42,6 @@ Reply AlreadyReply(std::string message) {
   return reply;
 }
 
-Reply LineHeldReply(LineHolder holder) {
-  const std::string name(remote::HolderName(holder));
-  Reply reply = Reply::Error(409, "line-held", "the line is held by the " + name);
-  reply.detail["held_by"] = name;
-  return reply;
-}
-
 Reply EndingReply() {
   return Reply::Error(503, "ending", "the program is ending");
 }
@@ -72,23 +65,9 @@ Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text) {
   return EndingReply();
 }
 
-std::optional<Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler) {
-  // Between the Start button and the scheduler's first hold the timer holds nothing yet.
-  if (scheduler.TimerRunning()) return LineHeldReply(LineHolder::Timer);
-  // The link's own holds last a moment; the dialogs' last until they close.
-  if (const std::optional<LineHolder> holder = session.LineHolderNow();
-      holder && *holder != LineHolder::Link) {
-    return LineHeldReply(*holder);
-  }
-  if (session.Connecting()) {
-    return Reply::Error(409, "connecting", "a connect sequence is under way");
-  }
-  return std::nullopt;
-}
-
 std::optional<Reply> TimerStartRefusal(LinkSession& session, const Scheduler& scheduler) {
   if (scheduler.TimerRunning()) return AlreadyReply("the timer runs already");
-  if (std::optional<Reply> refusal = LineRefusal(session, scheduler)) return refusal;
+  if (std::optional<Reply> refusal = remote::LineRefusal(session)) return refusal;
   if (!session.WorkersRunning()) {
     return Reply::Error(503, "link-down", "not connected: Start needs the device");
   }
@@ -107,8 +86,8 @@ Reply ReplyOfTimerStart(Scheduler::StartResult result) {
   return AlreadyReply("the timer runs already");
 }
 
-std::optional<Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler) {
-  if (std::optional<Reply> refusal = LineRefusal(session, scheduler)) return refusal;
+std::optional<Reply> LayoutJobRefusal(LinkSession& session) {
+  if (std::optional<Reply> refusal = remote::LineRefusal(session)) return refusal;
   if (!session.WorkersRunning() || !session.link_up()) {
     return Reply::Error(503, "link-down", "not connected: a wall layout needs the device");
   }

@@ -5,6 +5,7 @@
 
 #include "app/link_session.h"
 #include "remote/remote_call.h"
+#include "remote/remote_control.h"
 #include "remote/remote_host.h"
 #include "schedule/scheduler.h"
 
@@ -14,21 +15,17 @@ namespace tarvik {
 
 // A verb that had nothing to do: 200 with "already": true.
 remote::Reply AlreadyReply(std::string message);
-// 409 line-held naming the holder.
-remote::Reply LineHeldReply(LineHolder holder);
 // 503 ending: the program is ending.
 remote::Reply EndingReply();
 // How a connect sequence ended, with the status text it left.
 remote::Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text);
-// The reply when the timer, a dialog or a connect sequence keeps the line from a verb.
-std::optional<remote::Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler);
 // Why a timer start is not made: it runs already (the boxes stay as they are, its list of today
 // is built), the line is held, or the program is not connected (Start needs the device).
 std::optional<remote::Reply> TimerStartRefusal(LinkSession& session, const Scheduler& scheduler);
 // The answer to the scheduler's StartTimer.
 remote::Reply ReplyOfTimerStart(Scheduler::StartResult result);
 // The same, or 503 link-down while the device does not answer: a wall-layout job needs it.
-std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session, const Scheduler& scheduler);
+std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session);
 
 // The scheduler's Timer group as remote control reports it.
 remote::TimerView TimerViewOf(const TimerPanelSnapshot& panel);

@@ -30,7 +30,7 @@ void WindowRemoteHost::OnWindow(ReplyDone done, std::function<void(ReplyDone)> v
 void WindowRemoteHost::Connect(ReplyDone done) {
   OnWindow(std::move(done), [this](const ReplyDone& answer) {
     LinkSession& session = window_.session();
-    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
+    if (std::optional<Reply> refusal = remote::LineRefusal(session)) return answer(*refusal);
     // Connected, or the workers opening a lost line again by themselves.
     if (session.WorkersRunning()) return answer(AlreadyReply("already connected"));
     // As the Connect button: the settings saved, the port list's text, but no connecting box.
@@ -46,7 +46,7 @@ void WindowRemoteHost::Connect(ReplyDone done) {
 void WindowRemoteHost::Disconnect(ReplyDone done) {
   OnWindow(std::move(done), [this](const ReplyDone& answer) {
     LinkSession& session = window_.session();
-    if (std::optional<Reply> refusal = LineRefusal(session, scheduler_)) return answer(*refusal);
+    if (std::optional<Reply> refusal = remote::LineRefusal(session)) return answer(*refusal);
     if (!session.WorkersRunning()) return answer(AlreadyReply("not connected"));
     window_.Disconnect();
     answer(Reply{});
@@ -89,7 +89,7 @@ void WindowRemoteHost::ListLayouts(ReplyDone done) {
 }
 
 void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
-  done(layouts_.Start(job, name, LayoutJobRefusal(window_.session(), scheduler_)));
+  done(layouts_.Start(job, name, LayoutJobRefusal(window_.session())));
 }
 
 }  // namespace tarvik

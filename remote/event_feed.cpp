@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tarvik::remote {
 
@@ -49,16 +50,24 @@ int EventFeed::Subscribe(Subscriber send) {
   const json state = StateJson(control_.CurrentState());
   json first = Event("state", state);
   first["changed"] = AllFieldNames(state);
-  std::lock_guard lock(mutex_);
+  // Before it is listed: no event can come before the whole state.
   send(first);
-  const int subscription = next_subscription_++;
-  subscribers_.emplace(subscription, std::move(send));
-  return subscription;
+  auto subscription = std::make_shared<Subscription>();
+  subscription->send = std::move(send);
+  std::lock_guard lock(mutex_);
+  const int number = next_subscription_++;
+  subscribers_.emplace(number, std::move(subscription));
+  return number;
 }
 
 void EventFeed::Unsubscribe(int subscription) {
-  std::lock_guard lock(mutex_);
-  subscribers_.erase(subscription);
+  std::unique_lock lock(mutex_);
+  const auto found = subscribers_.find(subscription);
+  if (found == subscribers_.end()) return;
+  const std::shared_ptr<Subscription> ending = found->second;
+  subscribers_.erase(found);
+  ending->ended = true;
+  call_ended_.wait(lock, [&ending] { return ending->calls == 0; });
 }
 
 int EventFeed::Subscribers() const {
@@ -66,11 +75,38 @@ int EventFeed::Subscribers() const {
   return static_cast<int>(subscribers_.size());
 }
 
-// Under the lock: once Unsubscribe has returned, its subscriber is never called again.
+// The subscribers are called outside the lock (one that blocks, a log writing to a stalled
+// pipe, holds up no other publisher), each counted as called until its call has returned, so
+// that Unsubscribe can wait for it.
 void EventFeed::Publish(const json& event) {
-  std::lock_guard lock(mutex_);
-  for (auto& [subscription, send] : subscribers_)
-    send(event);
+  std::vector<std::shared_ptr<Subscription>> listed;
+  {
+    std::lock_guard lock(mutex_);
+    listed.reserve(subscribers_.size());
+    for (auto& [number, subscription] : subscribers_) {
+      ++subscription->calls;
+      listed.push_back(subscription);
+    }
+  }
+  for (const std::shared_ptr<Subscription>& subscription : listed) {
+    struct Ended {
+      EventFeed& feed;
+      Subscription& subscription;
+      ~Ended() {
+        {
+          std::lock_guard lock(feed.mutex_);
+          --subscription.calls;
+        }
+        feed.call_ended_.notify_all();
+      }
+    } ended{*this, *subscription};
+    bool unsubscribed;
+    {
+      std::lock_guard lock(mutex_);
+      unsubscribed = subscription->ended;
+    }
+    if (!unsubscribed) subscription->send(event);
+  }
 }
 
 void EventFeed::LookOnce(std::stop_token stop) {

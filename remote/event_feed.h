@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -32,9 +34,13 @@ class EventFeed {
   EventFeed(const EventFeed&) = delete;
   EventFeed& operator=(const EventFeed&) = delete;
 
-  // `send` gets the whole state at once, then every event, on the feed's thread or the thread
-  // of the command that ended. It must not block for long. Returns the subscription's number.
+  // `send` gets the whole state at once, then every event, on the feed's thread, the thread of
+  // the command that ended or a publisher's, maybe on two of them at once. It is called outside
+  // the feed's lock: one that blocks holds up only the thread that calls it. Returns the
+  // subscription's number.
   int Subscribe(Subscriber send);
+  // Once it has returned, the subscriber is never called again: a call under way on another
+  // thread ends first. Not from within the subscriber's own call.
   void Unsubscribe(int subscription);
   int Subscribers() const;
   // An event of the program's own (a layout job's progress) to every subscriber, on the
@@ -52,11 +58,18 @@ class EventFeed {
   ChangeSignal& changes_;
   Clock& clock_;
 
+  struct Subscription {
+    Subscriber send;
+    int calls = 0;       // under way or about to be; guarded by mutex_
+    bool ended = false;  // guarded by mutex_
+  };
+
   mutable std::mutex mutex_;
-  std::map<int, Subscriber> subscribers_;  // guarded by mutex_
-  int next_subscription_ = 1;              // guarded by mutex_
-  nlohmann::json last_state_;              // guarded by mutex_
-  std::uint64_t seen_changes_ = 0;         // the feed's thread only
+  std::condition_variable call_ended_;
+  std::map<int, std::shared_ptr<Subscription>> subscribers_;  // guarded by mutex_
+  int next_subscription_ = 1;                                 // guarded by mutex_
+  nlohmann::json last_state_;                                 // guarded by mutex_
+  std::uint64_t seen_changes_ = 0;                            // the feed's thread only
   std::jthread thread_;
 };
 

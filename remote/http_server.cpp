@@ -242,7 +242,10 @@ std::string HttpServer::Start(const Options& options) {
                                  "request_timeout_ms", request_timeout.c_str(),
                                  // Small answers go out at once, not after the client's
                                  // delayed acknowledgement of the one before.
-                                 "tcp_nodelay", "1", "enable_keep_alive", "yes",
+                                 "tcp_nodelay", "1",
+                                 // request_uri as the client sent it: ParseHttpCall decodes
+                                 // each segment of it once.
+                                 "decode_url", "no", "enable_keep_alive", "yes",
                                  "keep_alive_timeout_ms", idle.c_str(), "websocket_timeout_ms",
                                  "30000", "enable_websocket_ping_pong", "yes", "max_request_size",
                                  "16384", nullptr};
@@ -375,7 +378,8 @@ int HttpServer::Api(mg_connection* conn) {
   if (path == kEventsPath) {
     return Send(conn, Reply::Error(426, "upgrade-required", "events come over a WebSocket"));
   }
-  Parsed parsed = ParseHttpCall(info->request_method, path, body);
+  Parsed parsed =
+      ParseHttpCall(info->request_method, info->request_uri ? info->request_uri : "", body);
   if (auto* reply = std::get_if<Reply>(&parsed)) return Send(conn, *reply);
   auto wait = std::make_shared<ReplyWait>();
   control_.Run(std::get<Call>(parsed), [wait](Reply reply) { wait->Put(std::move(reply)); });

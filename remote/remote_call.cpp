@@ -47,35 +47,57 @@ Reply BadValue(std::string message) {
   return Reply::Error(400, "bad-value", std::move(message));
 }
 
-// The verbs by the name they have after /api/v1/ and after /tarvik/.
-struct Route {
-  std::string_view name;
+// What a verb takes besides its name, whichever way it came.
+enum class Takes : std::uint8_t {
+  Nothing,
+  SourceName,  // a source's caption
+  EffectName,  // an effect's name
+  Level,       // 0 to 16: a whole number in a body; an OSC number, a fader's float rounded
+  Mode,        // 0 to 2, the same
+  Kinds,       // plan kinds, any number of them
+  LayoutName,  // HTTP: the path's {name} segment; OSC: one string
+};
+
+// Every verb, the one place that says how it is asked for: its name (after /api/v1/ in the
+// events), its HTTP method and path after /api/v1/ ("{name}" a layout's name), its OSC address
+// after /tarvik/ (none: not over OSC), what it takes, and the field that carries it in a body
+// and in an event.
+struct VerbEntry {
   Verb verb;
-  bool read_only;  // GET, or POST
+  std::string_view name;
+  std::string_view method;
+  std::string_view path;
+  std::string_view osc;
+  Takes takes;
+  std::string_view field;
 };
-constexpr Route kRoutes[] = {
-    {"state", Verb::State, true},
-    {"source", Verb::Source, false},
-    {"effect", Verb::Effect, false},
-    {"brightness", Verb::Brightness, false},
-    {"mosaic-mode", Verb::MosaicMode, false},
-    {"timer/start", Verb::TimerStart, false},
-    {"timer/stop", Verb::TimerStop, false},
-    {"connect", Verb::Connect, false},
-    {"disconnect", Verb::Disconnect, false},
+constexpr VerbEntry kVerbs[] = {
+    {Verb::State, "state", "GET", "state", "state", Takes::Nothing, ""},
+    {Verb::Source, "source", "POST", "source", "source", Takes::SourceName, "source"},
+    {Verb::Effect, "effect", "POST", "effect", "effect", Takes::EffectName, "effect"},
+    {Verb::Brightness, "brightness", "POST", "brightness", "brightness", Takes::Level, "level"},
+    // OSC names the mosaic mode shorter than HTTP does.
+    {Verb::MosaicMode, "mosaic-mode", "POST", "mosaic-mode", "mosaic", Takes::Mode, "mode"},
+    {Verb::TimerStart, "timer/start", "POST", "timer/start", "timer/start", Takes::Kinds, "kinds"},
+    {Verb::TimerStop, "timer/stop", "POST", "timer/stop", "timer/stop", Takes::Nothing, ""},
+    {Verb::Connect, "connect", "POST", "connect", "connect", Takes::Nothing, ""},
+    {Verb::Disconnect, "disconnect", "POST", "disconnect", "disconnect", Takes::Nothing, ""},
+    {Verb::LayoutList, "layouts", "GET", "layouts", "", Takes::Nothing, ""},
+    {Verb::LayoutSave, "layouts/save", "POST", "layouts/{name}/save", "", Takes::LayoutName,
+     "layout"},
+    // A show's button recalls a layout by name: /tarvik/layout "Stage A".
+    {Verb::LayoutRecall, "layouts/recall", "POST", "layouts/{name}/recall", "layout",
+     Takes::LayoutName, "layout"},
 };
+constexpr std::string_view kNameSegment = "{name}";
 
-// The layouts' verbs: a name in the path between "layouts/" and the verb's last word.
-constexpr Route kLayoutRoutes[] = {
-    {"layouts", Verb::LayoutList, true},
-    {"layouts/save", Verb::LayoutSave, false},
-    {"layouts/recall", Verb::LayoutRecall, false},
-};
+const VerbEntry& EntryOf(Verb verb) {
+  return *std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                       [verb](const VerbEntry& entry) { return entry.verb == verb; });
+}
 
-const Route* RouteNamed(std::string_view name) {
-  const auto* found = std::find_if(std::begin(kRoutes), std::end(kRoutes),
-                                   [name](const Route& r) { return r.name == name; });
-  return found == std::end(kRoutes) ? nullptr : found;
+int Largest(Takes takes) {
+  return takes == Takes::Level ? kLargestBrightness : kLargestMosaicMode;
 }
 
 // The body's one field that the verb takes, or the reply that says what is wrong with it. A
@@ -102,31 +124,25 @@ std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, 
   return static_cast<int>(number);
 }
 
-Parsed CallWithSource(std::string_view name) {
-  const std::optional<SourceCode> source = SourceOfName(name);
-  if (!source)
-    return BadValue("no source \"" + std::string(name) + "\": V1, V2, VGA, DP, DVI, HDMI, SDI");
-  Call call = CallOf(Verb::Source);
-  call.source = *source;
+// The call of `entry` with the text it takes: a source, an effect or a layout's name.
+Parsed CallWithText(const VerbEntry& entry, std::string_view text) {
+  Call call = CallOf(entry.verb);
+  if (entry.takes == Takes::SourceName) {
+    const std::optional<SourceCode> source = SourceOfName(text);
+    if (!source)
+      return BadValue("no source \"" + std::string(text) + "\": V1, V2, VGA, DP, DVI, HDMI, SDI");
+    call.source = *source;
+  } else if (entry.takes == Takes::EffectName) {
+    const std::optional<DisplayMode> effect = EffectOfName(text);
+    if (!effect)
+      return BadValue("no effect \"" + std::string(text) + "\": Cut, Fade, PIP, POP, Text");
+    call.effect = *effect;
+  } else {
+    call.layout = std::string(text);
+  }
   return call;
 }
 
-Parsed CallWithEffect(std::string_view name) {
-  const std::optional<DisplayMode> effect = EffectOfName(name);
-  if (!effect)
-    return BadValue("no effect \"" + std::string(name) + "\": Cut, Fade, PIP, POP, Text");
-  Call call = CallOf(Verb::Effect);
-  call.effect = *effect;
-  return call;
-}
-
-Parsed CallWithNumber(Verb verb, int number) {
-  Call call = CallOf(verb);
-  call.number = number;
-  return call;
-}
-
-// What follows the verb's name in a body or a message: the kinds of a timer start.
 Parsed CallWithKinds(const std::vector<std::string_view>& names) {
   TimerKinds kinds{};
   for (std::string_view name : names) {
@@ -140,51 +156,23 @@ Parsed CallWithKinds(const std::vector<std::string_view>& names) {
   return call;
 }
 
-Parsed HttpBody(Verb verb, std::string_view text) {
-  // The verbs without a value take an empty body or an empty object.
-  const bool takes_nothing = verb == Verb::TimerStop || verb == Verb::Connect ||
-                             verb == Verb::Disconnect || verb == Verb::State ||
-                             verb == Verb::LayoutList || verb == Verb::LayoutSave ||
-                             verb == Verb::LayoutRecall;
-  if (takes_nothing && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    return CallOf(verb);
-  }
-  const json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
-  if (takes_nothing) {
-    if (!body.is_object() || !body.empty()) {
-      return Reply::Error(400, "unknown-field", "this request takes no fields");
-    }
-    return CallOf(verb);
-  }
-  const auto field_of = [&body](std::string_view name) { return OnlyField(body, name); };
-  switch (verb) {
-    case Verb::Source:
-    case Verb::Effect: {
-      const std::string_view name = verb == Verb::Source ? "source" : "effect";
-      auto field = field_of(name);
-      if (auto* reply = std::get_if<Reply>(&field)) return std::move(*reply);
-      const json& value = *std::get<const json*>(field);
-      if (!value.is_string()) return BadValue(std::string(name) + " must be a text");
-      const std::string& text_value = value.get_ref<const std::string&>();
-      return verb == Verb::Source ? CallWithSource(text_value) : CallWithEffect(text_value);
-    }
-    case Verb::Brightness:
-    case Verb::MosaicMode: {
-      const bool brightness = verb == Verb::Brightness;
-      const std::string_view name = brightness ? "level" : "mode";
-      auto field = field_of(name);
-      if (auto* reply = std::get_if<Reply>(&field)) return std::move(*reply);
-      auto number = WholeNumber(*std::get<const json*>(field), name,
-                                brightness ? kLargestBrightness : kLargestMosaicMode);
+// A body's value for what `entry` takes.
+Parsed CallOfJson(const VerbEntry& entry, const json& value) {
+  const std::string field(entry.field);
+  switch (entry.takes) {
+    case Takes::SourceName:
+    case Takes::EffectName:
+      if (!value.is_string()) return BadValue(field + " must be a text");
+      return CallWithText(entry, value.get_ref<const std::string&>());
+    case Takes::Level:
+    case Takes::Mode: {
+      auto number = WholeNumber(value, field, Largest(entry.takes));
       if (auto* reply = std::get_if<Reply>(&number)) return std::move(*reply);
-      return CallWithNumber(verb, std::get<int>(number));
+      Call call = CallOf(entry.verb);
+      call.number = std::get<int>(number);
+      return call;
     }
-    case Verb::TimerStart: {
-      if (body.is_object() && body.empty()) return CallOf(verb);
-      auto field = field_of("kinds");
-      if (auto* reply = std::get_if<Reply>(&field)) return std::move(*reply);
-      const json& value = *std::get<const json*>(field);
+    case Takes::Kinds: {
       if (!value.is_array()) return BadValue("kinds must be a list of plan kinds");
       std::vector<std::string_view> names;
       for (const json& kind : value) {
@@ -193,9 +181,87 @@ Parsed HttpBody(Verb verb, std::string_view text) {
       }
       return CallWithKinds(names);
     }
-    default:
-      return CallOf(verb);
+    case Takes::Nothing:
+    case Takes::LayoutName:
+      break;
   }
+  return CallOf(entry.verb);
+}
+
+Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
+  // A layout's name is in the path: its body, like that of a verb without a value, is empty or
+  // an empty object; so may a timer start's be, which keeps the boxes as they are.
+  const bool body_optional =
+      entry.field.empty() || entry.takes == Takes::LayoutName || entry.takes == Takes::Kinds;
+  if (body_optional && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return CallOf(entry.verb);
+  }
+  const json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
+  if (body_optional && body.is_object() && body.empty()) return CallOf(entry.verb);
+  if (entry.field.empty() || entry.takes == Takes::LayoutName) {
+    return Reply::Error(400, "unknown-field", "this request takes no fields");
+  }
+  auto field = OnlyField(body, entry.field);
+  if (auto* reply = std::get_if<Reply>(&field)) return std::move(*reply);
+  return CallOfJson(entry, *std::get<const json*>(field));
+}
+
+// The raw path's segments after /api/v1/, each percent-decoded once, or why they are none. A
+// segment decoded is never split again: "%2F" is a '/' inside it.
+std::variant<std::vector<std::string>, Reply> DecodedSegments(std::string_view raw) {
+  const auto bad_path = [](std::string why) {
+    return Reply::Error(400, "bad-path", std::move(why));
+  };
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<std::string> segments(1);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '/') {
+      segments.emplace_back();
+      continue;
+    }
+    if (c == '%') {
+      const int high = i + 2 < raw.size() ? hex(raw[i + 1]) : -1;
+      const int low = high >= 0 ? hex(raw[i + 2]) : -1;
+      if (low < 0) return bad_path("a '%' in the path is not followed by two hex digits");
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (c == '\0') return bad_path("the path holds a NUL");
+    segments.back() += c;
+  }
+  return segments;
+}
+
+// The verb whose path the segments are, with the layout's name they carry.
+const VerbEntry* EntryOfPath(const std::vector<std::string>& segments, std::string& name) {
+  for (const VerbEntry& entry : kVerbs) {
+    std::size_t at = 0;
+    bool same = true;
+    std::string_view pattern = entry.path;
+    for (; same && !pattern.empty(); ++at) {
+      const std::size_t slash = pattern.find('/');
+      const std::string_view wanted = pattern.substr(0, slash);
+      pattern = slash == std::string_view::npos ? std::string_view{} : pattern.substr(slash + 1);
+      if (at >= segments.size()) {
+        same = false;
+      } else if (wanted == kNameSegment) {
+        // An empty segment names nothing: the path is no layout's.
+        same = !segments[at].empty();
+        name = segments[at];
+      } else {
+        same = segments[at] == wanted;
+      }
+    }
+    if (same && at == segments.size()) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -221,44 +287,37 @@ std::string JsonText(const json& value) {
 }
 
 std::string_view VerbName(Verb verb) {
-  for (const Route& route : kRoutes) {
-    if (route.verb == verb) return route.name;
-  }
-  for (const Route& route : kLayoutRoutes) {
-    if (route.verb == verb) return route.name;
-  }
-  return {};
+  return EntryOf(verb).name;
 }
 
 json CallFields(const Call& call) {
-  json fields = {{"verb", VerbName(call.verb)}};
-  switch (call.verb) {
-    case Verb::Source:
-      fields["source"] = SourceName(static_cast<int>(call.source));
+  const VerbEntry& entry = EntryOf(call.verb);
+  json fields = {{"verb", entry.name}};
+  const std::string field(entry.field);
+  switch (entry.takes) {
+    case Takes::SourceName:
+      fields[field] = SourceName(static_cast<int>(call.source));
       break;
-    case Verb::Effect:
-      fields["effect"] = EffectName(call.effect);
+    case Takes::EffectName:
+      fields[field] = EffectName(call.effect);
       break;
-    case Verb::Brightness:
-      fields["level"] = call.number;
+    case Takes::Level:
+    case Takes::Mode:
+      fields[field] = call.number;
       break;
-    case Verb::MosaicMode:
-      fields["mode"] = call.number;
+    case Takes::LayoutName:
+      fields[field] = call.layout;
       break;
-    case Verb::LayoutSave:
-    case Verb::LayoutRecall:
-      fields["layout"] = call.layout;
-      break;
-    case Verb::TimerStart:
+    case Takes::Kinds:
       if (call.kinds) {
         json kinds = json::array();
         for (int kind = 0; kind < kTimerKinds; ++kind) {
           if ((*call.kinds)[kind]) kinds.push_back(TimerKindName(kind));
         }
-        fields["kinds"] = kinds;
+        fields[field] = kinds;
       }
       break;
-    default:
+    case Takes::Nothing:
       break;
   }
   return fields;
@@ -294,105 +353,72 @@ std::string_view TimerKindName(int kind) {
   return kind >= 0 && kind < kTimerKinds ? kTimerKindNames[kind] : std::string_view{};
 }
 
-// "layouts", or "layouts/{name}/save" and "layouts/{name}/recall": the route and the name.
-std::optional<std::pair<const Route*, std::string>> LayoutRoute(std::string_view rest) {
-  constexpr std::string_view kFolder = "layouts";
-  if (rest == kFolder) return std::pair{&kLayoutRoutes[0], std::string()};
-  if (!rest.starts_with("layouts/")) return std::nullopt;
-  rest.remove_prefix(kFolder.size() + 1);
-  const std::size_t slash = rest.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
-  const std::string_view name = rest.substr(0, slash);
-  const std::string_view action = rest.substr(slash + 1);
-  // One path segment: a name never holds a '/' (the layouts' own rule refuses the rest).
-  if (name.find('/') != std::string_view::npos) return std::nullopt;
-  for (const Route& route : kLayoutRoutes) {
-    if (route.verb != Verb::LayoutList && route.name.substr(kFolder.size() + 1) == action) {
-      return std::pair{&route, std::string(name)};
-    }
-  }
-  return std::nullopt;
-}
-
-Parsed ParseHttpCall(std::string_view method, std::string_view path, std::string_view body) {
-  if (!path.starts_with(kApiPrefix)) return Reply::Error(404, "not-found", "no such resource");
-  const std::string_view rest = path.substr(kApiPrefix.size());
-  const Route* route = RouteNamed(rest);
-  std::string layout;
-  if (route == nullptr) {
-    const auto found = LayoutRoute(rest);
-    if (!found) return Reply::Error(404, "not-found", "no such resource");
-    route = found->first;
-    layout = found->second;
-  }
-  const std::string_view wanted = route->read_only ? "GET" : "POST";
-  if (method != wanted) {
-    Reply reply = Reply::Error(405, "method-not-allowed", "use " + std::string(wanted));
-    reply.detail["allow"] = wanted;
+Parsed ParseHttpCall(std::string_view method, std::string_view raw_path, std::string_view body) {
+  const Reply not_found = Reply::Error(404, "not-found", "no such resource");
+  if (!raw_path.starts_with(kApiPrefix)) return not_found;
+  auto decoded = DecodedSegments(raw_path.substr(kApiPrefix.size()));
+  if (auto* reply = std::get_if<Reply>(&decoded)) return std::move(*reply);
+  std::string name;
+  const VerbEntry* entry = EntryOfPath(std::get<std::vector<std::string>>(decoded), name);
+  if (entry == nullptr) return not_found;
+  if (method != entry->method) {
+    Reply reply = Reply::Error(405, "method-not-allowed", "use " + std::string(entry->method));
+    reply.detail["allow"] = entry->method;
     return reply;
   }
-  Parsed parsed = HttpBody(route->verb, body);
-  if (auto* call = std::get_if<Call>(&parsed)) call->layout = std::move(layout);
+  // One segment is a name, never a path; the layouts' own rule judges the rest before anything
+  // is read or written.
+  if (name.find('/') != std::string::npos) {
+    return Reply::Error(400, "bad-name", "a layout's name is one path segment: it holds no '/'");
+  }
+  Parsed parsed = HttpBody(*entry, body);
+  if (auto* call = std::get_if<Call>(&parsed)) call->layout = std::move(name);
   return parsed;
 }
 
 Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments) {
-  if (!address.starts_with(kOscPrefix)) return Reply::Error(404, "not-found", "no such address");
+  const Reply not_found = Reply::Error(404, "not-found", "no such address");
+  if (!address.starts_with(kOscPrefix)) return not_found;
   const std::string_view name = address.substr(kOscPrefix.size());
-  // A show's button recalls a layout by name: /tarvik/layout "Stage A".
-  if (name == "layout") {
-    if (arguments.size() != 1 || !std::holds_alternative<std::string>(arguments[0])) {
-      return Reply::Error(400, "bad-arguments", std::string(address) + " takes one string");
-    }
-    Call call = CallOf(Verb::LayoutRecall);
-    call.layout = std::get<std::string>(arguments[0]);
-    return call;
-  }
-  // OSC names the mosaic mode shorter than HTTP does.
-  const Route* route = RouteNamed(name == "mosaic" ? "mosaic-mode" : name);
-  if (route == nullptr || name == "mosaic-mode") {
-    return Reply::Error(404, "not-found", "no such address");
-  }
+  const auto* entry =
+      std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                   [name](const VerbEntry& e) { return !e.osc.empty() && e.osc == name; });
+  if (entry == std::end(kVerbs)) return not_found;
   const auto type_error = [&address](std::string_view wanted) {
     return Reply::Error(400, "bad-arguments",
                         std::string(address) + " takes " + std::string(wanted));
   };
-  const auto one_text = [&arguments]() -> const std::string* {
-    return arguments.size() == 1 ? std::get_if<std::string>(&arguments[0]) : nullptr;
-  };
-  switch (route->verb) {
-    case Verb::Source:
-      if (const std::string* text = one_text()) return CallWithSource(*text);
+  const bool one = arguments.size() == 1;
+  switch (entry->takes) {
+    case Takes::SourceName:
+    case Takes::EffectName:
+    case Takes::LayoutName:
+      if (const auto* text = one ? std::get_if<std::string>(&arguments[0]) : nullptr) {
+        return CallWithText(*entry, *text);
+      }
       return type_error("one string");
-    case Verb::Effect:
-      if (const std::string* text = one_text()) return CallWithEffect(*text);
-      return type_error("one string");
-    case Verb::Brightness:
-    case Verb::MosaicMode: {
-      if (arguments.size() != 1 || std::holds_alternative<std::string>(arguments[0])) {
+    case Takes::Level:
+    case Takes::Mode: {
+      // Faders send floats: a level arrives as 7.0, or as 6.9999 after a conversion.
+      double number = 0;
+      if (const auto* whole = one ? std::get_if<std::int32_t>(&arguments[0]) : nullptr) {
+        number = *whole;
+      } else if (const auto* real = one ? std::get_if<float>(&arguments[0]) : nullptr) {
+        number = *real;
+      } else {
         return type_error("one number (i or f)");
       }
-      const int largest = route->verb == Verb::Brightness ? kLargestBrightness : kLargestMosaicMode;
-      // Faders send floats: a level arrives as 7.0, or as 6.9999 after a conversion.
-      const double number = std::visit(
-          [](auto value) -> double {
-            if constexpr (std::is_same_v<decltype(value), std::string>) {
-              return -1;
-            } else {
-              return static_cast<double>(value);
-            }
-          },
-          arguments[0]);
+      const int largest = Largest(entry->takes);
       const double rounded = std::round(number);
       if (!std::isfinite(number) || rounded < 0 || rounded > largest) {
-        return Reply::Error(
-            400, "bad-value",
-            std::string(route->name) + " must be from 0 to " + std::to_string(largest));
+        return BadValue(std::string(entry->name) + " must be from 0 to " + std::to_string(largest));
       }
-      return CallWithNumber(route->verb, static_cast<int>(rounded));
+      Call call = CallOf(entry->verb);
+      call.number = static_cast<int>(rounded);
+      return call;
     }
-    case Verb::TimerStart: {
-      if (arguments.empty()) return CallOf(Verb::TimerStart);
+    case Takes::Kinds: {
+      if (arguments.empty()) return CallOf(entry->verb);
       std::vector<std::string_view> names;
       for (const OscArgument& argument : arguments) {
         const auto* text = std::get_if<std::string>(&argument);
@@ -401,10 +427,11 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
       }
       return CallWithKinds(names);
     }
-    default:
-      if (!arguments.empty()) return type_error("no arguments");
-      return CallOf(route->verb);
+    case Takes::Nothing:
+      break;
   }
+  if (!arguments.empty()) return type_error("no arguments");
+  return CallOf(entry->verb);
 }
 
 }  // namespace tarvik::remote

@@ -65,10 +65,17 @@ std::string JsonText(const nlohmann::json& value);
 // A call, or the reply that says why the request is none.
 using Parsed = std::variant<Call, Reply>;
 
-// An HTTP request under /api/v1: its method, its path (without the query, percent escapes
-// decoded) and its body. A layout's name is the one path segment of /api/v1/layouts/{name}/save
-// and .../recall.
-Parsed ParseHttpCall(std::string_view method, std::string_view path, std::string_view body);
+// An HTTP request under /api/v1: its method, its path as the client sent it and its body. The
+// path is the raw one, without the query: percent escapes NOT decoded and dot-segments not
+// removed (civetweb's request_uri, never its local_uri). It is split at each '/' and each segment
+// decoded once, so that a layout's name is exactly the one segment of
+// /api/v1/layouts/{name}/save and .../recall: "q%2F..%2FStage%20A" is the name "q/../Stage A",
+// which is refused 400 bad-name, never the layout "Stage A". A bad escape, or a NUL anywhere in
+// the decoded path, is 400 bad-path.
+//
+// What each verb takes, over HTTP and OSC alike, is one table in remote_call.cpp: a transport
+// hands over what it received, calls this or ParseOscCall, and has no list of verbs of its own.
+Parsed ParseHttpCall(std::string_view method, std::string_view raw_path, std::string_view body);
 
 // One argument of an OSC message, as its type tag gave it.
 using OscArgument = std::variant<std::int32_t, float, std::string>;

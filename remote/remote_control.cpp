@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
 
@@ -35,18 +36,46 @@ std::string FrameText(const DeviceFrame& frame) {
   return text;
 }
 
-Reply LineHeld(LineHolder holder) {
-  const std::string name(HolderName(holder));
-  Reply reply = Reply::Error(409, "line-held", "the line is held by the " + name);
-  reply.detail["held_by"] = name;
-  return reply;
-}
-
 Reply LinkDown(std::string message) {
   return Reply::Error(503, "link-down", std::move(message));
 }
 
+Reply QueueFull() {
+  Reply reply = Reply::Error(503, "queue-full", "too many commands are waiting: send it again");
+  reply.retry_after_s = 1;
+  return reply;
+}
+
+// Who keeps a command off the line, for its answer: the timer holds nothing yet between the
+// Start button and its first hold.
+std::optional<LineHolder> HolderToTell(LinkSession& session) {
+  std::optional<LineHolder> holder = session.LineHolderNow();
+  if ((!holder || *holder == LineHolder::Link) && session.timer_running())
+    holder = LineHolder::Timer;
+  return holder;
+}
+
 }  // namespace
+
+Reply LineHeld(LineHolder holder) {
+  Reply reply =
+      Reply::Error(409, "line-held", "the line is held by " + English(LineHolderText(holder)));
+  reply.detail["held_by"] = std::string(HolderName(holder));
+  return reply;
+}
+
+std::optional<Reply> LineRefusal(LinkSession& session) {
+  // The link's own holds last a moment (a disconnect, a reconnect): nothing waits for them.
+  if (const std::optional<LineHolder> holder = session.LineHolderNow();
+      holder && *holder != LineHolder::Link) {
+    return LineHeld(*holder);
+  }
+  if (session.timer_running()) return LineHeld(LineHolder::Timer);
+  if (session.Connecting()) {
+    return Reply::Error(409, "connecting", "a connect sequence is under way");
+  }
+  return std::nullopt;
+}
 
 Reply ReplyOfOutcome(const CommandReceipt::Result& result, std::optional<LineHolder> holder) {
   switch (result.outcome) {
@@ -125,25 +154,20 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::Effect:
     case Verb::Brightness:
     case Verb::MosaicMode:
-      RunPress(call, std::move(done));
+      Enqueue(call, std::move(done));
       return;
   }
 }
 
-std::optional<Reply> Control::LineRefusal() const {
-  const std::optional<LineHolder> holder = session_.LineHolderNow();
-  // The link's own holds last a moment (a disconnect, a reconnect): the command waits for them.
-  if (holder && *holder != LineHolder::Link) return LineHeld(*holder);
-  // Between the Start button and the scheduler's first hold.
-  if (session_.timer_running()) return LineHeld(LineHolder::Timer);
-  if (session_.Connecting()) return LinkDown("the program is connecting to the device");
+std::optional<Reply> Control::PressRefusal() {
+  if (std::optional<Reply> refusal = LineRefusal(session_)) return refusal;
   if (!session_.WorkersRunning()) return LinkDown("not connected");
   if (!session_.link_up())
     return LinkDown("the link is lost: " + session_.presenter().StatusText());
   return std::nullopt;
 }
 
-PanelPress Control::Press(const Call& call) {
+PanelPress Control::PressOnPanel(const Call& call) {
   switch (call.verb) {
     case Verb::Source:
       return panel_.OnSourceButton(kSourceButtons[static_cast<std::size_t>(call.source)]);
@@ -170,64 +194,119 @@ PanelPress Control::Press(const Call& call) {
   }
 }
 
-void Control::RunPress(const Call& call, ReplyDone done) {
-  if (std::optional<Reply> refusal = LineRefusal()) {
-    Finish(call, *refusal, done);
-    return;
-  }
-  // The panel greys POP out while the PIP window has no source; a remote press is held to it.
-  if (call.verb == Verb::Effect && call.effect == DisplayMode::POP &&
-      session_.panel_state().pip_active && !session_.panel_state().pop_offered) {
-    Reply reply = Reply::Error(422, "refused", "POP is offered once the PIP window has a source");
-    reply.detail["rule"] = "mode-interlock";
-    Finish(call, reply, done);
-    return;
-  }
-  PanelPress press = Press(call);
-  if (press.kind == PanelPress::Kind::Refused) {
-    Reply reply = Reply::Error(422, "refused", std::string(press.text));
-    reply.detail["rule"] = std::string(press.rule);
-    Finish(call, reply, done);
-    return;
-  }
-  if (press.kind == PanelPress::Kind::Ignored) {
-    // The panel takes no press while the link is down.
-    Finish(call, LinkDown("not connected"), done);
-    return;
-  }
-  Receipt receipt = std::move(press.receipt);
+void Control::Enqueue(const Call& call, ReplyDone done) {
+  std::optional<Press> replaced;
+  Receipt replaced_in_slot;
+  bool full = false;
   {
     std::lock_guard lock(mutex_);
-    waiting_.push_back({receipt, clock_.NowMilliseconds() + kTakeDeadlineMs});
+    // Only the last one waiting: a level replaced across a source would change the cue's order.
+    if (!queue_.empty() && queue_.back().call.verb == call.verb) {
+      replaced = std::move(queue_.back());
+      queue_.pop_back();
+    } else if (queue_.empty() && on_way_ && on_way_->receipt && on_way_->call.verb == call.verb) {
+      replaced_in_slot = on_way_->receipt;
+    }
+    full = queue_.size() >= kQueueLength;
+    if (!full) queue_.push_back({call, done, clock_.NowMilliseconds() + kTakeDeadlineMs, {}});
   }
+  if (full) {
+    Finish(call, QueueFull(), done);
+    return;
+  }
+  if (replaced) {
+    Finish(replaced->call, ReplyOfOutcome({CommandOutcome::Superseded, {}}, std::nullopt),
+           replaced->done);
+  }
+  // Not taken by the command sender yet: it was not sent, and its end lets the next one go.
+  if (replaced_in_slot) session_.pending().Withdraw(replaced_in_slot, CommandOutcome::Superseded);
   command_waiting_.Notify();
-  // Outside the lock: a receipt settled meanwhile runs this at once, on this thread.
-  receipt->OnSettled([this, call, done, receipt](const CommandReceipt::Result& result) {
+  SendNext();
+}
+
+void Control::SendNext() {
+  for (;;) {
+    Call call;
+    ReplyDone done;
     {
       std::lock_guard lock(mutex_);
-      std::erase_if(waiting_, [&receipt](const Waiting& w) { return w.receipt == receipt; });
+      if (on_way_ || queue_.empty()) return;
+      // A press of the window's waits in the slot: one from afar does not replace it.
+      if (session_.pending().Peek()) return;
+      on_way_ = std::move(queue_.front());
+      queue_.pop_front();
+      call = on_way_->call;
+      done = on_way_->done;
     }
-    std::optional<LineHolder> holder = session_.LineHolderNow();
-    if (!holder && session_.timer_running()) holder = LineHolder::Timer;
-    Finish(call, ReplyOfOutcome(result, holder), done);
-  });
+    // The panel's rules judge it now, after the press before it has ended.
+    std::optional<Reply> refusal = PressRefusal();
+    PanelPress press;
+    if (!refusal) press = PressOnPanel(call);
+    if (!refusal && press.kind == PanelPress::Kind::Refused) {
+      refusal = Reply::Error(422, "refused", std::string(press.text));
+      refusal->detail["rule"] = std::string(press.rule);
+    } else if (!refusal && press.kind == PanelPress::Kind::Ignored) {
+      // The panel takes no press while the link is down.
+      refusal = LinkDown("not connected");
+    }
+    if (refusal) {
+      {
+        std::lock_guard lock(mutex_);
+        on_way_.reset();
+      }
+      Finish(call, *refusal, done);
+      continue;
+    }
+    const Receipt receipt = std::move(press.receipt);
+    {
+      std::lock_guard lock(mutex_);
+      on_way_->receipt = receipt;
+    }
+    // Outside the lock: a receipt settled meanwhile runs this at once, on this thread.
+    receipt->OnSettled([this, call, done, receipt](const CommandReceipt::Result& result) {
+      {
+        std::lock_guard lock(mutex_);
+        if (on_way_ && on_way_->receipt == receipt) on_way_.reset();
+      }
+      Finish(call, ReplyOfOutcome(result, HolderToTell(session_)), done);
+      SendNext();
+    });
+    return;
+  }
+}
+
+std::size_t Control::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 void Control::TakeBackOverdue() {
   const std::int64_t now = clock_.NowMilliseconds();
-  const std::optional<LineHolder> holder = session_.LineHolderNow();
-  // A dialog or the timer took the line: what waits in the slot would go out when it ends,
-  // long after its caller gave up. The timer stops the workers before it holds the line.
-  const bool taken = (holder && *holder != LineHolder::Link) || session_.timer_running();
-  std::vector<Receipt> overdue;
+  const std::optional<LineHolder> holder = HolderToTell(session_);
+  // A dialog or the timer took the line: what waits would go out when it ends, long after its
+  // caller gave up. The timer stops the workers before it holds the line.
+  const bool taken = holder && *holder != LineHolder::Link;
+  std::vector<Press> overdue;
+  Receipt in_slot;
   {
     std::lock_guard lock(mutex_);
-    for (const Waiting& w : waiting_) {
-      if (taken || now >= w.deadline_ms) overdue.push_back(w.receipt);
+    for (auto press = queue_.begin(); press != queue_.end();) {
+      if (taken || now >= press->deadline_ms) {
+        overdue.push_back(std::move(*press));
+        press = queue_.erase(press);
+      } else {
+        ++press;
+      }
+    }
+    if (on_way_ && on_way_->receipt && (taken || now >= on_way_->deadline_ms)) {
+      in_slot = on_way_->receipt;
     }
   }
-  for (const Receipt& receipt : overdue)
-    session_.pending().Withdraw(receipt);
+  for (const Press& press : overdue)
+    Finish(press.call, ReplyOfOutcome({CommandOutcome::Withdrawn, {}}, holder), press.done);
+  // Only while it is still in the slot: one the command sender has is on the wire.
+  if (in_slot) session_.pending().Withdraw(in_slot);
+  SendNext();
 }
 
 void Control::StartWatching() {
@@ -238,7 +317,7 @@ void Control::StartWatching() {
       bool none;
       {
         std::lock_guard lock(mutex_);
-        none = waiting_.empty();
+        none = queue_.empty() && !on_way_;
       }
       if (none) {
         // Nothing to take back: asleep until a command waits.

@@ -1,5 +1,7 @@
 #include "remote/remote_state.h"
 
+#include <string_view>
+
 #include "app/control_panel.h"
 #include "link/commands.h"
 #include "remote/remote_call.h"
@@ -29,13 +31,6 @@ json FirmwareOrNull(int version) {
   return version < 0 ? json(nullptr) : json(FirmwareText(version));
 }
 
-// The window's status texts carry the original program's stray spaces ("Successful ", "  ").
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 void AddPlan(json& body, std::string_view half, const PlanView& plan) {
   const std::string prefix = "plan_" + std::string(half) + "_";
   const auto text_or_null = [&plan](const std::string& text) {
@@ -45,6 +40,15 @@ void AddPlan(json& body, std::string_view half, const PlanView& plan) {
   body[prefix + "effect"] = text_or_null(plan.effect);
   body[prefix + "value"] = text_or_null(plan.value);
   body[prefix + "status"] = text_or_null(plan.status);
+}
+
+// The window's texts carry the spaces of the original panel ("Successful "); a client matching
+// on the text must not need them.
+std::string Trimmed(std::string_view text) {
+  constexpr std::string_view kSpaces = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kSpaces) - first + 1));
 }
 
 }  // namespace
@@ -62,10 +66,13 @@ State ReadState(LinkSession& session, const Host& host) {
   state.device = session.presenter().Summary();
   state.main_source = session.panel_state().main_source;
   state.second_source = session.panel_state().second_source;
-  state.status_text = session.presenter().StatusText();
+  state.status_text = Trimmed(session.presenter().StatusText());
   state.status_texts = session.presenter().StatusInBothLanguages();
-  state.sources_workable = !SourceSwitchRefused(session.panel_state());
-  state.pop_offered = session.panel_state().pop_offered;
+  const PanelState& panel = session.panel_state();
+  state.sources_workable = !SourceSwitchRefused(panel);
+  state.pip_offered = panel.pip_offered;
+  state.pop_offered = panel.pop_offered;
+  state.text_offered = panel.text_offered;
   state.timer = host.Timer();
   return state;
 }
@@ -125,14 +132,11 @@ json StateJson(const State& state) {
   // The panel's controls as the main window enables them: all of them while the link is up and
   // nobody holds the line; PIP, POP and Text as the mode interlock has them.
   const bool panel = state.link_up && !state.timer.running && !state.line_held_by;
-  const int mode = device.display_mode;
-  const bool two_pictures =
-      mode == static_cast<int>(DisplayMode::PIP) || mode == static_cast<int>(DisplayMode::POP);
   body["panel_enabled"] = panel;
   body["sources_workable"] = panel && state.sources_workable;
-  body["pip_offered"] = panel && mode != static_cast<int>(DisplayMode::Text);
+  body["pip_offered"] = panel && state.pip_offered;
   body["pop_offered"] = panel && state.pop_offered;
-  body["text_offered"] = panel && !two_pictures;
+  body["text_offered"] = panel && state.text_offered;
   for (int kind = 0; kind < kTimerKinds; ++kind) {
     body["timer_" + std::string(TimerKindName(kind))] = state.timer.kinds[kind];
   }

@@ -24,12 +24,14 @@ struct State {
   DeviceSummary device;
   int main_source = -1;  // SourceCode
   int second_source = -1;
-  std::string status_text;
+  std::string status_text;   // without the spaces the window's texts end with
   StatusTexts status_texts;  // the same line in both languages, for the page
-  // What the panel offers now: the source buttons' rule, and POP, which waits for the PIP
-  // window's source.
+  // What the panel offers now: the source buttons' rule, and PIP, POP and Text as the
+  // presenter's mode interlock left them.
   bool sources_workable = true;
+  bool pip_offered = false;
   bool pop_offered = false;
+  bool text_offered = false;
   TimerView timer;
   bool operator==(const State&) const = default;
 };

@@ -250,7 +250,7 @@ void HeadlessService::OnVerbsThread(ReplyDone done, std::function<void(const Rep
 
 void HeadlessService::Connect(ReplyDone done) {
   OnVerbsThread(std::move(done), [this](const ReplyDone& answer) {
-    if (std::optional<Reply> refusal = LineRefusal(session_, scheduler_)) return answer(*refusal);
+    if (std::optional<Reply> refusal = remote::LineRefusal(session_)) return answer(*refusal);
     if (session_.WorkersRunning()) return answer(AlreadyReply("already connected"));
     want_link_ = true;
     ConnectNow(answer);
@@ -259,7 +259,7 @@ void HeadlessService::Connect(ReplyDone done) {
 
 void HeadlessService::Disconnect(ReplyDone done) {
   OnVerbsThread(std::move(done), [this](const ReplyDone& answer) {
-    if (std::optional<Reply> refusal = LineRefusal(session_, scheduler_)) return answer(*refusal);
+    if (std::optional<Reply> refusal = remote::LineRefusal(session_)) return answer(*refusal);
     want_link_ = false;
     retry_wake_.Notify();
     if (!session_.WorkersRunning()) return answer(AlreadyReply("not connected"));
@@ -303,7 +303,7 @@ void HeadlessService::ListLayouts(ReplyDone done) {
 
 void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
   if (ending_) return done(EndingReply());
-  done(layouts_.Start(job, name, LayoutJobRefusal(session_, scheduler_)));
+  done(layouts_.Start(job, name, LayoutJobRefusal(session_)));
 }
 
 }  // namespace tarvik

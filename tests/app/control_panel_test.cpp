@@ -40,6 +40,8 @@ class ControlPanelTest : public ::testing::Test {
     state_.pip_active = pip;
     state_.pop_active = pop;
     state_.text_active = text;
+    // As the interlock offers it once the PIP window has a source.
+    state_.pop_offered = pip;
   }
   void Reset() {
     pending_.Clear();
@@ -157,6 +159,19 @@ TEST_F(ControlPanelTest, DisplayModeButtonsFollowTheirHintsAndOnlyWhileLinkUp) {
       EXPECT_EQ(view_.Text(ids::kStatusLine), std::nullopt);
     }
   }
+}
+
+TEST_F(ControlPanelTest, PopIsRefusedByTheInterlockWhileThePipWindowHasNoSource) {
+  ControlPanel panel = MakePanel();
+  SetModes(false, false, true, false, false);
+  state_.pop_offered = false;
+  const PanelPress press = panel.OnPop();
+  EXPECT_EQ(press.kind, PanelPress::Kind::Refused);
+  EXPECT_EQ(press.rule, "mode-interlock");
+  EXPECT_EQ(pending_.Peek(), std::nullopt);
+  state_.pop_offered = true;
+  EXPECT_EQ(panel.OnPop().kind, PanelPress::Kind::Stored);
+  EXPECT_EQ(pending_.Peek(), (PanelCommand{47, 3}));
 }
 
 TEST_F(ControlPanelTest, CutAndFadeEndThePictureModesSoTheNextHintIsJudgedAfresh) {

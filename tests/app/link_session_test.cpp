@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -753,6 +755,62 @@ TEST_F(LinkSessionTest, StopCutsAnExchangeShortAndLeavesNoVerdict) {
   for (int failure = 1; failure <= 7; ++failure)
     session.PollCycle({});
   EXPECT_TRUE(session.link_up());
+}
+
+// Requests `stop` as the first sleep from `at_ms` on begins: the workers told to end (the timer
+// taking the line) at a chosen point of an exchange.
+class StopAtClock final : public Clock {
+ public:
+  StopAtClock(VirtualClock& time, std::stop_source& stop) : time_(time), stop_(stop) {}
+  void StopAt(std::int64_t at_ms) { at_ms_ = at_ms; }
+
+  LocalDateTime Now() const override { return time_.Now(); }
+  std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
+  bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
+    if (time_.NowMilliseconds() >= at_ms_) stop_.request_stop();
+    return time_.SleepFor(ms, stop);
+  }
+
+ private:
+  VirtualClock& time_;
+  std::stop_source& stop_;
+  std::int64_t at_ms_ = std::numeric_limits<std::int64_t>::max();
+};
+
+TEST_F(LinkSessionTest, ACommandOnTheWireWhenTheWorkersStopIsToldWhatBecameOfIt) {
+  struct StopCase {
+    const char* name;
+    std::int64_t stop_after_write_ms;
+    CommandOutcome outcome;
+  };
+  // The write is followed by a 300 ms pause; the reply is read at its end.
+  const StopCase cases[] = {
+      {"during the pause after the write", 0, CommandOutcome::NoReply},
+      {"after the reply was read", 300, CommandOutcome::Answered},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::stop_source stop;
+    StopAtClock stopping(clock, stop);
+    LinkSession fresh(line, stopping, view, language);
+    fresh.device_id() = kDeviceId;
+    device.EchoCommands();
+    ASSERT_EQ(fresh.RunConnectSequence("COM1"), ConnectOutcome::Connected);
+    fresh.StopWorkers();
+    const std::size_t before = port.Writes().size();
+    const Receipt receipt = fresh.pending().Set({SetMosaicModeByte(1), 0});
+    stopping.StopAt(clock.NowMilliseconds() + c.stop_after_write_ms);
+
+    fresh.SenderCycle(stop.get_token());
+
+    ASSERT_EQ(port.Writes().size(), before + 1) << "the command, and no status after the stop";
+    const std::optional<CommandReceipt::Result> result = receipt->Outcome();
+    ASSERT_TRUE(result.has_value());
+    // Never LinkDown ("not sent"): the frame went out.
+    EXPECT_EQ(result->outcome, c.outcome);
+    fresh.Shutdown();
+    ASSERT_EQ(line.Open("COM1"), 1);
+  }
 }
 
 TEST_F(LinkSessionTest, StoppedConnectSequenceClosesThePortAndLeavesTheLinkDown) {

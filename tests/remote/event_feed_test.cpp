@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -101,6 +104,42 @@ TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
     EXPECT_EQ(after[key], value) << key;
 }
 
+TEST_F(EventFeedTest, TheStateSaysWhatTheInterlockOffersAndTheStatusLineWithoutItsSpaces) {
+  struct OfferCase {
+    const char* name;
+    StatusReport status;
+    bool pip, pop, text;
+  };
+  const OfferCase cases[] = {
+      {"Cut", {.display_mode = 0, .main_source = 6}, true, false, true},
+      {"PIP without its source", {.display_mode = 2, .pip_open = 1}, true, false, false},
+      {"PIP with its source", {.display_mode = 2, .second_source = 5}, true, true, false},
+      {"POP", {.display_mode = 3, .second_source = 5}, true, true, false},
+      {"Text", {.display_mode = 4}, false, false, true},
+  };
+  for (const OfferCase& c : cases) {
+    session.presenter().ShowStatus(c.status, false);
+    const State state = control.CurrentState();
+    EXPECT_EQ(state.pip_offered, c.pip) << c.name;
+    EXPECT_EQ(state.pop_offered, c.pop) << c.name;
+    EXPECT_EQ(state.text_offered, c.text) << c.name;
+  }
+  State shown;
+  shown.link_up = true;
+  shown.pop_offered = true;
+  const json body = StateJson(shown);
+  EXPECT_EQ(body["pip_offered"], false);
+  EXPECT_EQ(body["pop_offered"], true);
+  EXPECT_EQ(body["text_offered"], false);
+
+  const std::pair<const char*, const char*> texts[] = {
+      {"Successful ", "Successful"}, {"  ", ""}, {" Link lost, retrying\t", "Link lost, retrying"}};
+  for (const auto& [text, trimmed] : texts) {
+    session.presenter().ShowLinkResult(text, TransactResult::Replied);
+    EXPECT_EQ(control.CurrentState().status_text, trimmed) << '"' << text << '"';
+  }
+}
+
 TEST_F(EventFeedTest, ASubscriberGetsTheWholeStateFirstThenEachChange) {
   Subscribe();
   std::vector<json> first = Events();
@@ -159,6 +198,53 @@ TEST_F(EventFeedTest, AnUnsubscribedClientHearsNothingMore) {
   Report({.display_mode = 1, .main_source = 5});
   EXPECT_TRUE(Events().empty());
   EXPECT_EQ(feed.Subscribers(), 0);
+}
+
+// A subscriber that blocks (a log writing to a stalled pipe) holds up only the thread that calls
+// it, and once Unsubscribe has returned it is never called again.
+TEST_F(EventFeedTest, ASubscriberThatBlocksHoldsUpNoOtherPublisherAndEndsBeforeUnsubscribeReturns) {
+  using namespace std::chrono_literals;
+  ::tarvik::testing::Gate gate;
+  std::atomic<int> calls{0};
+  std::atomic<bool> in_call{false};
+  const int stalled = feed.Subscribe([&](const json& event) {
+    ++calls;
+    if (event.value("event", "") != "stall") return;
+    in_call = true;
+    gate.Hold();
+    in_call = false;
+  });
+  Subscribe();
+  feed.LookOnce({});  // the first look only learns the state
+  Events();
+  auto stalling = std::async(std::launch::async, [&] { feed.Publish({{"event", "stall"}}); });
+  ASSERT_TRUE(gate.WaitUntilEntered());
+
+  // Another publisher and a look at the state get through meanwhile.
+  auto other = std::async(std::launch::async, [&] {
+    feed.Publish({{"event", "layout"}});
+    Report({.display_mode = 1, .main_source = 5});
+  });
+  const bool through = other.wait_for(2s) == std::future_status::ready;
+  auto unsubscribing = std::async(std::launch::async, [&] { feed.Unsubscribe(stalled); });
+  const bool waited = unsubscribing.wait_for(50ms) == std::future_status::timeout;
+  gate.Open();
+  stalling.get();
+  other.get();
+  unsubscribing.get();
+  EXPECT_TRUE(through) << "a blocked subscriber held up another publisher";
+  EXPECT_TRUE(waited) << "Unsubscribe returned while its subscriber was still being called";
+  EXPECT_FALSE(in_call);
+  std::vector<std::string> heard;
+  for (const json& event : Events())
+    heard.push_back(event["event"]);
+  // The stalled publisher reaches the other subscriber last, once its stalled call has returned.
+  EXPECT_EQ(heard, (std::vector<std::string>{"layout", "state", "stall"}));
+
+  const int before = calls;
+  feed.Publish({{"event", "layout"}});
+  Report({.display_mode = 0, .main_source = 6});
+  EXPECT_EQ(calls, before);
 }
 
 }  // namespace

@@ -142,6 +142,23 @@ TEST_F(HttpServerTest, BadRequestsAreAnsweredWithTheirStatusAndSendNothing) {
   EXPECT_EQ(Request(port, "GET", "/api/v1/state", "", std::string(kToken)).status, 200);
 }
 
+// The server hands the route the path as it came: a name with an escaped '/' or dot-segments is
+// refused and never reaches the layouts.
+TEST_F(HttpServerTest, ALayoutsNameIsTakenFromThePathAsTheClientSentIt) {
+  const std::pair<const char*, int> cases[] = {
+      {"/api/v1/layouts/q%2F..%2FStage%20A/save", 400},
+      {"/api/v1/layouts/%2Fx/save", 400},
+      {"/api/v1/layouts/..%2Fx/save", 400},
+      {"/api/v1/layouts/a%00b/recall", 400},
+      {"/api/v1/layouts/Stage%20A/save?x=1", 200},
+  };
+  for (const auto& [path, status] : cases) {
+    const HttpResult result = Post(path, "");
+    EXPECT_EQ(result.status, status) << path << ": " << result.body;
+  }
+  EXPECT_EQ(host.Calls(), std::vector<std::string>{"layouts/save Stage A"});
+}
+
 TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -189,6 +189,50 @@ TEST(RemoteCallTest, ALayoutIsNamedByItsPathOrItsOscArgument) {
             (nlohmann::json{{"verb", "layouts/recall"}, {"layout", "Stage B"}}));
 }
 
+// The path comes raw: each segment is decoded once, after the split, so an escaped '/' or a
+// dot-segment inside a name never reaches another layout.
+TEST(RemoteCallTest, ALayoutsNameIsOneRawSegmentDecodedOnce) {
+  struct PathCase {
+    const char* path;
+    int status;  // 0: a call
+    const char* code_or_name;
+  };
+  const PathCase cases[] = {
+      {"/api/v1/layouts/Stage%20A/save", 0, "Stage A"},
+      {"/api/v1/layouts/%E8%88%9E%E5%8F%B0/recall", 0, "舞台"},
+      {"/api/v1/layouts/100%25/save", 0, "100%"},
+      // Decoded once: "%2541" is "%41", not "A".
+      {"/api/v1/layouts/%2541/save", 0, "%41"},
+      {"/api/v1/layouts/q%2F..%2FStage%20A/save", 400, "bad-name"},
+      {"/api/v1/layouts/%2Fx/save", 400, "bad-name"},
+      {"/api/v1/layouts/..%2Fx/save", 400, "bad-name"},
+      {"/api/v1/layouts/x%2f/recall", 400, "bad-name"},
+      {"/api/v1/layouts/a%00b/save", 400, "bad-path"},
+      {"/api/v1/sour%00ce", 400, "bad-path"},
+      {"/api/v1/layouts/a%2/save", 400, "bad-path"},
+      {"/api/v1/layouts/a%zz/save", 400, "bad-path"},
+      {"/api/v1/layouts/a%/save", 400, "bad-path"},
+      // A dot-segment stays a segment: here more of them than a layout's path has.
+      {"/api/v1/layouts/q/../Stage%20A/save", 404, "not-found"},
+      {"/api/v1/timer%2Fstart", 404, "not-found"},
+      {"/api/v1/%73tate", 0, ""},
+  };
+  for (const PathCase& c : cases) {
+    const bool get = std::string_view(c.path).ends_with("tate");
+    const Parsed parsed = ParseHttpCall(get ? "GET" : "POST", c.path, "");
+    if (c.status == 0) {
+      const Call* call = std::get_if<Call>(&parsed);
+      ASSERT_NE(call, nullptr) << c.path << ": " << std::get<Reply>(parsed).Body().dump();
+      EXPECT_EQ(call->layout, c.code_or_name) << c.path;
+    } else {
+      const Reply* reply = std::get_if<Reply>(&parsed);
+      ASSERT_NE(reply, nullptr) << c.path << " was taken for a call";
+      EXPECT_EQ(reply->status, c.status) << c.path;
+      EXPECT_EQ(reply->code, c.code_or_name) << c.path;
+    }
+  }
+}
+
 TEST(RemoteCallTest, ReplyBodiesCarryStatusCodeMessageAndDetail) {
   Reply ok;
   ok.detail["reply"] = "7a";

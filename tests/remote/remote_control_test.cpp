@@ -24,8 +24,8 @@ using testing::SourceCall;
 
 class RemoteControlTest : public ::testing::Test, public RemoteFixture {
  protected:
-  // HDMI held inside its exchange until the gate opens, and DVI waiting in the slot behind it;
-  // their replies to come.
+  // HDMI held inside its exchange until the gate opens, and DVI waiting behind it; their
+  // replies to come.
   std::pair<std::future<std::optional<Reply>>, std::future<std::optional<Reply>>>
   HoldHdmiAndQueueDvi() {
     HoldNext(SelectSourceByte(SourceCode::HDMI));
@@ -34,10 +34,36 @@ class RemoteControlTest : public ::testing::Test, public RemoteFixture {
     if (!gate.WaitUntilEntered()) return {std::move(first), std::future<std::optional<Reply>>()};
     auto waiting =
         std::async(std::launch::async, [this] { return RunCall(SourceCall(SourceCode::DVI)); });
-    if (!Eventually([this] { return session.pending().Peek().has_value(); })) {
+    if (!Eventually([this] { return control.Waiting() == 1; })) {
       return {std::move(first), std::future<std::optional<Reply>>()};
     }
     return {std::move(first), std::move(waiting)};
+  }
+
+  // Carries out `call` without waiting; its reply to come.
+  std::future<Reply> Send(const Call& call) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    std::future<Reply> reply = promise->get_future();
+    control.Run(call, [promise](Reply r) { promise->set_value(std::move(r)); });
+    return reply;
+  }
+
+  // The command sender kept off the line: a poll held inside its exchange until the gate opens.
+  bool HoldAPoll() {
+    HoldNext(command::kIdentityQuery);
+    return gate.WaitUntilEntered();
+  }
+
+  // The commands written, each as its command byte and parameter, in the order they went out.
+  std::vector<std::pair<int, int>> CommandsWritten() const {
+    std::vector<std::pair<int, int>> sent;
+    for (const auto& written : port.Writes()) {
+      const std::uint8_t kind = written.frame[2];
+      if (kind != command::kStatusQuery && kind != command::kIdentityQuery) {
+        sent.emplace_back(kind, written.frame[3]);
+      }
+    }
+    return sent;
   }
 
   // Holds the first request with `command_byte` inside its exchange until the gate opens.
@@ -157,7 +183,7 @@ TEST_F(RemoteControlTest, ACommandReplacedBeforeItWasSentIsAnsweredSuperseded) {
   // An encoder turned fast: three levels while the line carries the source.
   auto dim =
       std::async(std::launch::async, [this] { return RunCall(NumberCall(Verb::Brightness, 3)); });
-  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  ASSERT_TRUE(Eventually([this] { return control.Waiting() == 1; }));
   auto dimmer =
       std::async(std::launch::async, [this] { return RunCall(NumberCall(Verb::Brightness, 2)); });
   const std::optional<Reply> replaced = dim.get();
@@ -173,6 +199,76 @@ TEST_F(RemoteControlTest, ACommandReplacedBeforeItWasSentIsAnsweredSuperseded) {
     if (written.frame[2] == command::kSetBrightness) levels.push_back(written.frame[3]);
   }
   EXPECT_EQ(levels, std::vector<int>{4});
+}
+
+TEST_F(RemoteControlTest, CommandsOfDifferentVerbsGoOutInTheOrderTheyCameEachAnswered) {
+  ASSERT_TRUE(Connect());
+  const std::size_t before = CommandsWritten().size();
+  ASSERT_TRUE(HoldAPoll());
+  // A cue's two messages, while the line is busy with a poll.
+  std::future<Reply> source = Send(SourceCall(SourceCode::HDMI));
+  std::future<Reply> level = Send(NumberCall(Verb::Brightness, 9));
+  gate.Open();
+  ASSERT_EQ(source.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(level.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(source.get().code, "ok");
+  EXPECT_EQ(level.get().code, "ok");
+  const std::vector<std::pair<int, int>> sent = CommandsWritten();
+  EXPECT_EQ(std::vector(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+            (std::vector<std::pair<int, int>>{{SelectSourceByte(SourceCode::HDMI), 0},
+                                              {command::kSetBrightness, 18}}));
+}
+
+TEST_F(RemoteControlTest, ALevelStillInTheSlotIsSupersededByTheNextLevel) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(HoldAPoll());
+  std::future<Reply> first = Send(NumberCall(Verb::Brightness, 3));
+  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  std::future<Reply> last = Send(NumberCall(Verb::Brightness, 2));
+  // Answered at once, before anything is sent.
+  ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(first.get().code, "superseded");
+  gate.Open();
+  ASSERT_EQ(last.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(last.get().code, "ok");
+  EXPECT_EQ(Written(command::kSetBrightness), 1);
+  EXPECT_EQ(CommandsWritten().back(), (std::pair<int, int>{command::kSetBrightness, 4}));
+}
+
+TEST_F(RemoteControlTest, TheQueueIsShortAndOneCommandBeyondItIsAnsweredAtOnce) {
+  ASSERT_TRUE(Connect());
+  const std::size_t before = CommandsWritten().size();
+  ASSERT_TRUE(HoldAPoll());
+  std::vector<std::future<Reply>> replies;
+  std::vector<std::pair<int, int>> expected;
+  replies.push_back(Send(SourceCall(SourceCode::DVI)));
+  expected.emplace_back(SelectSourceByte(SourceCode::DVI), 0);
+  ASSERT_TRUE(Eventually([this] { return session.pending().Peek().has_value(); }));
+  // Levels and modes in turn: none takes the place of the one before it.
+  for (std::size_t i = 0; i < Control::kQueueLength; ++i) {
+    const int value = static_cast<int>(i / 2);
+    if (i % 2 == 0) {
+      replies.push_back(Send(NumberCall(Verb::Brightness, value)));
+      expected.emplace_back(command::kSetBrightness, 2 * value);
+    } else {
+      replies.push_back(Send(NumberCall(Verb::MosaicMode, value % 3)));
+      expected.emplace_back(SetMosaicModeByte(value % 3), 0);
+    }
+  }
+  EXPECT_EQ(control.Waiting(), Control::kQueueLength);
+  std::future<Reply> beyond = Send(SourceCall(SourceCode::V1));
+  ASSERT_EQ(beyond.wait_for(5s), std::future_status::ready) << "the gate is still shut";
+  const Reply full = beyond.get();
+  EXPECT_EQ(full.status, 503);
+  EXPECT_EQ(full.code, "queue-full");
+  EXPECT_EQ(full.retry_after_s, 1);
+  gate.Open();
+  for (std::future<Reply>& reply : replies) {
+    ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(reply.get().code, "ok");
+  }
+  const std::vector<std::pair<int, int>> sent = CommandsWritten();
+  EXPECT_EQ(std::vector(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()), expected);
 }
 
 TEST_F(RemoteControlTest, ACommandStillWaitingIsTakenBackWhenADialogTakesTheLineOrTimeRunsOut) {
@@ -199,7 +295,7 @@ TEST_F(RemoteControlTest, ACommandNotTakenBeforeItsDeadlineIsAnsweredNotSent) {
   auto [first, waiting] = HoldHdmiAndQueueDvi();
   ASSERT_TRUE(waiting.valid());
   control.TakeBackOverdue();
-  EXPECT_TRUE(session.pending().Peek().has_value()) << "taken back before its deadline";
+  EXPECT_EQ(control.Waiting(), 1u) << "taken back before its deadline";
   time.Advance(Control::kTakeDeadlineMs);
   control.TakeBackOverdue();
   const std::optional<Reply> reply = waiting.get();
