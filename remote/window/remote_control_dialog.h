@@ -54,6 +54,8 @@ class RemoteControlDialog final : public QDialog {
   void ShowProblem(std::string_view text);
   void ShowToken();
   void ShowUrlAndWarning();
+  // Under the senders' box: how to fill it, or that OSC stays closed as the boxes are.
+  void ShowOscNote();
   // The page's URL for the address chosen, its QR code or the note in its place.
   void ShowPage();
   void ShowClients();
