@@ -153,14 +153,10 @@ void RemoteControlDialog::SetTexts() {
   setWindowTitle(FromUtf8(texts::kCaption, language_));
   ControlAs<QCheckBox>(ids::kEnabledBox).setText(FromUtf8(texts::kEnabledBox, language_));
   const std::pair<ControlId, Bilingual> labels[] = {
-      {ids::kAddressLabel, texts::kAddressLabel},
-      {ids::kHttpPortLabel, texts::kHttpPortLabel},
-      {ids::kOscPortLabel, texts::kOscPortLabel},
-      {ids::kOscAllowedLabel, texts::kOscAllowedLabel},
-      {ids::kTokenLabel, texts::kTokenLabel},
-      {ids::kUrlLabel, texts::kUrlLabel},
-      {ids::kPageLabel, texts::kPageLabel},
-      {ids::kClientsLabel, texts::kClientsLabel},
+      {ids::kAddressLabel, texts::kAddressLabel}, {ids::kHttpPortLabel, texts::kHttpPortLabel},
+      {ids::kOscPortLabel, texts::kOscPortLabel}, {ids::kOscAllowedLabel, texts::kOscAllowedLabel},
+      {ids::kTokenLabel, texts::kTokenLabel},     {ids::kUrlLabel, texts::kUrlLabel},
+      {ids::kPageLabel, texts::kPageLabel},       {ids::kClientsLabel, texts::kClientsLabel},
       {ids::kPlainWarning, texts::kPlainWarning},
   };
   for (const auto& [id, text] : labels)

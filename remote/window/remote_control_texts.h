@@ -48,9 +48,10 @@ inline constexpr Bilingual kClientsLabel{"已连接：", "Clients:"};
 inline constexpr Bilingual kClientCounts{"HTTP %1，WebSocket %2，OSC %3",
                                          "HTTP %1, WebSocket %2, OSC %3"};
 // The same while OSC is closed, as no sender is allowed.
-inline constexpr Bilingual kClientCountsOscClosed{"HTTP %1，WebSocket %2，OSC 未开启（没有允许的发送方）",
-                                                  "HTTP %1, WebSocket %2, OSC closed (no sender "
-                                                  "allowed)"};
+inline constexpr Bilingual kClientCountsOscClosed{
+    "HTTP %1，WebSocket %2，OSC 未开启（没有允许的发送方）",
+    "HTTP %1, WebSocket %2, OSC closed (no sender "
+    "allowed)"};
 inline constexpr Bilingual kNotListening{"未在监听", "Not listening"};
 inline constexpr Bilingual kPlainWarning{
     "注意：页面和接口都是明文 "

@@ -48,10 +48,17 @@ TEST(ComPortName, IsTheComNameThatOpensTheDevice) {
     const char* name;
   };
   const Case cases[] = {
-      {"/dev/ttyS0", "COM1"},      {"/dev/ttyS19", "COM20"},  {"/dev/ttyS255", "COM256"},
-      {"/dev/ttyS01", ""},         {"/dev/ttyS", ""},         {"/dev/ttyS0x", ""},
-      {"/dev/ttyUSB0", ""},        {"/dev/pts/ttyS0", ""},    {"/tmp/ttyS0", ""},
-      {"/dev/ttyS4294967295", ""}, {"/dev/ttyS99999999999", ""},
+      {"/dev/ttyS0", "COM1"},
+      {"/dev/ttyS19", "COM20"},
+      {"/dev/ttyS255", "COM256"},
+      {"/dev/ttyS01", ""},
+      {"/dev/ttyS", ""},
+      {"/dev/ttyS0x", ""},
+      {"/dev/ttyUSB0", ""},
+      {"/dev/pts/ttyS0", ""},
+      {"/tmp/ttyS0", ""},
+      {"/dev/ttyS4294967295", ""},
+      {"/dev/ttyS99999999999", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComPortName(c.device), c.name) << c.device;

@@ -498,8 +498,9 @@ TEST_F(RemoteControlTest, OscClosedForWantOfAllowedSendersIsSaid) {
     EXPECT_EQ(note(), c.closed_note);
     QCoreApplication::processEvents();
     ExpectNothingClipped(*dialog_);
-    testing::SaveScreenshot(*dialog_, std::string("remote-control-osc-closed-") +
-                                          (c.language == Language::English ? "english" : "chinese"));
+    testing::SaveScreenshot(*dialog_,
+                            std::string("remote-control-osc-closed-") +
+                                (c.language == Language::English ? "english" : "chinese"));
     RunBlocking([&service] { service.Stop(); });
   }
 }

@@ -14,9 +14,9 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
