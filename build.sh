@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tzdata
-  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wqy-microhei
+  qt6-base-dev qt6-translations-l10n libgl-dev fonts-dejavu-core fonts-wqy-microhei
   libcivetweb-dev liblo-dev nlohmann-json3-dev libqrencode-dev)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The browser panel's tests: Debian's chromium driven by playwright-core from npm.

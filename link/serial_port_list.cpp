@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -165,6 +166,23 @@ std::string SerialDevicePath(std::string_view name) {
     return {};
   }
   return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::string ComPortName(const fs::path& device, const fs::path& dev_root) {
+  constexpr std::string_view kPrefix = "ttyS";
+  if (device.parent_path() != dev_root) return {};
+  const std::string name = device.filename().string();
+  if (!name.starts_with(kPrefix)) return {};
+  const std::string_view digits = std::string_view(name).substr(kPrefix.size());
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  // "ttyS01" is no name SerialDevicePath gives, nor a number one past the largest.
+  if (error != std::errc{} || end != digits.data() + digits.size() ||
+      (digits.size() > 1 && digits.front() == '0') ||
+      number == std::numeric_limits<unsigned>::max()) {
+    return {};
+  }
+  return "COM" + std::to_string(number + 1);
 }
 
 std::vector<SerialPortEntry> ListSerialPorts() {

@@ -11,6 +11,10 @@ namespace tarvik {
 // (n >= 1, no leading zero) is /dev/ttyS(n-1), as Windows emulation layers on Linux number them.
 // Empty when the name names no device.
 std::string SerialDevicePath(std::string_view name);
+// The other way: the "COMn" name that opens `device`, a /dev/ttyS node (of `dev_root`); empty when
+// no COM name opens it.
+std::string ComPortName(const std::filesystem::path& device,
+                        const std::filesystem::path& dev_root = "/dev");
 
 // A serial device the kernel has, with what the system knows of the adapter behind it.
 struct SerialPortEntry {

@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/settings_file.h"
+#include "app/window/qt_translation.h"
 #include "programs/window_program.h"
 
 namespace {
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<tarvik::MainWindow> window =
       tarvik::MakeMainWindow(line.port_name, settings.path);
+  const tarvik::QtTranslation qt_texts(*window);
   if (line.remote) window->TurnRemoteOnForThisStart();
   window->show();
   QTimer::singleShot(0, window.get(), [&window] { window->StartUp(); });

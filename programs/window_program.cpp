@@ -145,7 +145,7 @@ void WindowProgram::ShowWallLayouts() {
         line = session.TakeLine(LineHolder::WallLayouts);
         return line.link();
       },
-      window_.profile().path(), window_.language(), &window_);
+      ChooseFileWithQt, window_.profile().path(), window_.language(), &window_);
   dialog.exec();
 }
 

@@ -21,14 +21,18 @@ Service::~Service() {
 }
 
 std::string Service::Start(const Settings& settings, const std::string& token) {
+  start_problem_ = Listen(settings, token);
+  return start_problem_;
+}
+
+std::string Service::Listen(const Settings& settings, const std::string& token) {
   if (Listening()) Stop();
   if (token.empty()) return "no token";
   if (std::string error = http_->Start({settings.address, settings.http_port, token});
       !error.empty()) {
     return "HTTP: " + error;
   }
-  // Beyond loopback, OSC has no token: it is opened only for the senders the operator named.
-  if (IsLoopback(settings.address) || !settings.osc_allowed.empty()) {
+  if (OscOpens(settings)) {
     OscEndpoint::Options osc{settings.address, settings.osc_port, settings.osc_allowed,
                              settings.feedback_host, settings.feedback_port};
     if (std::string error = osc_->Start(osc); !error.empty()) {
@@ -42,6 +46,7 @@ std::string Service::Start(const Settings& settings, const std::string& token) {
 }
 
 void Service::Stop() {
+  start_problem_.clear();
   osc_->Stop();
   http_->Stop();
   feed_->Stop();

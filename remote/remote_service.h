@@ -40,6 +40,9 @@ class Service {
   std::string Start(const Settings& settings, const std::string& token);
   void Stop();
   bool Listening() const;
+  // What kept the last Start from listening, for whoever looks later; empty once one listens
+  // and after Stop. On the thread that starts and stops it, or after it.
+  const std::string& StartProblem() const { return start_problem_; }
   // The HTTP port and the OSC port bound (the ones chosen when 0 was asked); 0 when none.
   int HttpPort() const;
   int OscPort() const;
@@ -52,10 +55,13 @@ class Service {
   void PublishEvent(const nlohmann::json& event);
 
  private:
+  std::string Listen(const Settings& settings, const std::string& token);
+
   std::unique_ptr<Control> control_;
   std::unique_ptr<EventFeed> feed_;
   std::unique_ptr<HttpServer> http_;
   std::unique_ptr<OscEndpoint> osc_;
+  std::string start_problem_;
 };
 
 }  // namespace tarvik::remote

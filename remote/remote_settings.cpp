@@ -78,6 +78,10 @@ bool IsLoopback(const std::string& address) {
   return (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
+bool OscOpens(const Settings& settings) {
+  return IsLoopback(settings.address) || !settings.osc_allowed.empty();
+}
+
 LoadedSettings LoadSettings(const PrivateProfile& profile) {
   const ProfileRead file = profile.Load();
   LoadedSettings loaded{{}, file.result};

@@ -28,6 +28,9 @@ struct Settings {
 };
 
 bool IsLoopback(const std::string& address);
+// Whether the OSC endpoint opens with `settings`: beyond loopback OSC has no token, so only for
+// the senders the operator named.
+bool OscOpens(const Settings& settings);
 
 struct LoadedSettings {
   Settings settings;

@@ -1,8 +1,13 @@
 #include "app/window/port_list_box.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeView>
 #include <utility>
 
@@ -19,11 +24,52 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The room QLineEdit leaves between its contents' edge and the text.
+constexpr int kLineEditMargin = 2;
+
+// The port field: a path longer than the field shows its start and its end, the part that tells
+// ports apart, with the middle left out; while it is being edited, all of it as typed.
+class PortField final : public QLineEdit {
+ public:
+  explicit PortField(QWidget* parent) : QLineEdit(parent) {}
+
+  QString Shown() const {
+    if (hasFocus()) return text();
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, TextRect().width());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QString shown = Shown();
+    if (shown == text()) {
+      QLineEdit::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::Text));
+    painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+  }
+
+ private:
+  QRect TextRect() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+        .marginsRemoved(textMargins())
+        .adjusted(kLineEditMargin, 0, -kLineEditMargin, 0);
+  }
+};
+
 }  // namespace
 
 PortListBox::PortListBox(const LanguageFlag& language, QWidget* parent)
     : QComboBox(parent), language_(language) {
-  setEditable(true);
+  setLineEdit(new PortField(this));
   // A Windows drop-down list never takes the typed text in as an item.
   setInsertPolicy(QComboBox::NoInsert);
   // The port name and its description side by side; only the name goes into the edit field.
@@ -56,13 +102,21 @@ void PortListBox::ReadPorts() {
   ports_ = ListSerialPortsIn(dev_root_, sys_root_);
   auto& rows = static_cast<QStandardItemModel&>(*model());
   rows.removeRows(0, rows.rowCount());
+  // A port a COM name opens is listed once, by its path, with the name it answers to as well.
+  QSet<QString> listed;
   for (const SerialPortEntry& port : ports_) {
     const QString path = FromUtf8(port.path);
-    const QString description = FromUtf8(port_texts::PortDescription(port, language_));
+    const QString com = FromUtf8(ComPortName(port.path, dev_root_));
+    QString description = FromUtf8(port_texts::PortDescription(port, language_));
+    if (!com.isEmpty()) {
+      listed.insert(com);
+      description = description.isEmpty() ? com : com + QStringLiteral(" · ") + description;
+    }
     AddRow(path, description, description.isEmpty() ? path : path + '\n' + description);
   }
   for (int n = 1; n <= kComPorts; ++n) {
     const QString name = QStringLiteral("COM%1").arg(n);
+    if (listed.contains(name)) continue;
     const QString path = FromUtf8(SerialDevicePath(name.toStdString()));
     AddRow(name, path, path);
   }
@@ -70,6 +124,10 @@ void PortListBox::ReadPorts() {
   setCurrentIndex(index);
   if (index < 0) setEditText(text);
   UpdateToolTip();
+}
+
+QString PortListBox::ShownText() const {
+  return static_cast<const PortField&>(*lineEdit()).Shown();
 }
 
 void PortListBox::AddRow(const QString& name, const QString& description, const QString& tooltip) {

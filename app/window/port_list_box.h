@@ -13,10 +13,11 @@ class QTreeView;
 namespace tarvik {
 
 // The port list: an editable drop-down of the system's serial ports, each shown with what the
-// system knows of its adapter, then COM1 to COM20. An item puts its port name in the edit field,
-// and what the field holds, picked or typed, is what Connect opens. The ports are read again
-// each time the list opens, so an adapter plugged in meanwhile is there; the dropped list is as
-// wide as its longest line; the tooltip has the full path of the field's port.
+// system knows of its adapter, then COM1 to COM20 but those that name a port listed above (each
+// device once). An item puts its port name in the edit field, and what the field holds, picked or
+// typed, is what Connect opens. The ports are read again each time the list opens, so an adapter
+// plugged in meanwhile is there; the dropped list is as wide as its longest line; a path too long
+// for the field loses its middle, and the tooltip has the full path of the field's port.
 class PortListBox final : public QComboBox {
   Q_OBJECT
 
@@ -32,6 +33,9 @@ class PortListBox final : public QComboBox {
   void ReadPortsFrom(std::filesystem::path dev_root, std::filesystem::path sys_root);
   // The system's ports of the last reading, in the list's order.
   const std::vector<SerialPortEntry>& ports() const { return ports_; }
+
+  // The field's text as it is drawn: a long path with its middle elided unless being edited.
+  QString ShownText() const;
 
   void showPopup() override;
 

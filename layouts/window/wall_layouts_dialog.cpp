@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,11 +58,13 @@ void SetColumns(QTreeWidget& list, const std::array<Bilingual, N>& titles, const
 
 }  // namespace
 
-WallLayoutsDialog::WallLayoutsDialog(LineSource line, const std::filesystem::path& settings_file,
-                                     Language language, QWidget* parent)
+WallLayoutsDialog::WallLayoutsDialog(LineSource line, FileChooser choose_file,
+                                     const std::filesystem::path& settings_file, Language language,
+                                     QWidget* parent)
     : QDialog(parent),
       language_(language),
       line_source_(std::move(line)),
+      choose_file_(std::move(choose_file)),
       layouts_(settings_file),
       controls_(BuildControls(*this, WallLayoutsSpec())) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -366,18 +367,11 @@ void WallLayoutsDialog::OnCompare() {
 }
 
 std::optional<std::filesystem::path> WallLayoutsDialog::ChooseFile(bool save) {
-  // Qt's own file dialog: the same on every desktop, and one a test can answer.
-  QFileDialog chooser(
-      this,
-      FromUtf8(
-          (save ? dialog_texts::kSaveFileCaption : dialog_texts::kOpenFileCaption).In(language_)));
-  chooser.setOption(QFileDialog::DontUseNativeDialog);
-  chooser.setNameFilter(FromUtf8(dialog_texts::kFileFilter.In(language_)));
-  chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  chooser.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save) chooser.setDefaultSuffix(QStringLiteral("ini"));
-  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-  return std::filesystem::path(chooser.selectedFiles().front().toStdString());
+  const Bilingual& caption = save ? dialog_texts::kSaveFileCaption : dialog_texts::kOpenFileCaption;
+  return choose_file_(*this, {.save = save,
+                              .caption = std::string(caption.In(language_)),
+                              .filter = std::string(dialog_texts::kFileFilter.In(language_)),
+                              .suffix = save ? "ini" : ""});
 }
 
 void WallLayoutsDialog::OnOpenFile() {

@@ -15,6 +15,7 @@
 #include "layouts/wall_layouts_texts.h"
 #include "link/transact.h"
 #include "platform/qt/control_table.h"
+#include "platform/qt/file_chooser.h"
 #include "platform/qt/post_queue.h"
 
 namespace tarvik {
@@ -34,7 +35,9 @@ class WallLayoutsDialog final : public QDialog {
   // the first operation on the device begins; it may wait for others to leave the line meanwhile.
   using LineSource = std::function<Link()>;
 
-  WallLayoutsDialog(LineSource line, const std::filesystem::path& settings_file, Language language,
+  // `choose_file` asks for the files opened and saved to.
+  WallLayoutsDialog(LineSource line, FileChooser choose_file,
+                    const std::filesystem::path& settings_file, Language language,
                     QWidget* parent = nullptr);
   ~WallLayoutsDialog() override;
 
@@ -91,6 +94,7 @@ class WallLayoutsDialog final : public QDialog {
 
   const Language language_;
   LineSource line_source_;
+  const FileChooser choose_file_;
   // Set by the first operation on the device, on the dialog's thread, and used there only.
   std::optional<Link> link_;
   const WallLayouts layouts_;

@@ -47,4 +47,8 @@ std::string PageUrl(std::string_view address, std::string_view port, std::string
   return url;
 }
 
+std::string ToolUrl(std::string_view address, std::string_view port) {
+  return PageUrl(address, port, {}) + "api/v1/state";
+}
+
 }  // namespace tarvik

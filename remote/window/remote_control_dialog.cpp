@@ -60,6 +60,16 @@ std::optional<int> PortOfText(const QString& text) {
   return port;
 }
 
+// The senders' box: addresses separated by commas.
+std::vector<std::string> SendersOfText(const QString& text) {
+  std::vector<std::string> senders;
+  for (const QString& sender : text.split(',', Qt::SkipEmptyParts)) {
+    const QString trimmed = sender.trimmed();
+    if (!trimmed.isEmpty()) senders.push_back(trimmed.toStdString());
+  }
+  return senders;
+}
+
 }  // namespace
 
 RemoteControlDialog::RemoteControlDialog(
@@ -100,11 +110,16 @@ RemoteControlDialog::RemoteControlDialog(
   }
   ShowToken();
   ShowClients();
+  // Remote control turned on in the file but kept from listening at start-up: why.
+  if (!service_.Listening() && !service_.StartProblem().empty())
+    ShowProblem(Text(texts::kListenFailed) + service_.StartProblem());
 
   connect(&ControlAs<QLineEdit>(ids::kAddressBox), &QLineEdit::textChanged, this,
           [this] { ShowUrlAndWarning(); });
   connect(&ControlAs<QLineEdit>(ids::kHttpPortBox), &QLineEdit::textChanged, this,
           [this] { ShowUrlAndWarning(); });
+  connect(&ControlAs<QLineEdit>(ids::kOscAllowedBox), &QLineEdit::textChanged, this,
+          [this] { ShowOscNote(); });
   connect(&ControlAs<QPushButton>(ids::kShowButton), &QPushButton::clicked, this,
           [this] { OnShow(); });
   connect(&ControlAs<QPushButton>(ids::kCopyButton), &QPushButton::clicked, this,
@@ -138,15 +153,10 @@ void RemoteControlDialog::SetTexts() {
   setWindowTitle(FromUtf8(texts::kCaption, language_));
   ControlAs<QCheckBox>(ids::kEnabledBox).setText(FromUtf8(texts::kEnabledBox, language_));
   const std::pair<ControlId, Bilingual> labels[] = {
-      {ids::kAddressLabel, texts::kAddressLabel},
-      {ids::kHttpPortLabel, texts::kHttpPortLabel},
-      {ids::kOscPortLabel, texts::kOscPortLabel},
-      {ids::kOscAllowedLabel, texts::kOscAllowedLabel},
-      {ids::kOscAllowedNote, texts::kOscAllowedNote},
-      {ids::kTokenLabel, texts::kTokenLabel},
-      {ids::kUrlLabel, texts::kUrlLabel},
-      {ids::kPageLabel, texts::kPageLabel},
-      {ids::kClientsLabel, texts::kClientsLabel},
+      {ids::kAddressLabel, texts::kAddressLabel}, {ids::kHttpPortLabel, texts::kHttpPortLabel},
+      {ids::kOscPortLabel, texts::kOscPortLabel}, {ids::kOscAllowedLabel, texts::kOscAllowedLabel},
+      {ids::kTokenLabel, texts::kTokenLabel},     {ids::kUrlLabel, texts::kUrlLabel},
+      {ids::kPageLabel, texts::kPageLabel},       {ids::kClientsLabel, texts::kClientsLabel},
       {ids::kPlainWarning, texts::kPlainWarning},
   };
   for (const auto& [id, text] : labels)
@@ -189,12 +199,7 @@ std::optional<remote::Settings> RemoteControlDialog::BoxSettings() {
   }
   settings.http_port = *http;
   settings.osc_port = *osc;
-  settings.osc_allowed.clear();
-  for (const QString& sender :
-       ControlAs<QLineEdit>(ids::kOscAllowedBox).text().split(',', Qt::SkipEmptyParts)) {
-    const QString trimmed = sender.trimmed();
-    if (!trimmed.isEmpty()) settings.osc_allowed.push_back(trimmed.toStdString());
-  }
+  settings.osc_allowed = SendersOfText(ControlAs<QLineEdit>(ids::kOscAllowedBox).text());
   return settings;
 }
 
@@ -256,9 +261,6 @@ void RemoteControlDialog::ShowToken() {
 
 void RemoteControlDialog::ShowUrlAndWarning() {
   const QString address = ControlAs<QLineEdit>(ids::kAddressBox).text().trimmed();
-  const QString port = ControlAs<QLineEdit>(ids::kHttpPortBox).text().trimmed();
-  ControlAs<QLineEdit>(ids::kUrlBox)
-      .setText(QStringLiteral("http://%1:%2/api/v1/state").arg(address, port));
   Control(ids::kPlainWarning)
       ->setVisible(!address.isEmpty() && !remote::IsLoopback(address.toStdString()));
 
@@ -280,6 +282,21 @@ void RemoteControlDialog::ShowUrlAndWarning() {
   }
   list.setVisible(phone_addresses_.size() > 1);
   ShowPage();
+  ShowOscNote();
+}
+
+void RemoteControlDialog::ShowOscNote() {
+  remote::Settings boxes;
+  boxes.address = ControlAs<QLineEdit>(ids::kAddressBox).text().trimmed().toStdString();
+  boxes.osc_allowed = SendersOfText(ControlAs<QLineEdit>(ids::kOscAllowedBox).text());
+  const bool closed = !boxes.address.empty() && !remote::OscOpens(boxes);
+  auto& note = ControlAs<QLabel>(ids::kOscAllowedNote);
+  note.setText(FromUtf8(closed ? texts::kOscClosedNote : texts::kOscAllowedNote, language_));
+  if (closed) {
+    SetTextColour(note, kWarningColour);
+  } else {
+    note.setPalette(QPalette());  // the dialog's again
+  }
 }
 
 std::string RemoteControlDialog::PageAddress() const {
@@ -294,6 +311,8 @@ std::string RemoteControlDialog::PageAddress() const {
 void RemoteControlDialog::ShowPage() {
   const std::string port = ControlAs<QLineEdit>(ids::kHttpPortBox).text().trimmed().toStdString();
   const std::string address = PageAddress();
+  // A tool reaches the service where a browser does: 0.0.0.0 is no address to connect to.
+  ControlAs<QLineEdit>(ids::kUrlBox).setText(FromUtf8(ToolUrl(address, port)));
   std::string shown = token_;
   if (!token_visible_) {
     shown.clear();
@@ -325,6 +344,12 @@ void RemoteControlDialog::ShowClients() {
     return;
   }
   const remote::ClientCounts clients = service_.Clients();
+  if (!remote::OscOpens(running_)) {
+    line.setText(FromUtf8(texts::kClientCountsOscClosed, language_)
+                     .arg(clients.http)
+                     .arg(clients.websocket));
+    return;
+  }
   line.setText(FromUtf8(texts::kClientCounts, language_)
                    .arg(clients.http)
                    .arg(clients.websocket)

@@ -22,8 +22,9 @@ class QrCodeView;
 
 // Remote control: whether it listens and where, the token clients must show, the URL to give a
 // tool, the browser panel's URL (beyond loopback also as a QR code for a phone, for each of the
-// machine's addresses it listens on) and the clients connected now. OK saves the REMOTE section and
-// starts, restarts or stops the service; when it cannot listen the dialog says why and stays open.
+// machine's addresses it listens on), the clients connected now and whether OSC is open. OK saves
+// the REMOTE section and starts, restarts or stops the service; when it cannot listen the dialog
+// says why and stays open, and opened after a start that did not listen it says why too.
 class RemoteControlDialog final : public QDialog {
   Q_OBJECT
 
@@ -54,6 +55,8 @@ class RemoteControlDialog final : public QDialog {
   void ShowProblem(std::string_view text);
   void ShowToken();
   void ShowUrlAndWarning();
+  // Under the senders' box: how to fill it, or that OSC stays closed as the boxes are.
+  void ShowOscNote();
   // The page's URL for the address chosen, its QR code or the note in its place.
   void ShowPage();
   void ShowClients();

@@ -19,6 +19,11 @@ inline constexpr Bilingual kOscAllowedLabel{"允许的 OSC 发送方：", "OSC s
 inline constexpr Bilingual kOscAllowedNote{
     "监听地址不是本机（127.x.x.x）时使用，多个地址用英文逗号分隔。",
     "Used when the address is not loopback (127.x.x.x); separate addresses with commas."};
+// In the note's place while the boxes would leave OSC closed.
+inline constexpr Bilingual kOscClosedNote{
+    "OSC 不会开启：OSC 没有令牌，监听地址不是本机时只接受这里列出的发送方。",
+    "OSC stays closed: it has no token, so beyond loopback it opens only for the senders "
+    "named here."};
 inline constexpr Bilingual kTokenLabel{"令牌：", "Token:"};
 inline constexpr Bilingual kShowButton{"显示", "Show"};
 inline constexpr Bilingual kHideButton{"隐藏", "Hide"};
@@ -42,6 +47,11 @@ inline constexpr Bilingual kClientsLabel{"已连接：", "Clients:"};
 // Followed by the counts of HTTP connections, event sockets and OSC senders.
 inline constexpr Bilingual kClientCounts{"HTTP %1，WebSocket %2，OSC %3",
                                          "HTTP %1, WebSocket %2, OSC %3"};
+// The same while OSC is closed, as no sender is allowed.
+inline constexpr Bilingual kClientCountsOscClosed{
+    "HTTP %1，WebSocket %2，OSC 未开启（没有允许的发送方）",
+    "HTTP %1, WebSocket %2, OSC closed (no sender "
+    "allowed)"};
 inline constexpr Bilingual kNotListening{"未在监听", "Not listening"};
 inline constexpr Bilingual kPlainWarning{
     "注意：页面和接口都是明文 "

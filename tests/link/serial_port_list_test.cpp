@@ -42,6 +42,34 @@ TEST(SerialDevicePath, MapsPathsAndComNames) {
   }
 }
 
+TEST(ComPortName, IsTheComNameThatOpensTheDevice) {
+  struct Case {
+    const char* device;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/dev/ttyS0", "COM1"},
+      {"/dev/ttyS19", "COM20"},
+      {"/dev/ttyS255", "COM256"},
+      {"/dev/ttyS01", ""},
+      {"/dev/ttyS", ""},
+      {"/dev/ttyS0x", ""},
+      {"/dev/ttyUSB0", ""},
+      {"/dev/pts/ttyS0", ""},
+      {"/tmp/ttyS0", ""},
+      {"/dev/ttyS4294967295", ""},
+      {"/dev/ttyS99999999999", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ComPortName(c.device), c.name) << c.device;
+    // Each name found opens its device again.
+    if (*c.name != '\0') {
+      EXPECT_EQ(SerialDevicePath(c.name), c.device) << c.device;
+    }
+  }
+  EXPECT_EQ(ComPortName("/srv/dev/ttyS2", "/srv/dev"), "COM3");
+}
+
 // A /dev and /sys of our own. Device nodes are links to /dev/null, a character device every
 // system has; sysfs entries are folders with a `device` link as the kernel makes them.
 class FakeSystem : public ::testing::Test {

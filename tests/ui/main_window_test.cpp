@@ -23,9 +23,11 @@
 #include "app/port_texts.h"
 #include "app/window/main_window_table.h"
 #include "app/window/port_list_box.h"
+#include "app/window/qt_translation.h"
 #include "link/serial_port_list.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
+#include "platform/qt/message_box.h"
 #include "programs/window_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
@@ -205,6 +207,41 @@ TEST_F(MainWindowTest, AutoConnectBoxWritesTheSettings) {
   std::ifstream in("Planinfo.ini");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "[CONNECT]\r\nConnectFlag=1\r\nStartTimerFlag=0\r\nDeviceID=1\r\n");
+}
+
+// Qt's own texts follow the language switch: the buttons of a message box read Chinese while the
+// window does, English again after.
+TEST_F(MainWindowTest, MessageBoxButtonsSpeakTheWindowsLanguage) {
+  Open();
+  const QtTranslation qt_texts(*window_);
+  if (!qt_texts.HasChinese()) {
+    GTEST_SKIP() << "Qt's Chinese translation qtbase_zh_CN.qm is not in "
+                 << QtTranslation::DefaultFolder().toStdString()
+                 << " (Debian package qt6-translations-l10n)";
+  }
+  // The Exit question's buttons, as the operator reads them.
+  const auto buttons = [this] {
+    std::string texts;
+    testing::WhenModal<QMessageBox>([&texts](QMessageBox& box) {
+      texts = (box.button(QMessageBox::Yes)->text() + "|" + box.button(QMessageBox::No)->text())
+                  .toStdString();
+      box.button(QMessageBox::No)->click();
+    });
+    qobject_cast<QAbstractButton*>(W(ids::kExitButton))->click();
+    return texts;
+  };
+  EXPECT_EQ(buttons(), "&Yes|&No");
+  qobject_cast<QAbstractButton*>(W(ids::kChineseRadio))->click();
+  EXPECT_EQ(buttons(), "是(&Y)|否(&N)");
+  std::string shown;
+  testing::WhenModal<QMessageBox>([&shown](QMessageBox& box) {
+    shown = box.button(QMessageBox::Ok)->text().toStdString();
+    box.button(QMessageBox::Ok)->click();
+  });
+  ShowInformation(window_.get(), "", "");
+  EXPECT_EQ(shown, "确定");
+  qobject_cast<QAbstractButton*>(W(ids::kEnglishRadio))->click();
+  EXPECT_EQ(buttons(), "&Yes|&No");
 }
 
 // Answers the next message box with `button` as soon as it is up. It waits for the box, as a

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,17 @@ class PortListTest : public ::testing::Test {
     fs::create_symlink("/dev/null", dev() / tty);
   }
 
+  // A port of the board's own UART, as the 8250 driver shows it.
+  void AddUart(const std::string& tty) const {
+    const fs::path device = sys() / "devices" / "platform" / "serial8250" / tty;
+    fs::create_directories(device);
+    const fs::path entry = sys() / "class" / "tty" / tty;
+    fs::create_directories(entry);
+    fs::create_directory_symlink(device, entry / "device");
+    std::ofstream(entry / "type") << "4\n";
+    fs::create_symlink("/dev/null", dev() / tty);
+  }
+
   QString Cell(int row, int column) const {
     return box().model()->index(row, column).data().toString();
   }
@@ -86,6 +98,46 @@ TEST_F(PortListTest, EachPortWithItsAdapterThenTheComNames) {
   EXPECT_EQ(Cell(21, 0).toStdString(), "COM20");
   EXPECT_EQ(box().model()->index(0, 1).data(Qt::ToolTipRole).toString().toStdString(),
             Dev("ttyUSB0") + "\nFTDI FT232R USB UART, serial number A10K3YZ");
+}
+
+TEST_F(PortListTest, APortAComNameOpensIsListedOnceAndTheComNameStillTyped) {
+  AddUart("ttyS0");
+  box().ReadPorts();
+  ASSERT_EQ(box().count(), 3 + 19);
+  int entries_of_com1 = 0;
+  for (int row = 0; row < box().count(); ++row) {
+    if (Cell(row, 0) == "COM1" || Cell(row, 0).toStdString() == Dev("ttyS0")) ++entries_of_com1;
+  }
+  EXPECT_EQ(entries_of_com1, 1);
+  EXPECT_EQ(Cell(0, 0).toStdString(), Dev("ttyS0"));
+  EXPECT_EQ(Cell(0, 1).toStdString(), "COM1");
+  EXPECT_EQ(Cell(3, 0).toStdString(), "COM2");
+  EXPECT_EQ(Cell(21, 0).toStdString(), "COM20");
+  box().setEditText("COM1");
+  box().ReadPorts();
+  EXPECT_EQ(box().currentText().toStdString(), "COM1");
+  EXPECT_EQ(box().toolTip().toStdString(), "/dev/ttyS0");
+}
+
+TEST_F(PortListTest, APathTooLongForTheFieldLosesItsMiddleUntilEdited) {
+  const QString path = QStringLiteral("/tmp/tarvik-sim-tty-of-the-second-rack");
+  box().setEditText(path);
+  const QString shown = box().ShownText();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/tm"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("ack"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(box().lineEdit()->fontMetrics().horizontalAdvance(shown), box().lineEdit()->width());
+  EXPECT_EQ(box().currentText(), path) << "what Connect opens is whole";
+  testing::SaveScreenshot(*window_, "port-field-elided");
+  // A short one is shown as it is.
+  box().setEditText(QStringLiteral("COM3"));
+  EXPECT_EQ(box().ShownText(), QStringLiteral("COM3"));
+
+  box().setEditText(path);
+  window_->activateWindow();
+  box().lineEdit()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return box().lineEdit()->hasFocus(); }, 2000));
+  EXPECT_EQ(box().ShownText(), path);
 }
 
 TEST_F(PortListTest, OpensWideEnoughAndReadsThePortsAgain) {

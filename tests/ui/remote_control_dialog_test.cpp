@@ -31,8 +31,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/main_window_ids.h"
+#include "platform/qt/run_blocking.h"
 #include "programs/window_program.h"
 #include "remote/remote_token.h"
 #include "remote/window/page_address.h"
@@ -278,6 +280,9 @@ TEST_F(RemoteControlTest, BeyondLoopbackOneUrlAndCodeForEachAddress) {
     list.setCurrentIndex(item);
     const std::string url = std::string("http://") + address + ":9700/#token=" + token;
     EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), url);
+    // The tool's URL the same address: 0.0.0.0 is no address to connect to.
+    EXPECT_EQ(Box(ids::kUrlBox).text().toStdString(),
+              std::string("http://") + address + ":9700/api/v1/state");
     EXPECT_TRUE(code.isVisible());
     EXPECT_EQ(code.text(), url);
     Click(ids::kPageCopyButton);
@@ -296,6 +301,7 @@ TEST_F(RemoteControlTest, BeyondLoopbackOneUrlAndCodeForEachAddress) {
   Box(ids::kAddressBox).setText("0.0.0.0");
   EXPECT_FALSE(code.isVisible());
   EXPECT_EQ(Box(ids::kPageBox).text().toStdString(), "http://127.0.0.1:9700/#token=" + token);
+  EXPECT_EQ(Box(ids::kUrlBox).text().toStdString(), "http://127.0.0.1:9700/api/v1/state");
   EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kQrNote).text().toStdString(),
             "No network of this computer is up: a phone cannot reach the page.");
 }
@@ -420,6 +426,83 @@ TEST_F(RemoteControlTest, APortInUseIsSaidAndTheDialogStaysOpen) {
   TurnOnWithOk(testing::FreePort(SOCK_STREAM));
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_TRUE(ProgramOf(*window_).remote_service().Listening());
+}
+
+// Remote control on in the file but its port taken at start-up: the dialog opens saying why.
+TEST_F(RemoteControlTest, APortTakenAtStartUpIsSaidWhenTheDialogOpens) {
+  const PortTaker taken;
+  ASSERT_NE(taken.port(), 0);
+  std::ofstream("Planinfo.ini") << "[REMOTE]\nEnabled=1\nHttpPort=" << taken.port() << "\n";
+  const std::string problem = ProgramOf(*window_).StartRemoteControl(false);
+  ASSERT_FALSE(ProgramOf(*window_).remote_service().Listening()) << problem;
+  const std::string cause = ProgramOf(*window_).remote_service().StartProblem();
+  EXPECT_NE(cause.find(std::to_string(taken.port())), std::string::npos) << cause;
+  for (const auto& [language, said, not_listening] :
+       {std::tuple{Language::English, "Could not listen: ", "Not listening"},
+        std::tuple{Language::Chinese, "无法监听：", "未在监听"}}) {
+    Open(language);
+    EXPECT_EQ(Problem(), said + cause);
+    EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), not_listening);
+    ExpectNothingClipped(*dialog_);
+    testing::SaveScreenshot(*dialog_, std::string("remote-control-start-problem-") +
+                                          (language == Language::English ? "english" : "chinese"));
+  }
+  // Once it listens there is no problem to tell.
+  TurnOnWithOk(testing::FreePort(SOCK_STREAM));
+  ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
+  EXPECT_EQ(ProgramOf(*window_).remote_service().StartProblem(), "");
+  Open();
+  EXPECT_EQ(Problem(), "");
+}
+
+// Beyond loopback OSC has no token: with no sender allowed it stays closed, and the dialog says
+// so before OK and while it listens.
+TEST_F(RemoteControlTest, OscClosedForWantOfAllowedSendersIsSaid) {
+  const struct {
+    Language language;
+    const char* closed_note;
+    const char* clients;
+  } cases[] = {
+      {Language::English,
+       "OSC stays closed: it has no token, so beyond loopback it opens only for the senders named "
+       "here.",
+       "HTTP 0, WebSocket 0, OSC closed (no sender allowed)"},
+      {Language::Chinese, "OSC 不会开启：OSC 没有令牌，监听地址不是本机时只接受这里列出的发送方。",
+       "HTTP 0，WebSocket 0，OSC 未开启（没有允许的发送方）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clients);
+    Open(c.language);
+    const auto note = [this] {
+      return dialog_->ControlAs<QLabel>(ids::kOscAllowedNote).text().toStdString();
+    };
+    Box(ids::kAddressBox).setText("127.0.0.1");
+    const std::string usual = note();
+    EXPECT_NE(usual, c.closed_note);
+    Box(ids::kAddressBox).setText("0.0.0.0");
+    EXPECT_EQ(note(), c.closed_note);
+    Box(ids::kOscAllowedBox).setText("192.168.100.201");
+    EXPECT_EQ(note(), usual);
+    Box(ids::kOscAllowedBox).setText(" , ");
+    EXPECT_EQ(note(), c.closed_note);
+    Box(ids::kAddressBox).setText("127.0.0.1");
+    EXPECT_EQ(note(), usual);
+
+    Box(ids::kAddressBox).setText("0.0.0.0");
+    TurnOnWithOk(testing::FreePort(SOCK_STREAM));
+    remote::Service& service = ProgramOf(*window_).remote_service();
+    ASSERT_TRUE(service.Listening()) << Problem();
+    EXPECT_EQ(service.OscPort(), 0);
+    Open(c.language);
+    EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), c.clients);
+    EXPECT_EQ(note(), c.closed_note);
+    QCoreApplication::processEvents();
+    ExpectNothingClipped(*dialog_);
+    testing::SaveScreenshot(*dialog_,
+                            std::string("remote-control-osc-closed-") +
+                                (c.language == Language::English ? "english" : "chinese"));
+    RunBlocking([&service] { service.Stop(); });
+  }
 }
 
 TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyTheNewOne) {

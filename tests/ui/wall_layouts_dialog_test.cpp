@@ -8,16 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,21 @@ class WallLayoutsDialogTest : public ::testing::Test {
   }
 
   void Open(Language language = Language::English) {
-    dialog_ =
-        std::make_unique<WallLayoutsDialog>([this] { return wall_.link(); }, settings_, language);
+    dialog_ = std::make_unique<WallLayoutsDialog>([this] { return wall_.link(); }, Chooser(),
+                                                  settings_, language);
     dialog_->show();
+  }
+  // Answers each request for a file with the next of `answers_` (none: cancelled), and keeps
+  // what was asked.
+  FileChooser Chooser() {
+    return [this](QWidget& parent, const FileRequest& request) -> std::optional<fs::path> {
+      EXPECT_EQ(&parent, dialog_.get());
+      asked_.push_back(request);
+      if (answers_.empty()) return std::nullopt;
+      const fs::path answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    };
   }
   template <class Widget = QWidget>
   Widget& C(ControlId id) const {
@@ -98,6 +111,8 @@ class WallLayoutsDialogTest : public ::testing::Test {
   const fs::path settings_ = folder_.path() / "Planinfo.ini";
   testing::ScriptedWall wall_;
   testing::Gate gate_;
+  std::deque<fs::path> answers_;
+  std::vector<FileRequest> asked_;
   std::unique_ptr<WallLayoutsDialog> dialog_;
 };
 
@@ -219,21 +234,23 @@ TEST_F(WallLayoutsDialogTest, AFileIsOpenedIntoTheListAndALayoutSavedToAFile) {
   Open();
   ASSERT_NO_FATAL_FAILURE(SaveWall("Stage A"));
   const fs::path copy = folder_.path() / "copy.ini";
-  const auto choose = [](const fs::path& path) {
-    testing::WhenModal<QFileDialog>([path](QFileDialog& chooser) {
-      chooser.selectFile(QString::fromStdString(path.string()));
-      static_cast<QDialog&>(chooser).accept();  // as its Open or Save button does
-    });
-  };
   Select({0});
-  choose(copy);
+  answers_ = {copy};
   Click(ids::kSaveFileButton);
   EXPECT_EQ(Info(), "Saved “Stage A” to “" + copy.string() + "”");
   ASSERT_TRUE(fs::exists(copy));
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_TRUE(asked_[0].save);
+  EXPECT_EQ(asked_[0].caption, "Save the layout to a file");
+  EXPECT_EQ(asked_[0].filter, "Layout files (*.ini)");
+  EXPECT_EQ(asked_[0].suffix, "ini");
 
-  choose(copy);
+  answers_ = {copy};
   Click(ids::kOpenFileButton);
   EXPECT_EQ(Info(), "Opened “copy.ini”");
+  ASSERT_EQ(asked_.size(), 2u);
+  EXPECT_FALSE(asked_[1].save);
+  EXPECT_EQ(asked_[1].caption, "Open a layout file");
   const auto rows = Rows(ids::kLayoutList);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][0], "copy.ini");
@@ -244,8 +261,16 @@ TEST_F(WallLayoutsDialogTest, AFileIsOpenedIntoTheListAndALayoutSavedToAFile) {
   // A file that is no layout is not listed.
   const fs::path other = folder_.path() / "other.ini";
   std::ofstream(other) << "[MODE0]\nIn1=1,2,3\nOut1=1,2,3,4\n";
-  choose(other);
+  answers_ = {other};
   Click(ids::kOpenFileButton);
+  EXPECT_EQ(Info(), "In “other.ini”, [MODE0] In1=“1,2,3” is not four whole numbers");
+  EXPECT_EQ(Rows(ids::kLayoutList).size(), 2u);
+
+  // Cancelled choices change nothing.
+  Select({0});
+  Click(ids::kSaveFileButton);
+  Click(ids::kOpenFileButton);
+  EXPECT_EQ(asked_.size(), 5u);
   EXPECT_EQ(Info(), "In “other.ini”, [MODE0] In1=“1,2,3” is not four whole numbers");
   EXPECT_EQ(Rows(ids::kLayoutList).size(), 2u);
 }
@@ -275,7 +300,7 @@ TEST_F(WallLayoutsDialogTest, TextsAndScreenshotsInBothLanguages) {
       ~OpenAtEnd() { gate.Open(); }
     } open_at_end{gate};
     const testing::TempFolder folder("tarvik-wall-layouts-look");
-    dialog_ = std::make_unique<WallLayoutsDialog>([&wall] { return wall.link(); },
+    dialog_ = std::make_unique<WallLayoutsDialog>([&wall] { return wall.link(); }, Chooser(),
                                                   folder.path() / "Planinfo.ini", c.language);
     dialog_->show();
     ASSERT_NO_FATAL_FAILURE(SaveWall(c.name));
