@@ -254,6 +254,12 @@ std::string NameProblemText(Language language, const NameCheck& check) {
       return zh ? "名称不能以“.”开头" : "A name may not begin with '.'";
     case NameProblem::kOuterSpace:
       return zh ? "名称首尾不能是空格" : "A name may not begin or end with a space";
+    case NameProblem::kTrailingDot:
+      return zh ? "名称不能以“.”结尾" : "A name may not end with '.'";
+    case NameProblem::kReserved:
+      return zh ? "Windows将CON、PRN、AUX、NUL、COM1至COM9、LPT1至LPT9留作设备名，不能用作名称"
+                : "Windows keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 for its "
+                  "devices: not a name";
     case NameProblem::kCharacter:
       return zh ? "名称中不能有" + CharacterText(check.character) +
                       "：只能使用字母、数字、空格、“-”、“_”和“.”"

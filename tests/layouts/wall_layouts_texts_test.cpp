@@ -51,6 +51,10 @@ TEST(WallLayoutsTexts, ARefusedNameShowsTheCharacterAlsoWhenItShowsNothing) {
       {"演出，一", "名称中不能有“，” (U+FF0C)：只能使用字母、数字、空格、“-”、“_”和“.”",
        "“，” (U+FF0C) may not be in a name: letters, digits, spaces, '-', '_' and '.' only"},
       {"..", "名称不能以“.”开头", "A name may not begin with '.'"},
+      {"x.", "名称不能以“.”结尾", "A name may not end with '.'"},
+      {"aux.ini", "Windows将CON、PRN、AUX、NUL、COM1至COM9、LPT1至LPT9留作设备名，不能用作名称",
+       "Windows keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 for its devices: not a "
+       "name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
