@@ -63,6 +63,7 @@ constexpr Route kRoutes[] = {
     {"timer/stop", Verb::TimerStop, false},
     {"connect", Verb::Connect, false},
     {"disconnect", Verb::Disconnect, false},
+    {"layouts/jobs/current/cancel", Verb::LayoutCancel, false},
 };
 
 // The layouts' verbs: a name in the path between "layouts/" and the verb's last word.
@@ -145,7 +146,7 @@ Parsed HttpBody(Verb verb, std::string_view text) {
   const bool takes_nothing = verb == Verb::TimerStop || verb == Verb::Connect ||
                              verb == Verb::Disconnect || verb == Verb::State ||
                              verb == Verb::LayoutList || verb == Verb::LayoutSave ||
-                             verb == Verb::LayoutRecall;
+                             verb == Verb::LayoutRecall || verb == Verb::LayoutCancel;
   if (takes_nothing && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return CallOf(verb);
   }
@@ -347,6 +348,11 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
     Call call = CallOf(Verb::LayoutRecall);
     call.layout = std::get<std::string>(arguments[0]);
     return call;
+  }
+  if (name == "layout/cancel") {
+    if (!arguments.empty())
+      return Reply::Error(400, "bad-arguments", "/tarvik/layout/cancel takes no arguments");
+    return CallOf(Verb::LayoutCancel);
   }
   // OSC names the mosaic mode shorter than HTTP does.
   const Route* route = RouteNamed(name == "mosaic" ? "mosaic-mode" : name);

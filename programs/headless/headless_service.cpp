@@ -165,9 +165,10 @@ void HeadlessService::Stop() {
     ending_ = true;
     // The verbs still waiting are answered "ending"; the one under way ends with the line.
     verbs_.Close();
-    remote_.Stop();
+    // The job first, so that its clients hear its end ("cancelled") before remote control ends.
     layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
+    remote_.Stop();
     if (retrier_.joinable()) {
       retrier_.request_stop();
       retrier_.join();
@@ -302,6 +303,10 @@ void HeadlessService::ListLayouts(ReplyDone done) {
 void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
   if (ending_) return done(EndingReply());
   done(layouts_.Start(job, name, LayoutJobRefusal(session_, scheduler_)));
+}
+
+void HeadlessService::CancelLayoutJob(ReplyDone done) {
+  layouts_.Cancel(std::move(done));
 }
 
 }  // namespace tarvik
