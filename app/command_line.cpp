@@ -110,4 +110,22 @@ std::string HelpText(const SettingsFileChoice& settings, std::string_view proble
   return text;
 }
 
+std::optional<CommandLineAnswer> AnswerWithoutStart(const CommandLine& line,
+                                                    const SettingsFileChoice& settings,
+                                                    std::string_view problem,
+                                                    std::string_view version) {
+  switch (line.action) {
+    case CommandLine::Action::kRun:
+      break;
+    case CommandLine::Action::kHelp:
+      return CommandLineAnswer{0, HelpText(settings, problem), {}};
+    case CommandLine::Action::kVersion:
+      return CommandLineAnswer{0, "tarvik-control " + std::string(version) + "\n", {}};
+    case CommandLine::Action::kWrong:
+      return CommandLineAnswer{
+          2, {}, "tarvik-control: " + line.error + "\nTry 'tarvik-control --help'.\n"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace tarvik
