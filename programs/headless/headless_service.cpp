@@ -195,11 +195,14 @@ void HeadlessService::OnEvent(const nlohmann::json& event) {
     log_.Line(running ? "timer started" : "timer stopped");
     timer_told_ = running;
   }
-  if (carried_out > carried_out_) {
-    log_.Line("plan carried out: " + TextOf(event, "plan_current_time") + " " +
-              TextOf(event, "plan_current_effect") + " " + TextOf(event, "plan_current_value"));
-  }
+  const std::string plan = TextOf(event, "plan_current_time").empty()
+                               ? std::string()
+                               : TextOf(event, "plan_current_time") + " " +
+                                     TextOf(event, "plan_current_effect") + " " +
+                                     TextOf(event, "plan_current_value");
+  if (carried_out > carried_out_) log_.Line("plan carried out: " + plan);
   carried_out_ = carried_out;
+  log_.CurrentPlan(plan, TextOf(event, "plan_current_status"), carried_out, running);
 }
 
 void HeadlessService::TellLayoutEvent(const nlohmann::json& event) {
