@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -126,6 +127,12 @@ std::optional<CommandLineAnswer> AnswerWithoutStart(const CommandLine& line,
           2, {}, "tarvik-control: " + line.error + "\nTry 'tarvik-control --help'.\n"};
   }
   return std::nullopt;
+}
+
+int PrintAnswer(const CommandLineAnswer& answer) {
+  std::fputs(answer.out.c_str(), stdout);
+  std::fputs(answer.err.c_str(), stderr);
+  return answer.status;
 }
 
 }  // namespace tarvik

@@ -46,5 +46,7 @@ std::optional<CommandLineAnswer> AnswerWithoutStart(const CommandLine& line,
                                                     const SettingsFileChoice& settings,
                                                     std::string_view problem,
                                                     std::string_view version);
+// Prints the answer on standard output and standard error; its exit status.
+int PrintAnswer(const CommandLineAnswer& answer);
 
 }  // namespace tarvik

@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
       tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
   const std::string problem = tarvik::SettingsFileProblem(settings.path);
   if (const auto answer = tarvik::AnswerWithoutStart(line, settings, problem, TARVIK_VERSION)) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
+    return tarvik::PrintAnswer(*answer);
   }
   if (line.headless) {
     // The service links no window library and needs no display: it is a program of its own.

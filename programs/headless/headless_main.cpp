@@ -19,9 +19,7 @@ int main(int argc, char** argv) {
       tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
   const std::string problem = tarvik::SettingsFileProblem(settings.path);
   if (const auto answer = tarvik::AnswerWithoutStart(line, settings, problem, TARVIK_VERSION)) {
-    std::fputs(answer->out.c_str(), stdout);
-    std::fputs(answer->err.c_str(), stderr);
-    return answer->status;
+    return tarvik::PrintAnswer(*answer);
   }
   if (!problem.empty()) {
     std::fprintf(stderr,

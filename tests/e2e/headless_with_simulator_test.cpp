@@ -102,6 +102,15 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
     std::getline(file, token);
     return token;
   }
+  // The simulator, the service connected to it, and an events socket that has shown its token.
+  void StartWithEvents() {
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+    ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+    events_.emplace(http_port_);
+    ASSERT_TRUE(events_->connected());
+    events_->Send(nlohmann::json{{"token", Token()}}.dump());
+  }
   // Ends the service with `signal` and how long it took.
   std::chrono::milliseconds EndWith(int signal, int& status) {
     const auto sent = Clock::now();
@@ -119,6 +128,7 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
   std::optional<testing::SimProcess> service_;
   std::string err_;
   std::string trace_;
+  std::optional<EventClient> events_;
 };
 
 // With nothing in the file but the remote ports: the service connects, keeps the port and the
@@ -298,12 +308,8 @@ bool IsLayoutEvent(const nlohmann::json& event, const std::string& layout,
 // is free, so the next job starts as soon as it is heard of; a layout without all its channels
 // is listed as such.
 TEST_F(HeadlessWithSimulatorTest, ALayoutJobIsCancelledAndTheNextOneStartsOnItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(StartSimulator());
-  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
-  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
-  EventClient events(http_port_);
-  ASSERT_TRUE(events.connected());
-  events.Send(nlohmann::json{{"token", Token()}}.dump());
+  ASSERT_NO_FATAL_FAILURE(StartWithEvents());
+  EventClient& events = *events_;
   const std::string cancel_path = "/api/v1/layouts/jobs/current/cancel";
 
   const HttpResult none = Request(http_port_, "POST", cancel_path, "", Token());
@@ -354,12 +360,8 @@ TEST_F(HeadlessWithSimulatorTest, ALayoutJobIsCancelledAndTheNextOneStartsOnItsE
 // control ends. (How long remote control's own stop takes with an event socket open is the
 // server's: this counts up to the job's end.)
 TEST_F(HeadlessWithSimulatorTest, SigtermDuringALayoutJobTellsItsEndAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(StartSimulator());
-  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
-  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
-  EventClient events(http_port_);
-  ASSERT_TRUE(events.connected());
-  events.Send(nlohmann::json{{"token", Token()}}.dump());
+  ASSERT_NO_FATAL_FAILURE(StartWithEvents());
+  EventClient& events = *events_;
   ASSERT_EQ(Request(http_port_, "POST", "/api/v1/layouts/Stage%20A/save", "", Token()).status, 202);
   ASSERT_TRUE(EventWithin(
       events, [](const nlohmann::json& e) { return IsLayoutEvent(e, "Stage A", "running"); },

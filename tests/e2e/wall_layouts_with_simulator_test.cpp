@@ -177,6 +177,7 @@ TEST_F(WallLayoutsWithSimulatorTest, AChannelThatFallsSilentIsNamedAndTheRestIsS
   ASSERT_TRUE(saved.outcome);
   EXPECT_EQ(saved.read.silent_channels, std::vector<int>{3});
   EXPECT_EQ(saved.read.layout.Channels(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(saved.read.layout.MissingChannels(), std::vector<int>{3});  // kept as not complete
   EXPECT_EQ(layouts_.Load(LayoutAddress::Named("three of four")).layout, saved.read.layout);
   // Channel 3's first read, three times, and no other of its reads.
   const std::string first_read = TracedRequest(WindowReadFrame(1, WindowSide::Input, {3, 0}));
