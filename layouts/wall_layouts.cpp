@@ -91,17 +91,20 @@ LayoutOutcome WallLayouts::Save(const LayoutAddress& address, const WallLayout& 
   return outcome;
 }
 
+LayoutOutcome WallLayouts::CheckSave(const LayoutAddress& address) const {
+  LayoutOutcome outcome = Locate(address);
+  if (!outcome) return outcome;
+  outcome.profile = CheckLayoutFileWritable(outcome.path, FoldersOf(address));
+  if (!outcome.profile) outcome.failure = LayoutFailure::kNotWritten;
+  return outcome;
+}
+
 SavedWall WallLayouts::ReadAndSave(const Link& link, const LayoutAddress& address,
                                    std::stop_token stop, const LayoutProgressFn& progress) const {
-  SavedWall saved{Locate(address), {}};
   // A refused name, or a file that cannot be written, is said before the wall is read, not half a
   // minute later.
+  SavedWall saved{CheckSave(address), {}};
   if (!saved.outcome) return saved;
-  saved.outcome.profile = CheckLayoutFileWritable(saved.outcome.path, FoldersOf(address));
-  if (!saved.outcome.profile) {
-    saved.outcome.failure = LayoutFailure::kNotWritten;
-    return saved;
-  }
   saved.read = ReadWall(link, std::move(stop), progress);
   saved.outcome.failure = FailureOf(saved.read.end);
   if (saved.outcome) saved.outcome = Save(address, saved.read.layout);

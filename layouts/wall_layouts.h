@@ -117,6 +117,9 @@ class WallLayouts {
   LoadedLayout Load(const LayoutAddress& address) const;
   // Writes the layout, replacing the file atomically; the store's folder is made when missing.
   LayoutOutcome Save(const LayoutAddress& address, const WallLayout& layout) const;
+  // Whether Save could write the address's file now (kNotWritten says why not), asked before
+  // the wall is read rather than after; the store's folder is made.
+  LayoutOutcome CheckSave(const LayoutAddress& address) const;
 
   // Reads the wall (every channel of the device's model in every mode) and saves it, also when
   // some channels did not answer: they are named, not in the layout, and the layout is kept as

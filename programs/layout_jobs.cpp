@@ -92,22 +92,17 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
   if (job == remote::LayoutJob::Recall && !layouts.Exists(LayoutAddress::Named(name))) {
     return Reply::Error(404, "no-such-layout", "no layout is kept as \"" + name + "\"");
   }
-  // Said now, not after half a minute of reading.
-  if (job == remote::LayoutJob::Save) {
-    const ProfileResult writable = CheckLayoutFileWritable(layouts.store().PathOf(name),
-                                                           PrivateProfile::MissingFolders::kMake);
-    if (!writable) {
-      LayoutOutcome outcome;
-      outcome.failure = LayoutFailure::kNotWritten;
-      outcome.profile = writable;
-      return Reply::Error(507, "not-writable",
-                          texts::FailureText(Language::English, name, outcome));
-    }
-  }
   std::lock_guard lock(mutex_);
   if (ended_) return EndingReply();
   if (running_) return Reply::Error(409, "layout-busy", "a layout job is under way");
   if (refusal) return *refusal;
+  // Said now, not after half a minute of reading.
+  if (job == remote::LayoutJob::Save) {
+    if (const LayoutOutcome writable = layouts.CheckSave(LayoutAddress::Named(name)); !writable) {
+      return Reply::Error(507, "not-writable",
+                          texts::FailureText(Language::English, name, writable));
+    }
+  }
   if (job_.joinable()) job_.join();  // the last one, ended
   {
     // The job's end waits until a cancel can reach it.

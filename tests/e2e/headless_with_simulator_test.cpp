@@ -352,8 +352,16 @@ TEST_F(HeadlessWithSimulatorTest, ALayoutJobIsCancelledAndTheNextOneStartsOnItsE
   std::ofstream(folder_.path() / "layouts" / "half.ini") << half;
   const HttpResult list = Request(http_port_, "GET", "/api/v1/layouts", "", Token());
   ASSERT_EQ(list.Json()["layouts"].size(), 1u) << list.body;
+  EXPECT_EQ(list.Json()["layouts"][0]["name"], "half");
   EXPECT_FALSE(list.Json()["layouts"][0].value("complete", true)) << list.body;
   EXPECT_EQ(list.Json()["layouts"][0]["missing_channels"], nlohmann::json({2, 4})) << list.body;
+
+  // A file that cannot be written is refused before the wall is read.
+  fs::permissions(folder_.path() / "layouts" / "half.ini", fs::perms::owner_read);
+  const HttpResult refused = Request(http_port_, "POST", "/api/v1/layouts/half/save", "", Token());
+  EXPECT_EQ(refused.status, 507) << refused.body;
+  EXPECT_EQ(refused.Json().value("message", ""),
+            "“half” could not be saved: the file is read-only");
 }
 
 // SIGTERM during a job: the job ends first and its clients hear "cancelled" at once, then remote

@@ -186,6 +186,31 @@ TEST_F(WallLayoutsWithSimulatorTest, AChannelThatFallsSilentIsNamedAndTheRestIsS
   EXPECT_EQ(requests.size(), 1u + 3 * 6 + kWallReadAttempts);
 }
 
+// The device silenced for good as channel 2 is read: the read ends at the link-loss rule (eight
+// unanswered requests in a row) instead of spending every channel's attempts, and nothing is kept.
+TEST_F(WallLayoutsWithSimulatorTest, ADeviceThatStopsAnsweringEndsTheSaveAndKeepsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Connect({"--model", "1"}));
+  bool silenced = false;
+  std::vector<std::vector<int>> told_silent;
+  const SavedWall saved = layouts_.ReadAndSave(
+      link(), LayoutAddress::Named("stalled"), {}, [&](const LayoutProgress& progress) {
+        if (progress.place.channel == 2 && !silenced) {
+          sim_->Signal(SIGUSR1);
+          silenced = true;
+        }
+        if (told_silent.empty() || told_silent.back() != progress.silent_channels)
+          told_silent.push_back(progress.silent_channels);
+      });
+  EXPECT_EQ(saved.outcome.failure, LayoutFailure::kStoppedAnswering);
+  EXPECT_EQ(wall_layouts::texts::FailureText(Language::English, "stalled", saved.outcome),
+            "The device stopped answering: check the line");
+  EXPECT_FALSE(layouts_.Exists(LayoutAddress::Named("stalled")));
+  // The identity and channel 1's six reads answered; then eight unanswered.
+  EXPECT_EQ(TracedRequests().size(), 1u + 6 + kLinkLostAfter);
+  // Each channel was told as it fell silent.
+  EXPECT_EQ(told_silent, (std::vector<std::vector<int>>{{}, {2}, {2, 3}}));
+}
+
 TEST_F(WallLayoutsWithSimulatorTest, ATwelveChannelLayoutOnATarvikANamesTheChannelsItCannotSet) {
   // A Tarvik-C's wall at 1920 x 1080: Out1 to Out4 as the simulator holds them but for one
   // width, the other eight channels a quarter of the picture each.
