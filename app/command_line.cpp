@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -108,6 +109,30 @@ std::string HelpText(const SettingsFileChoice& settings, std::string_view proble
   }
   text += "\nEvery frame on the line is traced on standard output.\n";
   return text;
+}
+
+std::optional<CommandLineAnswer> AnswerWithoutStart(const CommandLine& line,
+                                                    const SettingsFileChoice& settings,
+                                                    std::string_view problem,
+                                                    std::string_view version) {
+  switch (line.action) {
+    case CommandLine::Action::kRun:
+      break;
+    case CommandLine::Action::kHelp:
+      return CommandLineAnswer{0, HelpText(settings, problem), {}};
+    case CommandLine::Action::kVersion:
+      return CommandLineAnswer{0, "tarvik-control " + std::string(version) + "\n", {}};
+    case CommandLine::Action::kWrong:
+      return CommandLineAnswer{
+          2, {}, "tarvik-control: " + line.error + "\nTry 'tarvik-control --help'.\n"};
+  }
+  return std::nullopt;
+}
+
+int PrintAnswer(const CommandLineAnswer& answer) {
+  std::fputs(answer.out.c_str(), stdout);
+  std::fputs(answer.err.c_str(), stderr);
+  return answer.status;
 }
 
 }  // namespace tarvik

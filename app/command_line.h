@@ -34,4 +34,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 // keeps changes from being stored in it when something does (`problem`).
 std::string HelpText(const SettingsFileChoice& settings, std::string_view problem);
 
+// What a command line that asks for no start prints, and the exit status it ends with: the help
+// or the version (0), or what is wrong (2). None for a start. Both programs answer so, the
+// service too: a --help never starts it.
+struct CommandLineAnswer {
+  int status = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+std::optional<CommandLineAnswer> AnswerWithoutStart(const CommandLine& line,
+                                                    const SettingsFileChoice& settings,
+                                                    std::string_view problem,
+                                                    std::string_view version);
+// Prints the answer on standard output and standard error; its exit status.
+int PrintAnswer(const CommandLineAnswer& answer);
+
 }  // namespace tarvik

@@ -19,7 +19,6 @@ constexpr std::int64_t kBlinkOffMs = 500;
 constexpr std::int64_t kReopenPauseMs = kPollSleepMs;
 constexpr std::int64_t kBringBackWaitMs = timeout::kCommand;
 
-constexpr std::uint8_t kLinkLostAfter = 8;
 constexpr std::uint8_t kLossCountLimit = 255;
 
 constexpr std::uint8_t kIdentityKind = command::kIdentityQuery;

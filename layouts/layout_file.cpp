@@ -198,6 +198,13 @@ LayoutLoad LoadLayoutFile(const std::filesystem::path& path) {
   return load;
 }
 
+ProfileResult CheckLayoutFileWritable(const std::filesystem::path& path,
+                                      PrivateProfile::MissingFolders folders) {
+  // Twelve channels in three modes take some 2.5 KB; the file may hold more besides.
+  constexpr std::size_t kWholeWallBytes = 8 * 1024;
+  return PrivateProfile(path, folders).CheckWritable(kWholeWallBytes);
+}
+
 ProfileResult SaveLayoutFile(const std::filesystem::path& path, const WallLayout& layout,
                              PrivateProfile::MissingFolders folders) {
   return PrivateProfile(path, folders).Apply(LayoutBatch(layout));

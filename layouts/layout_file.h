@@ -62,5 +62,9 @@ LayoutLoad LoadLayoutFile(const std::filesystem::path& path);
 // is made.
 ProfileResult SaveLayoutFile(const std::filesystem::path& path, const WallLayout& layout,
                              PrivateProfile::MissingFolders folders);
+// Whether SaveLayoutFile could write a whole wall's file there now, asked before the wall is
+// read: a read-only file, a folder that takes no file, a full disk.
+ProfileResult CheckLayoutFileWritable(const std::filesystem::path& path,
+                                      PrivateProfile::MissingFolders folders);
 
 }  // namespace tarvik

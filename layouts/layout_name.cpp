@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <optional>
+#include <string>
 
 namespace tarvik {
 namespace {
@@ -55,6 +56,28 @@ bool IsLetterOrDigit(char32_t c) {
   return utf8 != locale_t{} && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
 }
 
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Windows opens its device instead of the file for these, whatever follows the first '.' and
+// however they are written: "con", "Aux.ini", "COM¹".
+bool IsWindowsDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ')
+    base.pop_back();
+  for (char& c : base)
+    c = AsciiUpper(c);
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (base == device) return true;
+  }
+  if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(base).substr(3);
+  const bool digit = number.size() == 1 && number[0] >= '1' && number[0] <= '9';
+  const bool superscript = number == "¹" || number == "²" || number == "³";
+  return digit || superscript;
+}
+
 }  // namespace
 
 NameCheck CheckLayoutName(std::string_view name) {
@@ -70,6 +93,8 @@ NameCheck CheckLayoutName(std::string_view name) {
   }
   if (name.front() == '.') return {NameProblem::kLeadingDot, {}};
   if (name.front() == ' ' || name.back() == ' ') return {NameProblem::kOuterSpace, {}};
+  if (name.back() == '.') return {NameProblem::kTrailingDot, {}};
+  if (IsWindowsDeviceName(name)) return {NameProblem::kReserved, {}};
   return {};
 }
 

@@ -30,6 +30,19 @@ std::vector<int> WallLayout::Channels() const {
   return channels;
 }
 
+std::vector<int> WallLayout::MissingChannels() const {
+  std::vector<int> missing;
+  for (int channel = 1; channel <= WallChannels(model_code); ++channel) {
+    for (int mode = 0; mode < kLayoutModes; ++mode) {
+      if (!At({mode, channel})) {
+        missing.push_back(channel);
+        break;
+      }
+    }
+  }
+  return missing;
+}
+
 LayoutComparison CompareLayouts(const WallLayout& first, const WallLayout& second) {
   LayoutComparison comparison;
   for (int mode = 0; mode < kLayoutModes; ++mode) {

@@ -49,6 +49,10 @@ struct WallLayout {
   std::vector<WallPlace> Places() const;
   // The channels that hold windows in at least one mode, in order.
   std::vector<int> Channels() const;
+  // The channels of the layout's model (all twelve while it is not known) that lack their
+  // windows in some mode, in order: a channel that did not answer when the wall was read. A
+  // layout without any is complete.
+  std::vector<int> MissingChannels() const;
 
   bool operator==(const WallLayout&) const = default;
 };

@@ -14,6 +14,8 @@ LayoutFailure FailureOf(WallEnd end) {
       return LayoutFailure::kNoDevice;
     case WallEnd::kUnknownResolution:
       return LayoutFailure::kUnknownResolution;
+    case WallEnd::kStoppedAnswering:
+      return LayoutFailure::kStoppedAnswering;
   }
   return LayoutFailure::kNoDevice;
 }
@@ -71,21 +73,37 @@ LoadedLayout WallLayouts::Load(const LayoutAddress& address) const {
   return loaded;
 }
 
+namespace {
+
+// The store's folder is the program's own; a folder the operator named must be there.
+PrivateProfile::MissingFolders FoldersOf(const LayoutAddress& address) {
+  return address.named() ? PrivateProfile::MissingFolders::kMake
+                         : PrivateProfile::MissingFolders::kFail;
+}
+
+}  // namespace
+
 LayoutOutcome WallLayouts::Save(const LayoutAddress& address, const WallLayout& layout) const {
   LayoutOutcome outcome = Locate(address);
   if (!outcome) return outcome;
-  // The store's folder is the program's own; a folder the operator named must be there.
-  const auto folders = address.named() ? PrivateProfile::MissingFolders::kMake
-                                       : PrivateProfile::MissingFolders::kFail;
-  outcome.profile = SaveLayoutFile(outcome.path, layout, folders);
+  outcome.profile = SaveLayoutFile(outcome.path, layout, FoldersOf(address));
+  if (!outcome.profile) outcome.failure = LayoutFailure::kNotWritten;
+  return outcome;
+}
+
+LayoutOutcome WallLayouts::CheckSave(const LayoutAddress& address) const {
+  LayoutOutcome outcome = Locate(address);
+  if (!outcome) return outcome;
+  outcome.profile = CheckLayoutFileWritable(outcome.path, FoldersOf(address));
   if (!outcome.profile) outcome.failure = LayoutFailure::kNotWritten;
   return outcome;
 }
 
 SavedWall WallLayouts::ReadAndSave(const Link& link, const LayoutAddress& address,
                                    std::stop_token stop, const LayoutProgressFn& progress) const {
-  SavedWall saved{Locate(address), {}};
-  // A refused name is said before the wall is read, not half a minute later.
+  // A refused name, or a file that cannot be written, is said before the wall is read, not half a
+  // minute later.
+  SavedWall saved{CheckSave(address), {}};
   if (!saved.outcome) return saved;
   saved.read = ReadWall(link, std::move(stop), progress);
   saved.outcome.failure = FailureOf(saved.read.end);

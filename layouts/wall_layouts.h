@@ -62,6 +62,7 @@ enum class LayoutFailure : std::uint8_t {
   kNotWritten,         // `profile` says why; nothing was changed
   kNoDevice,           // the device did not answer its identity query
   kUnknownResolution,  // the device reports a resolution without a size
+  kStoppedAnswering,   // the device answered at first and then no more: see AnswerCount
   kCancelled,
 };
 
@@ -116,9 +117,14 @@ class WallLayouts {
   LoadedLayout Load(const LayoutAddress& address) const;
   // Writes the layout, replacing the file atomically; the store's folder is made when missing.
   LayoutOutcome Save(const LayoutAddress& address, const WallLayout& layout) const;
+  // Whether Save could write the address's file now (kNotWritten says why not), asked before
+  // the wall is read rather than after; the store's folder is made.
+  LayoutOutcome CheckSave(const LayoutAddress& address) const;
 
   // Reads the wall (every channel of the device's model in every mode) and saves it, also when
-  // some channels did not answer: they are named and not in the layout.
+  // some channels did not answer: they are named, not in the layout, and the layout is kept as
+  // one that is not complete (WallLayout::MissingChannels). Nothing is saved when the device
+  // stops answering.
   SavedWall ReadAndSave(const Link& link, const LayoutAddress& address, std::stop_token stop,
                         const LayoutProgressFn& progress) const;
   RecalledLayout Recall(const Link& link, const LayoutAddress& address, std::stop_token stop,

@@ -235,8 +235,21 @@ std::string ProgressText(Language language, const LayoutProgress& progress) {
   const std::string where = ChannelText(progress.place.channel) + " " +
                             ModeText(language, progress.place.mode) +
                             (zh ? (input ? " 输入" : " 输出") : (input ? ", input" : ", output"));
-  return zh ? std::string(verb.chinese) + where + "窗口（第" + count + "个，共" + total + "个）"
-            : std::string(verb.english) + " " + where + " window (" + count + " of " + total + ")";
+  std::string text =
+      zh ? std::string(verb.chinese) + where + "窗口（第" + count + "个，共" + total + "个）"
+         : std::string(verb.english) + " " + where + " window (" + count + " of " + total + ")";
+  if (!progress.silent_channels.empty()) {
+    text += (zh ? "；" : "; ") + ChannelList(language, progress.silent_channels) +
+            (zh ? "无应答" : " did not answer");
+  }
+  return text;
+}
+
+std::string IncompleteText(Language language, const WallLayout& layout) {
+  const std::vector<int> missing = layout.MissingChannels();
+  if (missing.empty()) return {};
+  return Chinese(language) ? "不完整：缺少" + ChannelList(language, missing)
+                           : "Not complete: without " + ChannelList(language, missing);
 }
 
 std::string NameProblemText(Language language, const NameCheck& check) {
@@ -254,6 +267,12 @@ std::string NameProblemText(Language language, const NameCheck& check) {
       return zh ? "名称不能以“.”开头" : "A name may not begin with '.'";
     case NameProblem::kOuterSpace:
       return zh ? "名称首尾不能是空格" : "A name may not begin or end with a space";
+    case NameProblem::kTrailingDot:
+      return zh ? "名称不能以“.”结尾" : "A name may not end with '.'";
+    case NameProblem::kReserved:
+      return zh ? "Windows将CON、PRN、AUX、NUL、COM1至COM9、LPT1至LPT9留作设备名，不能用作名称"
+                : "Windows keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 for its "
+                  "devices: not a name";
     case NameProblem::kCharacter:
       return zh ? "名称中不能有" + CharacterText(check.character) +
                       "：只能使用字母、数字、空格、“-”、“_”和“.”"
@@ -285,6 +304,8 @@ std::string FailureText(Language language, std::string_view layout, const Layout
     case LayoutFailure::kUnknownResolution:
       return zh ? "设备报告的分辨率未知，无法检查参数范围"
                 : "The device reports an unknown resolution: no bound can be checked";
+    case LayoutFailure::kStoppedAnswering:
+      return zh ? "设备停止应答，请检查通讯" : "The device stopped answering: check the line";
     case LayoutFailure::kCancelled:
       return zh ? "已取消，未作任何更改" : "Cancelled: nothing was changed";
   }
@@ -355,6 +376,13 @@ std::string RecalledText(Language language, std::string_view layout, const Recal
     if (sent == 0) return zh ? "已取消，未发送任何值" : "Cancelled: nothing was sent";
     return zh ? "已取消，此前已发送" + values + "，见列表"
               : "Cancelled after " + values + " had been sent: see the list";
+  }
+  if (report.end == WallEnd::kStoppedAnswering) {
+    if (sent == 0) {
+      return zh ? "设备停止应答，未发送任何值" : "The device stopped answering: nothing was sent";
+    }
+    return zh ? "设备停止应答，此前已发送" + values + "，见列表"
+              : "The device stopped answering after " + values + " had been sent: see the list";
   }
   if (report.HoldsLayout()) {
     if (sent == 0 && report.refused.empty()) {

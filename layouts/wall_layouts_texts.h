@@ -36,11 +36,12 @@ inline constexpr ControlText kControlTexts[] = {
     {kExitButton, {"退出", "Exit"}},
 };
 
-inline constexpr std::array<Bilingual, 4> kListColumns{{
+inline constexpr std::array<Bilingual, 5> kListColumns{{
     {"名称", "Name"},
     {"读取时间", "Read at"},
     {"型号", "Model"},
     {"分辨率", "Resolution"},
+    {"说明", "Note"},
 }};
 // The difference table; the fifth and sixth columns hold the two sides compared.
 inline constexpr std::array<Bilingual, 7> kDifferenceColumns{{
@@ -80,8 +81,11 @@ std::string FieldText(Language language, GeometryField field);
 // The model's name, or its code when it has none; empty when not known.
 std::string ModelText(int model_code);
 
-// The progress line: what is read or sent, and where.
+// The progress line: what is read or sent, and where; the channels that did not answer so far.
 std::string ProgressText(Language language, const LayoutProgress& progress);
+// The note of a layout that lacks channels (WallLayout::MissingChannels); empty for a complete
+// one.
+std::string IncompleteText(Language language, const WallLayout& layout);
 
 // Why a name is refused.
 std::string NameProblemText(Language language, const NameCheck& check);

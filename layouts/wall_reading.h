@@ -26,14 +26,16 @@ enum class LayoutStep : std::uint8_t {
   kReadingBack,  // the windows a value was sent to
 };
 
-// Told before every exchange of a step; the attempts a failed exchange is given again are not
-// told.
+// Told before every exchange of a step, and as soon as a channel has failed every attempt; the
+// attempts a failed exchange is given again are not told.
 struct LayoutProgress {
   LayoutStep step = LayoutStep::kIdentity;
   WallPlace place;  // channel 0 while the identity is read
   WindowSide side = WindowSide::Input;
   int done = 0;   // exchanges of the step already over (or passed over)
   int total = 0;  // exchanges the step takes when every one is answered at once
+  // The channels that did not answer so far, in the order they fell silent.
+  std::vector<int> silent_channels;
 };
 // Called on the thread of the operation; it must not wait for the interface thread.
 using LayoutProgressFn = std::function<void(const LayoutProgress&)>;
@@ -53,6 +55,20 @@ enum class WallEnd : std::uint8_t {
   kCancelled,
   kNoDevice,           // the identity query went unanswered
   kUnknownResolution,  // the device reports a resolution code with no size: no bound applies
+  kStoppedAnswering,   // kLinkLostAfter exchanges in a row went unanswered
+};
+
+// The link-loss rule of the workers for an operation that holds the line, which no poll watches
+// meanwhile: once kLinkLostAfter exchanges in a row brought no reply (or a reply to some other
+// request) the device has stopped answering and the operation ends there, rather than spend its
+// attempts on every channel left. Any other reply, a busy one too, starts the count again.
+class AnswerCount {
+ public:
+  void Count(bool answered) { unanswered_ = answered ? 0 : unanswered_ + 1; }
+  bool StoppedAnswering() const { return unanswered_ >= kLinkLostAfter; }
+
+ private:
+  int unanswered_ = 0;
 };
 
 // A read of one window gets this many attempts, with a second's pause after a failed one, as
@@ -65,14 +81,16 @@ struct IdentityRead {
   WallEnd end = WallEnd::kNoDevice;
   DeviceIdentity device;
 };
-IdentityRead ReadIdentity(const Link& link, std::stop_token stop, const LayoutProgressFn& progress);
+IdentityRead ReadIdentity(const Link& link, std::stop_token stop, const LayoutProgressFn& progress,
+                          AnswerCount& answers);
 
-// One window, read with its attempts; none when every attempt failed or `stop` came first.
+// One window, read with its attempts; none when every attempt failed, the device stopped
+// answering or `stop` came first.
 std::optional<WindowGeometry> ReadWindowAttempts(const Link& link, WindowSide side, WallPlace place,
-                                                 std::stop_token stop);
+                                                 std::stop_token stop, AnswerCount& answers);
 
 struct PlacesRead {
-  WallEnd end = WallEnd::kDone;  // kDone or kCancelled
+  WallEnd end = WallEnd::kDone;  // kDone, kCancelled or kStoppedAnswering
   WallLayout windows;            // the places whose two windows were both read
   // Channels a read of which failed every attempt; their reads that were left are not made.
   std::vector<int> silent_channels;
@@ -80,7 +98,7 @@ struct PlacesRead {
 // Reads both windows of every place, channel by channel, as step `step`. A stop request cuts
 // the exchange under way short.
 PlacesRead ReadPlaces(const Link& link, const std::vector<WallPlace>& places, LayoutStep step,
-                      std::stop_token stop, const LayoutProgressFn& progress);
+                      std::stop_token stop, const LayoutProgressFn& progress, AnswerCount& answers);
 
 struct WallRead {
   WallEnd end = WallEnd::kNoDevice;
@@ -89,7 +107,7 @@ struct WallRead {
   std::vector<int> silent_channels;
 };
 // The identity, then every channel of the model in every mode: 1 + 72 exchanges on a device
-// that answers, 1 + 24 on a Tarvik-A.
+// that answers, 1 + 24 on a Tarvik-A. A device that stops answering ends the read with nothing.
 WallRead ReadWall(const Link& link, std::stop_token stop, const LayoutProgressFn& progress);
 
 // "2024-05-31 18:04:09".

@@ -17,9 +17,9 @@ struct LayoutOnDevice {
 };
 
 LayoutOnDevice ReadLayoutPlaces(const Link& link, const WallLayout& layout, std::stop_token stop,
-                                const LayoutProgressFn& progress) {
+                                const LayoutProgressFn& progress, AnswerCount& answers) {
   LayoutOnDevice on_device;
-  const IdentityRead identity = ReadIdentity(link, stop, progress);
+  const IdentityRead identity = ReadIdentity(link, stop, progress, answers);
   on_device.end = identity.end;
   on_device.device = identity.device;
   if (identity.end != WallEnd::kDone) return on_device;
@@ -34,19 +34,20 @@ LayoutOnDevice ReadLayoutPlaces(const Link& link, const WallLayout& layout, std:
     }
   }
   std::sort(on_device.not_on_model.begin(), on_device.not_on_model.end());
-  on_device.read = ReadPlaces(link, places, LayoutStep::kReading, stop, progress);
+  on_device.read = ReadPlaces(link, places, LayoutStep::kReading, stop, progress, answers);
   on_device.end = on_device.read.end;
   return on_device;
 }
 
 bool SetWithAttempts(const Link& link, WallPlace place, GeometryField field, std::int32_t value,
-                     std::stop_token stop) {
+                     std::stop_token stop, AnswerCount& answers) {
   for (int attempt = 1; attempt <= kWallSetAttempts; ++attempt) {
     // A set under way is never cut short: the device would be left holding a value nobody knows.
-    if (SetGeometryValue(link, {place.channel, place.mode}, field, value) ==
-        GeometryOutcome::Done) {
-      return true;
-    }
+    const GeometryOutcome outcome =
+        SetGeometryValue(link, {place.channel, place.mode}, field, value);
+    answers.Count(outcome != GeometryOutcome::NotAnswered);
+    if (outcome == GeometryOutcome::Done) return true;
+    if (answers.StoppedAnswering()) return false;
     if (attempt < kWallSetAttempts && !link.clock.SleepFor(kWallRetryPauseMs, stop)) return false;
   }
   return false;
@@ -70,7 +71,7 @@ class Recall {
       : link_(link), layout_(layout), stop_(std::move(stop)), progress_(progress) {}
 
   RecallReport Run() {
-    LayoutOnDevice on_device = ReadLayoutPlaces(link_, layout_, stop_, progress_);
+    LayoutOnDevice on_device = ReadLayoutPlaces(link_, layout_, stop_, progress_, answers_);
     report_.end = on_device.end;
     report_.device = on_device.device;
     report_.not_on_model = std::move(on_device.not_on_model);
@@ -84,16 +85,21 @@ class Recall {
 
  private:
   void Tell(LayoutStep step, WindowPlace at, int done, int total) const {
-    if (progress_) progress_({step, at.place, at.side, done, total});
+    if (progress_) progress_({step, at.place, at.side, done, total, report_.silent_channels});
   }
 
+  // Cancelled, or the device stopped answering: nothing more is sent or read.
   bool Cancelled() {
+    if (answers_.StoppedAnswering()) {
+      report_.end = WallEnd::kStoppedAnswering;
+      return true;
+    }
     if (!stop_.stop_requested()) return false;
     report_.end = WallEnd::kCancelled;
     return true;
   }
 
-  // False when cancelled.
+  // False when cancelled or the device stopped answering.
   bool SendDifferences() {
     int total = 0;
     for (const WallPlace place : device_.Places())
@@ -119,7 +125,7 @@ class Recall {
             touched_.push_back(window);
           }
           const std::int32_t before = ValueOf(applied, *field);
-          if (SetWithAttempts(link_, place, *field, value, stop_)) {
+          if (SetWithAttempts(link_, place, *field, value, stop_, answers_)) {
             SetValue(applied, *field, value);
             report_.sent.push_back({place, *field, value, before});
           } else {
@@ -145,7 +151,7 @@ class Recall {
       if (Cancelled()) return;
       Tell(LayoutStep::kReadingBack, window, k, total);
       const std::optional<WindowGeometry> read =
-          ReadWindowAttempts(link_, window.side, window.place, stop_);
+          ReadWindowAttempts(link_, window.side, window.place, stop_, answers_);
       if (Cancelled()) return;
       if (read) {
         device_.At(window.place)->window(window.side) = *read;
@@ -161,6 +167,7 @@ class Recall {
   const LayoutProgressFn& progress_;
   RecallReport report_;
   WallLayout device_;  // what the device holds, as far as it is known
+  AnswerCount answers_;
   std::vector<WindowPlace> touched_;
   int sent_ = 0;
 };
@@ -169,7 +176,8 @@ class Recall {
 
 DeviceComparison CompareWithDevice(const Link& link, const WallLayout& layout, std::stop_token stop,
                                    const LayoutProgressFn& progress) {
-  LayoutOnDevice on_device = ReadLayoutPlaces(link, layout, stop, progress);
+  AnswerCount answers;
+  LayoutOnDevice on_device = ReadLayoutPlaces(link, layout, stop, progress, answers);
   DeviceComparison comparison{on_device.end,
                               on_device.device,
                               {},

@@ -81,7 +81,8 @@ struct RecallReport {
 // the bounds Mosaic Setup applies against what the device holds at that moment (so a start that
 // makes room for a larger width goes first), and reads back every window a value was sent to.
 // A stop request ends the reads at once and the sending between two values; nothing is read
-// back then. Exchanges: 1 + 2 x places + values sent + windows read back.
+// back then. A device that stops answering ends it the same way (kStoppedAnswering). Exchanges: 1 +
+// 2 x places + values sent + windows read back.
 RecallReport PutBack(const Link& link, const WallLayout& layout, std::stop_token stop,
                      const LayoutProgressFn& progress);
 

@@ -30,6 +30,11 @@ struct Link {
   LineRecovery* recovery = nullptr;
 };
 
+// The link is lost at the eighth exchange in a row that brought no reply, not the seventh; any
+// reply starts the count again. The workers count their polls and commands; whoever holds the
+// line for a while (a wall-layout job) counts its own exchanges by the same rule.
+inline constexpr std::uint8_t kLinkLostAfter = 8;
+
 // Pause after every write and after every poll, in milliseconds.
 inline constexpr std::int64_t kSettleAfterWriteMs = 300;
 inline constexpr std::int64_t kPollIntervalMs = 200;

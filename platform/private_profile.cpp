@@ -810,4 +810,23 @@ ProfileResult PrivateProfile::Apply(const ProfileBatch& batch) const {
   return ProfileFault::kNone;
 }
 
+ProfileResult PrivateProfile::CheckWritable(std::size_t bytes) const {
+  const std::filesystem::path target = ResolveLink(path_);
+  std::error_code error;
+  if (std::filesystem::exists(target, error) && !Writable(target)) return ProfileFault::kReadOnly;
+  if (folders_ == MissingFolders::kMake && !MakeFolders(target.parent_path())) {
+    return ProfileFault::kNotWritten;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // Named as a killed writer's leftover would be, so that one left by a crash here is cleared.
+  std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp_name.data());
+  if (fd < 0) return ProfileFault::kNotWritten;
+  bool written = WriteAll(fd, std::string(bytes, ' ')) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  ::unlink(temp_name.c_str());
+  return written ? ProfileFault::kNone : ProfileFault::kNotWritten;
+}
+
 }  // namespace tarvik

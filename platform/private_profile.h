@@ -205,6 +205,11 @@ class PrivateProfile {
   ProfileResult DeleteKey(std::string_view section, std::string_view key) const;
   ProfileResult DeleteSection(std::string_view section) const;
   ProfileResult Apply(const ProfileBatch& batch) const;
+  // Whether a change would be written, asked before a long piece of work whose end is the
+  // change: the file's permission, its folder (made when missing, as a change would make it),
+  // and a temporary file of `bytes` written, synced and removed there, so that a full disk shows.
+  // The file itself is not touched.
+  ProfileResult CheckWritable(std::size_t bytes) const;
 
  private:
   std::filesystem::path path_;

@@ -5,6 +5,7 @@
 
 #include "layouts/wall_layouts.h"
 #include "layouts/wall_layouts_texts.h"
+#include "programs/remote_verbs.h"
 
 namespace tarvik {
 
@@ -36,6 +37,22 @@ json LayoutEvent(remote::LayoutJob job, const std::string& name, std::string_vie
   return {{"event", "layout"}, {"job", JobName(job)}, {"layout", name}, {"state", state}};
 }
 
+// What a cancel answers: the job's end and how far it came (its last progress).
+Reply CancelReply(const json& end, const json& progress) {
+  Reply reply;
+  // A job that ended by itself before the cancel reached it says so.
+  reply.code = end.value("state", "") == "cancelled" ? "cancelled" : "ended";
+  reply.message = end.value("message", "");
+  reply.detail = end;
+  reply.detail.erase("event");
+  reply.detail.erase("message");
+  if (progress.is_object()) {
+    for (const char* key : {"step", "done", "total"})
+      reply.detail[key] = progress[key];
+  }
+  return reply;
+}
+
 }  // namespace
 
 LayoutJobs::LayoutJobs(LinkSession& session, std::filesystem::path settings_file, Tell tell)
@@ -53,6 +70,9 @@ Reply LayoutJobs::List() const {
     if (listing.outcome) {
       entry["model"] = texts::ModelText(listing.layout.model_code);
       entry["read_at"] = listing.layout.read_at;
+      const std::vector<int> missing = listing.layout.MissingChannels();
+      entry["complete"] = missing.empty();
+      if (!missing.empty()) entry["missing_channels"] = missing;
     } else {
       entry["problem"] = texts::FailureText(Language::English, listing.name, listing.outcome);
     }
@@ -73,11 +93,25 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
     return Reply::Error(404, "no-such-layout", "no layout is kept as \"" + name + "\"");
   }
   std::lock_guard lock(mutex_);
+  if (ended_) return EndingReply();
   if (running_) return Reply::Error(409, "layout-busy", "a layout job is under way");
   if (refusal) return *refusal;
+  // Said now, not after half a minute of reading.
+  if (job == remote::LayoutJob::Save) {
+    if (const LayoutOutcome writable = layouts.CheckSave(LayoutAddress::Named(name)); !writable) {
+      return Reply::Error(507, "not-writable",
+                          texts::FailureText(Language::English, name, writable));
+    }
+  }
   if (job_.joinable()) job_.join();  // the last one, ended
-  running_ = true;
-  job_ = std::jthread([this, job, name](std::stop_token stop) { Run(stop, job, name); });
+  {
+    // The job's end waits until a cancel can reach it.
+    std::lock_guard current(current_mutex_);
+    running_ = true;
+    current_progress_ = nullptr;
+    job_ = std::jthread([this, job, name](std::stop_token stop) { Run(stop, job, name); });
+    current_stop_ = job_.get_stop_source();
+  }
   Reply reply;
   reply.status = 202;
   reply.code = "started";
@@ -87,16 +121,48 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
   return reply;
 }
 
+void LayoutJobs::Cancel(remote::ReplyDone done) {
+  {
+    std::lock_guard lock(current_mutex_);
+    if (running_) {
+      cancellers_.push_back(std::move(done));
+      current_stop_.request_stop();
+      return;
+    }
+  }
+  done(Reply::Error(404, "no-job", "no layout job is under way"));
+}
+
 void LayoutJobs::Stop() {
   std::lock_guard lock(mutex_);
+  ended_ = true;
   if (!job_.joinable()) return;
   job_.request_stop();
   job_.join();
 }
 
 void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::string& name) {
+  LineLease line = session_.TakeLine(LineHolder::WallLayouts);
+  const json end = Work(line, std::move(stop), job, name);
+  // Given back before the end is told: a client that starts the next job as it hears of the end
+  // finds the line free.
+  line.Release();
+  std::vector<remote::ReplyDone> cancellers;
+  json progress;
+  {
+    std::lock_guard lock(current_mutex_);
+    running_ = false;
+    cancellers.swap(cancellers_);
+    progress = std::move(current_progress_);
+  }
+  tell_(end);
+  for (const remote::ReplyDone& done : cancellers)
+    done(CancelReply(end, progress));
+}
+
+json LayoutJobs::Work(const LineLease& line, std::stop_token stop, remote::LayoutJob job,
+                      const std::string& name) {
   const auto started = std::chrono::steady_clock::now();
-  const LineLease line = session_.TakeLine(LineHolder::WallLayouts);
   const WallLayouts layouts(settings_file_);
   const LayoutAddress address = LayoutAddress::Named(name);
   const LayoutProgressFn progress = [this, job, &name](const LayoutProgress& at) {
@@ -106,6 +172,11 @@ void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::str
     event["total"] = at.total;
     event["mode"] = at.place.mode;
     event["channel"] = at.place.channel;
+    event["silent_channels"] = at.silent_channels;
+    {
+      std::lock_guard lock(current_mutex_);
+      current_progress_ = event;
+    }
     tell_(event);
   };
   const auto seconds = [&started] {
@@ -122,22 +193,32 @@ void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::str
                          ? texts::SavedText(Language::English, name, saved.read, seconds())
                          : texts::FailureText(Language::English, name, saved.outcome);
     end["silent_channels"] = saved.read.silent_channels;
+    if (saved.outcome) {
+      // Kept, and listed, as not complete: never silently.
+      const std::vector<int> missing = saved.read.layout.MissingChannels();
+      end["complete"] = missing.empty();
+      if (!missing.empty()) end["missing_channels"] = missing;
+    }
   } else {
     const RecalledLayout recalled = layouts.Recall(line.link(), address, stop, progress);
     const bool cancelled = recalled.report.end == WallEnd::kCancelled;
-    const bool ran = recalled.outcome || cancelled;
+    const bool stopped_answering = recalled.report.end == WallEnd::kStoppedAnswering;
+    const bool ran = recalled.outcome || cancelled || stopped_answering;
     // Done also when some values could not be put back: "holds_layout" says whether the device
     // was read back holding the whole layout.
-    end = LayoutEvent(job, name, !ran ? "failed" : cancelled ? "cancelled" : "done");
+    end = LayoutEvent(job, name,
+                      !ran || stopped_answering ? "failed"
+                      : cancelled               ? "cancelled"
+                                                : "done");
     end["message"] = ran ? texts::RecalledText(Language::English, name, recalled.report, seconds())
                          : texts::FailureText(Language::English, name, recalled.outcome);
     end["holds_layout"] = recalled.report.HoldsLayout();
     end["sent"] = recalled.report.sent.size();
     end["refused"] = recalled.report.refused.size();
     end["not_on_model"] = recalled.report.not_on_model;
+    end["silent_channels"] = recalled.report.silent_channels;
   }
-  running_ = false;
-  tell_(end);
+  return end;
 }
 
 }  // namespace tarvik

@@ -53,19 +53,13 @@ bool HasDisplay() {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const tarvik::CommandLine line = tarvik::ParseCommandLine(arguments);
-  switch (line.action) {
-    case tarvik::CommandLine::Action::kWrong:
-      std::fprintf(stderr, "tarvik-control: %s\nTry 'tarvik-control --help'.\n",
-                   line.error.c_str());
-      return 2;
-    case tarvik::CommandLine::Action::kVersion:
-      std::printf("tarvik-control %s\n", TARVIK_VERSION);
-      return 0;
-    case tarvik::CommandLine::Action::kHelp:
-    case tarvik::CommandLine::Action::kRun:
-      break;
+  const tarvik::SettingsFileChoice settings =
+      tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
+  const std::string problem = tarvik::SettingsFileProblem(settings.path);
+  if (const auto answer = tarvik::AnswerWithoutStart(line, settings, problem, TARVIK_VERSION)) {
+    return tarvik::PrintAnswer(*answer);
   }
-  if (line.headless && line.action == tarvik::CommandLine::Action::kRun) {
+  if (line.headless) {
     // The service links no window library and needs no display: it is a program of its own.
     const std::filesystem::path headless = HeadlessProgram();
     if (!headless.empty()) ::execv(headless.c_str(), argv);
@@ -74,13 +68,6 @@ int main(int argc, char** argv) {
                  "started: %s\n",
                  headless.empty() ? "not installed beside tarvik-control" : std::strerror(errno));
     return 1;
-  }
-  const tarvik::SettingsFileChoice settings =
-      tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
-  const std::string problem = tarvik::SettingsFileProblem(settings.path);
-  if (line.action == tarvik::CommandLine::Action::kHelp) {
-    std::fputs(tarvik::HelpText(settings, problem).c_str(), stdout);
-    return 0;
   }
   if (!HasDisplay()) {
     std::fputs(

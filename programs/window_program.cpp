@@ -168,8 +168,9 @@ std::vector<WindowParts::MenuItem> WindowProgram::ContextMenuItems(Language lang
 }
 
 void WindowProgram::Shutdown() {
-  remote_->Stop();
+  // The job first, so that its clients hear its end ("cancelled") before remote control ends.
   layout_jobs_->Stop();
+  remote_->Stop();
   scheduler_->Shutdown();
 }
 

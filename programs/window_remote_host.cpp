@@ -92,4 +92,8 @@ void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, R
   done(layouts_.Start(job, name, LayoutJobRefusal(window_.session())));
 }
 
+void WindowRemoteHost::CancelLayoutJob(ReplyDone done) {
+  layouts_.Cancel(std::move(done));
+}
+
 }  // namespace tarvik

@@ -27,6 +27,7 @@ class WindowRemoteHost final : public remote::Host {
   // On the server's thread: the jobs are the window's no more than a remote client's.
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
+  void CancelLayoutJob(remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local

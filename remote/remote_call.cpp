@@ -88,6 +88,8 @@ constexpr VerbEntry kVerbs[] = {
     // A show's button recalls a layout by name: /tarvik/layout "Stage A".
     {Verb::LayoutRecall, "layouts/recall", "POST", "layouts/{name}/recall", "layout",
      Takes::LayoutName, "layout"},
+    {Verb::LayoutCancel, "layouts/jobs/current/cancel", "POST", "layouts/jobs/current/cancel",
+     "layout/cancel", Takes::Nothing, ""},
 };
 constexpr std::string_view kNameSegment = "{name}";
 

@@ -28,6 +28,7 @@ enum class Verb {
   LayoutList,    // the wall layouts kept
   LayoutSave,    // the wall read and kept under a name
   LayoutRecall,  // a layout kept put back on the device
+  LayoutCancel,  // the layout job under way cancelled
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once

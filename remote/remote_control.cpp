@@ -150,6 +150,9 @@ void Control::Run(const Call& call, ReplyDone done) {
       host_.StartLayoutJob(call.verb == Verb::LayoutSave ? LayoutJob::Save : LayoutJob::Recall,
                            call.layout, finish);
       return;
+    case Verb::LayoutCancel:
+      host_.CancelLayoutJob(finish);
+      return;
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

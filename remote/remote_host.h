@@ -51,6 +51,9 @@ class Host {
   // is some 70 exchanges): `done` answers 202 once the job has started, or why it did not; the
   // job's progress and end are "layout" events.
   virtual void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) = 0;
+  // The layout job under way cancelled: `done` answers with its end once it has ended, or at
+  // once that none runs.
+  virtual void CancelLayoutJob(ReplyDone done) = 0;
 };
 
 }  // namespace tarvik::remote

@@ -33,7 +33,7 @@ std::string ToUtf8(const QString& text) {
 }
 
 // The share of the list's width each column takes, in hundredths.
-constexpr int kListColumnShares[] = {40, 28, 16, 16};
+constexpr int kListColumnShares[] = {28, 22, 12, 14, 24};
 constexpr int kDifferenceColumnShares[] = {10, 10, 10, 18, 10, 10, 32};
 
 // What the operator may not touch while an operation runs: everything but Cancel and Exit that
@@ -127,7 +127,8 @@ void WallLayoutsDialog::FillList(const std::string& select) {
     auto* item =
         new QTreeWidgetItem(QStringList{FromUtf8(listing.name), FromUtf8(layout.read_at),
                                         FromUtf8(dialog_texts::ModelText(layout.model_code)),
-                                        FromUtf8(ResolutionName(layout.resolution_index))});
+                                        FromUtf8(ResolutionName(layout.resolution_index)),
+                                        FromUtf8(dialog_texts::IncompleteText(language_, layout))});
     // A file of the folder that does not read as a layout is listed, and says why.
     if (!listing.outcome) {
       item->setToolTip(
@@ -307,8 +308,10 @@ void WallLayoutsDialog::OnRecall() {
         return layouts_.Recall(link, entry.address, std::move(stop), progress);
       },
       [this, entry](const RecalledLayout& recalled, int seconds) {
+        // A put-back cut short says what it sent.
         const bool reached_the_device =
-            recalled.outcome || recalled.outcome.failure == LayoutFailure::kCancelled;
+            recalled.outcome || recalled.outcome.failure == LayoutFailure::kCancelled ||
+            recalled.outcome.failure == LayoutFailure::kStoppedAnswering;
         if (!reached_the_device) {
           SetInfo(dialog_texts::FailureText(language_, entry.label, recalled.outcome));
           return;

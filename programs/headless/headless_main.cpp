@@ -15,13 +15,13 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const tarvik::CommandLine line = tarvik::ParseCommandLine(arguments);
-  if (line.action == tarvik::CommandLine::Action::kWrong) {
-    std::fprintf(stderr, "tarvik-control: %s\nTry 'tarvik-control --help'.\n", line.error.c_str());
-    return 2;
-  }
   const tarvik::SettingsFileChoice settings =
       tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
-  if (const std::string problem = tarvik::SettingsFileProblem(settings.path); !problem.empty()) {
+  const std::string problem = tarvik::SettingsFileProblem(settings.path);
+  if (const auto answer = tarvik::AnswerWithoutStart(line, settings, problem, TARVIK_VERSION)) {
+    return tarvik::PrintAnswer(*answer);
+  }
+  if (!problem.empty()) {
     std::fprintf(stderr,
                  "tarvik-control: the settings file %s cannot be written (%s): changes will not "
                  "be kept\n",

@@ -167,9 +167,10 @@ void HeadlessService::Stop() {
     ending_ = true;
     // The verbs still waiting are answered "ending"; the one under way ends with the line.
     verbs_.Close();
-    remote_.Stop();
+    // The job first, so that its clients hear its end ("cancelled") before remote control ends.
     layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
+    remote_.Stop();
     if (retrier_.joinable()) {
       retrier_.request_stop();
       retrier_.join();
@@ -196,11 +197,14 @@ void HeadlessService::OnEvent(const nlohmann::json& event) {
     log_.Line(running ? "timer started" : "timer stopped");
     timer_told_ = running;
   }
-  if (carried_out > carried_out_) {
-    log_.Line("plan carried out: " + TextOf(event, "plan_current_time") + " " +
-              TextOf(event, "plan_current_effect") + " " + TextOf(event, "plan_current_value"));
-  }
+  const std::string plan = TextOf(event, "plan_current_time").empty()
+                               ? std::string()
+                               : TextOf(event, "plan_current_time") + " " +
+                                     TextOf(event, "plan_current_effect") + " " +
+                                     TextOf(event, "plan_current_value");
+  if (carried_out > carried_out_) log_.Line("plan carried out: " + plan);
   carried_out_ = carried_out;
+  log_.CurrentPlan(plan, TextOf(event, "plan_current_status"), carried_out, running);
 }
 
 void HeadlessService::TellLayoutEvent(const nlohmann::json& event) {
@@ -304,6 +308,10 @@ void HeadlessService::ListLayouts(ReplyDone done) {
 void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
   if (ending_) return done(EndingReply());
   done(layouts_.Start(job, name, LayoutJobRefusal(session_)));
+}
+
+void HeadlessService::CancelLayoutJob(ReplyDone done) {
+  layouts_.Cancel(std::move(done));
 }
 
 }  // namespace tarvik

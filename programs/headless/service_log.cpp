@@ -1,5 +1,7 @@
 #include "programs/headless/service_log.h"
 
+#include <utility>
+
 namespace tarvik {
 
 void ServiceLog::Line(std::string_view text) {
@@ -26,6 +28,21 @@ void ServiceLog::Refused(const std::string& client, std::string_view why) {
     untold_refusals_ = 0;
   }
   Line(text);
+}
+
+void ServiceLog::CurrentPlan(const std::string& plan, std::string_view status,
+                             std::uint64_t carried_out, bool timer_running) {
+  std::string given_up;
+  {
+    std::lock_guard lock(mutex_);
+    if (carried_out != carried_out_ || !timer_running) executing_.clear();
+    carried_out_ = carried_out;
+    if (!executing_.empty() && plan != executing_) given_up = std::exchange(executing_, {});
+    if (timer_running && status == "executing") executing_ = plan;
+  }
+  if (!given_up.empty()) {
+    Line("plan not carried out: " + given_up + ": the device did not answer in its window");
+  }
 }
 
 }  // namespace tarvik

@@ -75,5 +75,43 @@ TEST(ParseCommandLine, PortSettingsHelpVersionAndWhatIsWrong) {
   }
 }
 
+// What each program prints and ends with before anything starts: --help and --version exit 0
+// whatever else the line holds, a wrong line 2, a start nothing.
+TEST(AnswerWithoutStart, HelpVersionAndWhatIsWrongEndTheProgramAStartDoesNot) {
+  const SettingsFileChoice settings{"/tmp/Planinfo.ini", SettingsFileSource::kGiven};
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::optional<int> status;  // none: the program starts
+    std::string out;            // its beginning
+    std::string err;
+  } cases[] = {
+      {{}, std::nullopt, "", ""},
+      {{"--headless", "--timer", "COM1"}, std::nullopt, "", ""},
+      {{"--help"}, 0, "usage: tarvik-control ", ""},
+      {{"--headless", "--help"}, 0, "usage: tarvik-control ", ""},
+      {{"--headless", "-h", "--bogus"}, 0, "usage: tarvik-control ", ""},
+      {{"--version"}, 0, "tarvik-control 9.8.7\n", ""},
+      {{"--headless", "--version"}, 0, "tarvik-control 9.8.7\n", ""},
+      {{"--bogus", "--help"},
+       2,
+       "",
+       "tarvik-control: unknown option '--bogus'\nTry 'tarvik-control --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (std::string_view argument : c.arguments)
+      shown += "[" + std::string(argument) + "]";
+    SCOPED_TRACE(shown);
+    const std::optional<CommandLineAnswer> answer =
+        AnswerWithoutStart(ParseCommandLine(c.arguments), settings, "", "9.8.7");
+    ASSERT_EQ(answer.has_value(), c.status.has_value());
+    if (!answer) continue;
+    EXPECT_EQ(answer->status, *c.status);
+    EXPECT_TRUE(answer->out.starts_with(c.out)) << answer->out;
+    EXPECT_EQ(c.out.empty(), answer->out.empty());
+    EXPECT_EQ(answer->err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -49,24 +49,50 @@ struct Ended {
   std::string err;
 };
 
-Ended RunProgram(const std::vector<std::string>& arguments) {
-  testing::SimProcess program(TARVIK_CONTROL_PATH, arguments);
+Ended RunProgram(const std::vector<std::string>& arguments,
+                 const char* path = TARVIK_CONTROL_PATH) {
+  testing::SimProcess program(path, arguments);
   EXPECT_TRUE(program.Start());
   const std::optional<int> status = program.ExitStatus(10000);
   return {status.value_or(-1), program.Stdout(), program.Stderr()};
 }
 
-TEST(CommandLineTest, HelpAndVersionExitZero) {
-  const Ended help = RunProgram({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with(
-      "usage: tarvik-control [--settings FILE] [--remote] [--headless [--timer]] [PORT]\n"))
-      << help.out;
-  EXPECT_EQ(help.err, "");
-
-  const Ended version = RunProgram({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("tarvik-control ") + TARVIK_VERSION + "\n");
+// In both programs, as the man page says: the service's own program never starts on them.
+TEST(CommandLineTest, HelpAndVersionPrintAndExitZeroInBothPrograms) {
+  const std::string usage =
+      "usage: tarvik-control [--settings FILE] [--remote] [--headless [--timer]] [PORT]\n";
+  const std::string version = std::string("tarvik-control ") + TARVIK_VERSION + "\n";
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    bool help;
+  } cases[] = {
+      {TARVIK_CONTROL_PATH, {"--help"}, true},
+      {TARVIK_CONTROL_PATH, {"--version"}, false},
+      {TARVIK_CONTROL_PATH, {"--headless", "--help"}, true},
+      {TARVIK_CONTROL_PATH, {"--headless", "--version"}, false},
+      {TARVIK_HEADLESS_PATH, {"--help"}, true},
+      {TARVIK_HEADLESS_PATH, {"-h"}, true},
+      {TARVIK_HEADLESS_PATH, {"--headless", "--help"}, true},
+      {TARVIK_HEADLESS_PATH, {"--version"}, false},
+      {TARVIK_HEADLESS_PATH, {"--headless", "--timer", "--version"}, false},
+  };
+  const testing::TempFolder folder("tarvik-command-line");
+  const testing::CurrentFolder current(folder.path());
+  const ScopedEnvironment xdg("XDG_CONFIG_HOME", (folder.path() / "config").string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments.back());
+    const Ended run = RunProgram(c.arguments, c.program);
+    EXPECT_EQ(run.status, 0);
+    if (c.help) {
+      EXPECT_TRUE(run.out.starts_with(usage)) << run.out;
+    } else {
+      EXPECT_EQ(run.out, version);
+    }
+    EXPECT_EQ(run.err, "");
+  }
+  // Nothing was started: no token, no settings file.
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(CommandLineTest, WhatIsWrongIsSaidAndExitsTwo) {
@@ -78,11 +104,13 @@ TEST(CommandLineTest, WhatIsWrongIsSaidAndExitsTwo) {
       {{"--settings"}, "--settings needs a file"},
   };
   for (const auto& [arguments, error] : wrong) {
-    SCOPED_TRACE(error);
-    const Ended run = RunProgram(arguments);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "tarvik-control: " + error + "\nTry 'tarvik-control --help'.\n");
-    EXPECT_EQ(run.out, "");
+    for (const char* program : {TARVIK_CONTROL_PATH, TARVIK_HEADLESS_PATH}) {
+      SCOPED_TRACE(std::string(program) + ": " + error);
+      const Ended run = RunProgram(arguments, program);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "tarvik-control: " + error + "\nTry 'tarvik-control --help'.\n");
+      EXPECT_EQ(run.out, "");
+    }
   }
 }
 

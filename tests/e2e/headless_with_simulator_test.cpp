@@ -102,6 +102,15 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
     std::getline(file, token);
     return token;
   }
+  // The simulator, the service connected to it, and an events socket that has shown its token.
+  void StartWithEvents() {
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+    ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+    events_.emplace(http_port_);
+    ASSERT_TRUE(events_->connected());
+    events_->Send(nlohmann::json{{"token", Token()}}.dump());
+  }
   // Ends the service with `signal` and how long it took.
   std::chrono::milliseconds EndWith(int signal, int& status) {
     const auto sent = Clock::now();
@@ -119,6 +128,7 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
   std::optional<testing::SimProcess> service_;
   std::string err_;
   std::string trace_;
+  std::optional<EventClient> events_;
 };
 
 // With nothing in the file but the remote ports: the service connects, keeps the port and the
@@ -275,6 +285,105 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
   EXPECT_NE(Request(http_port_, "POST", "/api/v1/layouts/..%2F..%2Fx/save", "", Token()).status,
             202);
   EXPECT_FALSE(fs::exists(folder_.path().parent_path() / "x.ini"));
+}
+
+// The first event `matches` takes on the socket, waiting up to `wait_ms` for it.
+template <class Match>
+std::optional<nlohmann::json> EventWithin(EventClient& events, Match matches, int wait_ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
+  do {
+    for (const nlohmann::json& event : events.WaitFor(1000000, 100)) {
+      if (matches(event)) return event;
+    }
+  } while (Clock::now() < end);
+  return std::nullopt;
+}
+
+bool IsLayoutEvent(const nlohmann::json& event, const std::string& layout,
+                   const std::string& state) {
+  return event.value("event", "") == "layout" && event.value("layout", "") == layout &&
+         event.value("state", "") == state;
+}
+
+// The cancel verb answers with the job's end and how far it came; the end is told once the line
+// is free, so the next job starts as soon as it is heard of; a layout without all its channels
+// is listed as such.
+TEST_F(HeadlessWithSimulatorTest, ALayoutJobIsCancelledAndTheNextOneStartsOnItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(StartWithEvents());
+  EventClient& events = *events_;
+  const std::string cancel_path = "/api/v1/layouts/jobs/current/cancel";
+
+  const HttpResult none = Request(http_port_, "POST", cancel_path, "", Token());
+  EXPECT_EQ(none.status, 404) << none.body;
+  EXPECT_EQ(none.Json().value("code", ""), "no-job");
+
+  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/layouts/Stage%20A/save", "", Token()).status, 202);
+  const auto under_way = [](const nlohmann::json& event) {
+    return IsLayoutEvent(event, "Stage A", "running") && event.value("done", 0) >= 3;
+  };
+  ASSERT_TRUE(EventWithin(events, under_way, 10000)) << err_;
+  const HttpResult cancelled = Request(http_port_, "POST", cancel_path, "", Token());
+  ASSERT_EQ(cancelled.status, 200) << cancelled.body;
+  const nlohmann::json answer = cancelled.Json();
+  EXPECT_EQ(answer.value("code", ""), "cancelled") << cancelled.body;
+  EXPECT_EQ(answer.value("job", ""), "save");
+  EXPECT_EQ(answer.value("layout", ""), "Stage A");
+  EXPECT_EQ(answer.value("step", ""), "reading");
+  EXPECT_GE(answer.value("done", 0), 3) << cancelled.body;
+  EXPECT_EQ(answer.value("total", 0), 72);
+  EXPECT_FALSE(fs::exists(folder_.path() / "layouts" / "Stage A.ini"));
+
+  // Started the moment the end is heard of: the line is free by then.
+  ASSERT_TRUE(EventWithin(
+      events, [](const nlohmann::json& e) { return IsLayoutEvent(e, "Stage A", "cancelled"); },
+      1000));
+  const HttpResult next =
+      Request(http_port_, "POST", "/api/v1/layouts/Stage%20B/save", "", Token());
+  EXPECT_EQ(next.status, 202) << next.body;
+  ASSERT_EQ(Request(http_port_, "POST", cancel_path, "", Token()).status, 200);
+
+  // A layout file that lacks channels 2 and 4 of its Tarvik-A.
+  std::string half = "[LAYOUT]\nModel=1\n";
+  for (int mode = 0; mode < 3; ++mode) {
+    half += "[MODE" + std::to_string(mode) + "]\n";
+    for (const int channel : {1, 3})
+      half += "In" + std::to_string(channel) + "=1920,1080,0,0\nOut" + std::to_string(channel) +
+              "=1920,1080,0,0\n";
+  }
+  std::ofstream(folder_.path() / "layouts" / "half.ini") << half;
+  const HttpResult list = Request(http_port_, "GET", "/api/v1/layouts", "", Token());
+  ASSERT_EQ(list.Json()["layouts"].size(), 1u) << list.body;
+  EXPECT_EQ(list.Json()["layouts"][0]["name"], "half");
+  EXPECT_FALSE(list.Json()["layouts"][0].value("complete", true)) << list.body;
+  EXPECT_EQ(list.Json()["layouts"][0]["missing_channels"], nlohmann::json({2, 4})) << list.body;
+
+  // A file that cannot be written is refused before the wall is read.
+  fs::permissions(folder_.path() / "layouts" / "half.ini", fs::perms::owner_read);
+  const HttpResult refused = Request(http_port_, "POST", "/api/v1/layouts/half/save", "", Token());
+  EXPECT_EQ(refused.status, 507) << refused.body;
+  EXPECT_EQ(refused.Json().value("message", ""),
+            "“half” could not be saved: the file is read-only");
+}
+
+// SIGTERM during a job: the job ends first and its clients hear "cancelled" at once, then remote
+// control ends. (How long remote control's own stop takes with an event socket open is the
+// server's: this counts up to the job's end.)
+TEST_F(HeadlessWithSimulatorTest, SigtermDuringALayoutJobTellsItsEndAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartWithEvents());
+  EventClient& events = *events_;
+  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/layouts/Stage%20A/save", "", Token()).status, 202);
+  ASSERT_TRUE(EventWithin(
+      events, [](const nlohmann::json& e) { return IsLayoutEvent(e, "Stage A", "running"); },
+      10000));
+  const auto sent = Clock::now();
+  service_->Signal(SIGTERM);
+  const std::optional<nlohmann::json> end = EventWithin(
+      events, [](const nlohmann::json& e) { return IsLayoutEvent(e, "Stage A", "cancelled"); },
+      3000);
+  const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+  ASSERT_TRUE(end) << events.WaitFor(0, 0).back().dump();
+  EXPECT_LE(told.count(), 500);
+  EXPECT_EQ(service_->ExitStatus(5000).value_or(-1), 0);
 }
 
 // Which port a start opens: the command line's, else the one the file keeps (a by-id path as

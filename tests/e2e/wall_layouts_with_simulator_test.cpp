@@ -177,12 +177,38 @@ TEST_F(WallLayoutsWithSimulatorTest, AChannelThatFallsSilentIsNamedAndTheRestIsS
   ASSERT_TRUE(saved.outcome);
   EXPECT_EQ(saved.read.silent_channels, std::vector<int>{3});
   EXPECT_EQ(saved.read.layout.Channels(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(saved.read.layout.MissingChannels(), std::vector<int>{3});  // kept as not complete
   EXPECT_EQ(layouts_.Load(LayoutAddress::Named("three of four")).layout, saved.read.layout);
   // Channel 3's first read, three times, and no other of its reads.
   const std::string first_read = TracedRequest(WindowReadFrame(1, WindowSide::Input, {3, 0}));
   const std::vector<std::string> requests = TracedRequests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), first_read), kWallReadAttempts);
   EXPECT_EQ(requests.size(), 1u + 3 * 6 + kWallReadAttempts);
+}
+
+// The device silenced for good as channel 2 is read: the read ends at the link-loss rule (eight
+// unanswered requests in a row) instead of spending every channel's attempts, and nothing is kept.
+TEST_F(WallLayoutsWithSimulatorTest, ADeviceThatStopsAnsweringEndsTheSaveAndKeepsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Connect({"--model", "1"}));
+  bool silenced = false;
+  std::vector<std::vector<int>> told_silent;
+  const SavedWall saved = layouts_.ReadAndSave(
+      link(), LayoutAddress::Named("stalled"), {}, [&](const LayoutProgress& progress) {
+        if (progress.place.channel == 2 && !silenced) {
+          sim_->Signal(SIGUSR1);
+          silenced = true;
+        }
+        if (told_silent.empty() || told_silent.back() != progress.silent_channels)
+          told_silent.push_back(progress.silent_channels);
+      });
+  EXPECT_EQ(saved.outcome.failure, LayoutFailure::kStoppedAnswering);
+  EXPECT_EQ(wall_layouts::texts::FailureText(Language::English, "stalled", saved.outcome),
+            "The device stopped answering: check the line");
+  EXPECT_FALSE(layouts_.Exists(LayoutAddress::Named("stalled")));
+  // The identity and channel 1's six reads answered; then eight unanswered.
+  EXPECT_EQ(TracedRequests().size(), 1u + 6 + kLinkLostAfter);
+  // Each channel was told as it fell silent.
+  EXPECT_EQ(told_silent, (std::vector<std::vector<int>>{{}, {2}, {2, 3}}));
 }
 
 TEST_F(WallLayoutsWithSimulatorTest, ATwelveChannelLayoutOnATarvikANamesTheChannelsItCannotSet) {

@@ -47,6 +47,26 @@ TEST(CheckLayoutName, APlainNameOfAnyScriptAndNeverAPath) {
       {"overlong \xc0\xaf", P::kNotUtf8, ""},
       {"surrogate \xed\xa0\x80", P::kNotUtf8, ""},
       {"cut \xe4\xb8", P::kNotUtf8, ""},
+      // What Windows drops or opens as a device: a layout file moves between the two systems.
+      {"x.", P::kTrailingDot, ""},
+      {"Stage A..", P::kTrailingDot, ""},
+      {"x. ", P::kOuterSpace, ""},
+      {"CON", P::kReserved, ""},
+      {"nul", P::kReserved, ""},
+      {"Prn", P::kReserved, ""},
+      {"aux.ini", P::kReserved, ""},
+      {"AUX .txt", P::kReserved, ""},
+      {"COM1", P::kReserved, ""},
+      {"com9.tar.gz", P::kReserved, ""},
+      {"LPT5", P::kReserved, ""},
+      {"lpt1.x", P::kReserved, ""},
+      {"COM0", P::kNone, ""},
+      {"COM10", P::kNone, ""},
+      {"LPT", P::kNone, ""},
+      {"CONSOLE", P::kNone, ""},
+      {"my CON", P::kNone, ""},
+      {"con-1", P::kNone, ""},
+      {"x.CON", P::kNone, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

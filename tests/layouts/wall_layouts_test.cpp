@@ -69,6 +69,35 @@ TEST_F(WallLayoutsTest, ARefusedNameReachesNeitherTheLineNorTheDisk) {
   EXPECT_FALSE(fs::exists(folder_.path() / "Planinfo.ini"));
 }
 
+// Said at once: the wall is not read for half a minute to end in a file that cannot be written.
+TEST_F(WallLayoutsTest, AFileThatCannotBeWrittenIsSaidBeforeTheWallIsRead) {
+  const fs::path read_only = folder_.path() / "read-only.ini";
+  std::ofstream(read_only) << "[LAYOUT]\nModel=2\n";
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read);
+  // A file where the folder would be: no folder can be made (root too is refused).
+  const fs::path not_a_folder = folder_.path() / "plain-file";
+  std::ofstream(not_a_folder) << "";
+  const struct {
+    const char* name;
+    LayoutAddress address;
+    ProfileFault fault;
+  } cases[] = {
+      {"a read-only file", LayoutAddress::AtPath(read_only), ProfileFault::kReadOnly},
+      {"a missing folder", LayoutAddress::AtPath(folder_.path() / "no" / "such.ini"),
+       ProfileFault::kNotWritten},
+      {"a file for a folder", LayoutAddress::AtPath(not_a_folder / "x.ini"),
+       ProfileFault::kNotWritten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SavedWall saved = layouts_.ReadAndSave(wall_.link(), c.address, {}, {});
+    EXPECT_EQ(saved.outcome.failure, LayoutFailure::kNotWritten);
+    EXPECT_EQ(saved.outcome.profile.fault(), c.fault);
+  }
+  EXPECT_TRUE(wall_.Requests().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 2);
+}
+
 TEST_F(WallLayoutsTest, WhatCannotBeReadOrWrittenIsSaid) {
   std::stop_source stop;
   stop.request_stop();

@@ -19,18 +19,22 @@ TEST(WallLayoutsTexts, ProgressNamesTheWindowAndCountsFromOne) {
     const char* chinese;
     const char* english;
   } cases[] = {
-      {{LayoutStep::kIdentity, {0, 0}, WindowSide::Input, 0, 1},
+      {{LayoutStep::kIdentity, {0, 0}, WindowSide::Input, 0, 1, {}},
        "正在读取设备型号和分辨率",
        "Reading the device's model and resolution"},
-      {{LayoutStep::kReading, {1, 3}, WindowSide::Input, 14, 72},
+      {{LayoutStep::kReading, {1, 3}, WindowSide::Input, 14, 72, {}},
        "正在读取Out3 模式1 输入窗口（第15个，共72个）",
        "Reading Out3 Mode1, input window (15 of 72)"},
-      {{LayoutStep::kSending, {2, 12}, WindowSide::Output, 2, 3},
+      {{LayoutStep::kSending, {2, 12}, WindowSide::Output, 2, 3, {}},
        "正在发送Out12 模式2 输出窗口（第3个，共3个）",
        "Sending Out12 Mode2, output window (3 of 3)"},
-      {{LayoutStep::kReadingBack, {0, 1}, WindowSide::Output, 0, 2},
+      {{LayoutStep::kReadingBack, {0, 1}, WindowSide::Output, 0, 2, {}},
        "正在读回Out1 模式0 输出窗口（第1个，共2个）",
        "Reading back Out1 Mode0, output window (1 of 2)"},
+      // The channels that did not answer stay on the line until the operation ends.
+      {{LayoutStep::kReading, {0, 5}, WindowSide::Input, 8, 72, {2, 4}},
+       "正在读取Out5 模式0 输入窗口（第9个，共72个）；Out2、Out4无应答",
+       "Reading Out5 Mode0, input window (9 of 72); Out2, Out4 did not answer"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProgressText(Language::Chinese, c.progress), c.chinese);
@@ -51,6 +55,10 @@ TEST(WallLayoutsTexts, ARefusedNameShowsTheCharacterAlsoWhenItShowsNothing) {
       {"演出，一", "名称中不能有“，” (U+FF0C)：只能使用字母、数字、空格、“-”、“_”和“.”",
        "“，” (U+FF0C) may not be in a name: letters, digits, spaces, '-', '_' and '.' only"},
       {"..", "名称不能以“.”开头", "A name may not begin with '.'"},
+      {"x.", "名称不能以“.”结尾", "A name may not end with '.'"},
+      {"aux.ini", "Windows将CON、PRN、AUX、NUL、COM1至COM9、LPT1至LPT9留作设备名，不能用作名称",
+       "Windows keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 for its devices: not a "
+       "name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,6 +100,49 @@ TEST(ReadWall, ASilentChannelIsNamedAndCostsOneReadsAttemptsOnly) {
   EXPECT_EQ(wall.Requests(), expected);
 }
 
+TEST(ReadWall, ASilentChannelIsToldAsSoonAsItsAttemptsHaveFailed) {
+  ScriptedWall wall;
+  wall.SilenceChannel(5);
+  std::vector<std::size_t> requests_when_told;
+  std::vector<int> last_told;
+  ReadWall(wall.link(), {}, [&](const LayoutProgress& p) {
+    if (p.silent_channels != last_told) requests_when_told.push_back(wall.Requests().size());
+    last_told = p.silent_channels;
+  });
+  EXPECT_EQ(last_told, std::vector<int>{5});
+  // Right after channel 5's third attempt, before channel 6 is asked anything.
+  EXPECT_EQ(requests_when_told, std::vector<std::size_t>{1 + 4 * 6 + kWallReadAttempts});
+}
+
+// The workers' link-loss rule: the eighth exchange in a row without a reply ends the read.
+TEST(ReadWall, ADeviceThatStopsAnsweringEndsTheReadAtTheLinkLossRuleAndKeepsNothing) {
+  ScriptedWall wall;
+  constexpr std::size_t kAnswered = 10;  // the identity and nine windows
+  std::size_t requests = 0;
+  wall.OnRequest([&](const DeviceFrame&) {
+    if (requests++ == kAnswered) wall.SilenceAll();
+  });
+  const WallRead read = ReadWall(wall.link(), {}, {});
+  EXPECT_EQ(read.end, WallEnd::kStoppedAnswering);
+  EXPECT_TRUE(read.layout.Places().empty());
+  EXPECT_EQ(wall.Requests().size(), kAnswered + kLinkLostAfter);
+  // Channel 2's output and channel 3's input got their three attempts; channel 4 two.
+  EXPECT_EQ(read.silent_channels, (std::vector<int>{2, 3}));
+}
+
+TEST(ReadWall, AReplyBetweenUnansweredExchangesStartsTheCountAgain) {
+  // Two silent channels side by side cost six unanswered reads; the next channel answers.
+  ScriptedWall wall;
+  wall.SilenceChannel(4);
+  wall.SilenceChannel(5);
+  wall.SilenceChannel(7);
+  wall.SilenceChannel(8);
+  const WallRead read = ReadWall(wall.link(), {}, {});
+  EXPECT_EQ(read.end, WallEnd::kDone);
+  EXPECT_EQ(read.silent_channels, (std::vector<int>{4, 5, 7, 8}));
+  EXPECT_EQ(read.layout.MissingChannels(), (std::vector<int>{4, 5, 7, 8}));
+}
+
 TEST(ReadWall, ABusyReplyIsTriedAgain) {
   const struct {
     const char* name;

@@ -159,6 +159,26 @@ TEST_F(PutBackTest, ACancelStopsBetweenTwoValuesAndSaysWhatWasSent) {
   EXPECT_EQ(requests.back(), SetRequest({2, 7}, F::OutputHStart, 0));
 }
 
+TEST_F(PutBackTest, ADeviceThatStopsAnsweringEndsThePutBackAndSaysWhatWasSent) {
+  // Silent from the second value on: its three attempts, the third value's three and two of the
+  // first read-back reach the link-loss rule.
+  int sets = 0;
+  wall_.OnRequest([&](const DeviceFrame& request) {
+    if (request[2] == command::kSetInputWidth || request[2] == command::kSetOutputHStart ||
+        request[2] == command::kSetOutputVStart) {
+      if (++sets == 2) wall_.SilenceAll();
+    }
+  });
+  const RecallReport report = PutBack(wall_.link(), layout_, {}, {});
+  EXPECT_EQ(report.end, WallEnd::kStoppedAnswering);
+  EXPECT_FALSE(report.HoldsLayout());
+  EXPECT_EQ(report.sent, (std::vector<SentValue>{{{0, 2}, F::InputWidth, 1920, 1000}}));
+  const std::vector<std::string> requests = RequestsSince();
+  ASSERT_EQ(requests.size(), 1u + 72 + 1 + kLinkLostAfter);
+  EXPECT_EQ(requests[requests.size() - 3], SetRequest({2, 7}, F::OutputVStart, 0));
+  EXPECT_EQ(requests.back(), "a0 00 00 00 00 00");  // Out2's input window, read back
+}
+
 TEST_F(PutBackTest, AValueNotAcknowledgedIsNamedAndItsWindowNotReadBack) {
   // Channel 2 stops answering once its value is on the way.
   wall_.OnRequest([this](const DeviceFrame& request) {

@@ -110,6 +110,11 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/layouts/B/delete", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B/save", R"({"overwrite":true})", 400, "unknown-field"},
+      {"POST", "/api/v1/layouts/jobs/current/cancel", "", 0, "", Verb::LayoutCancel},
+      {"POST", "/api/v1/layouts/jobs/current/cancel", "{}", 0, "", Verb::LayoutCancel},
+      {"GET", "/api/v1/layouts/jobs/current/cancel", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/layouts/jobs/current/cancel", R"({"job":"save"})", 400, "unknown-field"},
+      {"POST", "/api/v1/layouts/jobs/save", "", 0, "", Verb::LayoutSave},  // a layout "jobs"
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
@@ -171,6 +176,8 @@ TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
       {"/tarvik/layout", {std::string("B")}, 0, "", Verb::LayoutRecall},
       {"/tarvik/layout", {}, 400, "bad-arguments"},
       {"/tarvik/layout", {std::int32_t{2}}, 400, "bad-arguments"},
+      {"/tarvik/layout/cancel", {}, 0, "", Verb::LayoutCancel},
+      {"/tarvik/layout/cancel", {std::int32_t{1}}, 400, "bad-arguments"},
   };
   for (const OscCase& c : cases) {
     Expect(ParseOscCall(c.address, c.arguments), c.status, c.code, c.verb, c.value, c.address);

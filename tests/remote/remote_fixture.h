@@ -39,6 +39,7 @@ class FakeHost final : public Host {
   void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) override {
     Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
   }
+  void CancelLayoutJob(ReplyDone done) override { Answer(done, "layouts/jobs/current/cancel"); }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;

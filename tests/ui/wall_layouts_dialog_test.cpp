@@ -141,6 +141,26 @@ TEST_F(WallLayoutsDialogTest, ReadsTheWallIntoANamedLayoutAndAsksBeforeReplacing
   EXPECT_EQ(wall_.Requests().size(), sent);
 }
 
+// Said as it happens, on the progress line, and kept with the layout: never silently.
+TEST_F(WallLayoutsDialogTest, ASilentChannelIsOnTheProgressLineAndTheLayoutListedAsNotComplete) {
+  wall_.SilenceChannel(3);
+  HoldAt(0xa2);  // Out4's input: the reads after channel 3's attempts
+  Open();
+  Type("Stage A");
+  Click(ids::kReadSaveButton);
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return Progress().ends_with("; Out3 did not answer"); }, 5000))
+      << Progress();
+  gate_.Open();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->Running(); }, 5000));
+  EXPECT_EQ(Info(),
+            "Saved “Stage A”: 66 windows of 11 channels (0 s); Out3 did not answer and is "
+            "not in it");
+  const auto rows = Rows(ids::kLayoutList);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][4], "Not complete: without Out3");
+}
+
 TEST_F(WallLayoutsDialogTest, ARefusedNameIsSaidAndNothingIsRead) {
   Open();
   Type("../Planinfo");
