@@ -5,6 +5,7 @@
 
 #include "layouts/wall_layouts.h"
 #include "layouts/wall_layouts_texts.h"
+#include "programs/remote_verbs.h"
 
 namespace tarvik {
 
@@ -75,9 +76,14 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
   std::lock_guard lock(mutex_);
   if (running_) return Reply::Error(409, "layout-busy", "a layout job is under way");
   if (refusal) return *refusal;
+  // Decided here, before the answer: a job is refused at once while another holder has the line.
+  LineLease line = session_.ClaimLine(LineHolder::WallLayouts);
+  if (!line) return LineHeldReply(*line.held_by());
   if (job_.joinable()) job_.join();  // the last one, ended
   running_ = true;
-  job_ = std::jthread([this, job, name](std::stop_token stop) { Run(stop, job, name); });
+  job_ = std::jthread([this, job, name, line = std::move(line)](std::stop_token stop) mutable {
+    Run(stop, line, job, name);
+  });
   Reply reply;
   reply.status = 202;
   reply.code = "started";
@@ -94,9 +100,10 @@ void LayoutJobs::Stop() {
   job_.join();
 }
 
-void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::string& name) {
+void LayoutJobs::Run(std::stop_token stop, LineLease& line, remote::LayoutJob job,
+                     const std::string& name) {
   const auto started = std::chrono::steady_clock::now();
-  const LineLease line = session_.TakeLine(LineHolder::WallLayouts);
+  line.Ready();
   const WallLayouts layouts(settings_file_);
   const LayoutAddress address = LayoutAddress::Named(name);
   const LayoutProgressFn progress = [this, job, &name](const LayoutProgress& at) {

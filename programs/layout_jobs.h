@@ -35,8 +35,9 @@ class LayoutJobs {
 
   // {"layouts":[{"name":...,"model":...,"resolution":...,"read_at":...}]}; any thread.
   remote::Reply List() const;
-  // 202 once the job runs; else why not: `refusal` (the line held, the link down), a job under
-  // way, a name refused, no such layout to put back. Any thread.
+  // 202 once the job runs, holding the line from here on; else why not: `refusal` (the link
+  // down), a job under way, the line held (LineOwner decides), a name refused, no such layout to
+  // put back. Any thread.
   remote::Reply Start(remote::LayoutJob job, const std::string& name,
                       const std::optional<remote::Reply>& refusal);
   bool Running() const { return running_; }
@@ -44,7 +45,8 @@ class LayoutJobs {
   void Stop();
 
  private:
-  void Run(std::stop_token stop, remote::LayoutJob job, const std::string& name);
+  // On the line Start claimed, which it gives back when the job ends.
+  void Run(std::stop_token stop, LineLease& line, remote::LayoutJob job, const std::string& name);
 
   LinkSession& session_;
   std::filesystem::path settings_file_;

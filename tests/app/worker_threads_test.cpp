@@ -80,8 +80,8 @@ class WorkerThreadsTest : public ::testing::Test {
 
 TEST_F(WorkerThreadsTest, HoldsNestAndAQueuedCommandWaitsForTheLastRelease) {
   StartWorkers();
-  LineLease dialog = session.TakeLine();
-  LineLease tray = session.TakeLine();
+  LineLease dialog = session.TakeLine(LineHolder::MosaicSetup);
+  LineLease tray = session.TakeLine(LineHolder::Tray);
   const std::size_t written = port.Writes().size();
   session.pending().Set({command::kSetDisplayMode, 1});
 
