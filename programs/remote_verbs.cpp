@@ -75,7 +75,7 @@ Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text) {
 }
 
 std::optional<Reply> LineRefusal(LinkSession& session, const Scheduler& scheduler) {
-  // Between the Start button and the scheduler's first hold the timer holds nothing yet.
+  // The timer holds the line from its start to its stop.
   if (scheduler.TimerRunning()) return LineHeldReply(LineHolder::Timer);
   // The link's own holds last a moment; the dialogs' last until they close.
   if (const std::optional<LineHolder> holder = session.LineHolderNow();
