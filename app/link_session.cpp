@@ -88,10 +88,12 @@ std::string LinkSession::PortName() const {
 
 LineLease LinkSession::ClaimLine(LineHolder holder) {
   LineLease lease = owner_.Claim(holder);
-  if (lease && Exchanges(holder)) {
-    if (const Receipt waiting = pending_.Take()) waiting->Settle({CommandOutcome::Withdrawn, {}});
-  }
+  if (lease && Exchanges(holder)) WithdrawWaitingCommand();
   return lease;
+}
+
+void LinkSession::WithdrawWaitingCommand() {
+  if (const Receipt waiting = pending_.Take()) waiting->Settle({CommandOutcome::Withdrawn, {}});
 }
 
 LineLease LinkSession::TakeLine(LineHolder holder) {

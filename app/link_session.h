@@ -78,6 +78,9 @@ class LinkSession final : public LineRecovery {
   // Withdrawn: a press is sent now or not at all, never once the holder is done.
   LineLease ClaimLine(LineHolder holder);
   LineLease TakeLine(LineHolder holder = LineHolder::Link);
+  // Takes back the command still waiting in the slot, settled Withdrawn: for a press that came
+  // after a hold began, before the window showed it.
+  void WithdrawWaitingCommand();
   // Who holds the line now, if anyone does.
   std::optional<LineHolder> LineHolderNow() const { return owner_.Holder(); }
   // Runs on the changing thread whenever the line's holders change (LineOwner::OnChange), after

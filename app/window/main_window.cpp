@@ -316,6 +316,8 @@ void MainWindow::ShowLineHolder() {
   if (holder && *holder != LineHolder::Link && Exchanges(*holder)) {
     showing_holder_ = true;
     presenter.EnablePanelControls(false);
+    // A press made between the hold's start on another thread and this moment.
+    session_->WithdrawWaitingCommand();
     view_->Enable(ids::kDisconnectButton, false);
     view_->SetText(ids::kStatusLine, LineHeldText(*holder, language_));
     return;

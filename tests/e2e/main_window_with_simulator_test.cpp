@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/preview_layout.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
+#include "link/commands.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "programs/window_program.h"
@@ -342,17 +344,32 @@ TEST_F(MainWindowWithSimulatorTest, WhoeverHoldsTheLineGreysThePanelAndIsNamed) 
     LineLease held;
     std::thread([&] { held = window_->session().ClaimLine(row.holder); }).join();
     ASSERT_TRUE(held);
+    // A choice of the operator's that the window took before it learnt of the hold.
+    const PanelPress early = window_->panel().OnBrightnessSelected(3);
+    ASSERT_EQ(early.kind, PanelPress::Kind::Stored);
     ASSERT_TRUE(StatusBecomes(row.named, 3000)) << LineText(ids::kStatusLine);
+    ASSERT_TRUE(early.receipt->Outcome());
+    EXPECT_EQ(early.receipt->Outcome()->outcome, CommandOutcome::Withdrawn);
     for (ControlId id : ids::kPanelControls)
       EXPECT_FALSE(enabled(id)) << id;
     EXPECT_FALSE(enabled(ids::kDisconnectButton));
     Click(ids::kV1Button);
     EXPECT_FALSE(window_->session().pending().Peek());
 
+    const std::size_t traced = Trace().size();
     std::thread([&] { held.Release(); }).join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(ids::kV1Button); }, 3000));
     EXPECT_EQ(LineText(ids::kStatusLine), link_text);
     EXPECT_TRUE(enabled(ids::kDisconnectButton));
+    // The polls go on; the brightness and V1 never went out.
+    const auto sent = [&](std::uint8_t kind) {
+      char frame[16];
+      std::snprintf(frame, sizeof frame, "-> 7a 01 %02x ", kind);
+      return Trace().find(frame, traced) != std::string::npos;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent(command::kIdentityQuery); }, 3000));
+    EXPECT_FALSE(sent(command::kSetBrightness)) << Trace().substr(traced);
+    EXPECT_FALSE(sent(SelectSourceByte(SourceCode::V1))) << Trace().substr(traced);
   }
 
   // A remote client's wall-layout job, started on the server's thread.
