@@ -29,8 +29,9 @@ enum class LineHolder : std::uint8_t {
   WallLayouts,  // a wall is read or a layout put back: the dialog, or a remote job
 };
 
-// Whether `holder` uses the line while it holds it, and so excludes every other holder that
-// does. Only the window in the notification area does not: it just keeps the workers off.
+// Whether `holder` has the line to itself while it holds it, excluding every other such holder.
+// All do but the window in the notification area, which only keeps the workers off. (The
+// Program dialog sends nothing itself, but the plans it edits must not be sent meanwhile.)
 constexpr bool Exchanges(LineHolder holder) {
   return holder != LineHolder::Tray;
 }
@@ -82,7 +83,8 @@ class LineLease {
 // asked for: refused while another holder that exchanges has the line (the lease then names
 // it), else granted. Only a hold that does not exchange (the window in the notification area)
 // overlaps with one that does. There is no waiting for a holder and no queue behind one: whoever
-// is refused says so and does nothing.
+// is refused says so and does nothing. A holder's own recovery after a hang-up runs inside its
+// hold (Within), not as a second one.
 class LineOwner {
  public:
   // `recovery`, when given, goes with the link of every hold.
