@@ -22,4 +22,9 @@ Bilingual LineHolderText(LineHolder holder) {
   return {"连接过程", "the connection"};
 }
 
+std::string LineHeldText(LineHolder holder, Language language) {
+  const std::string name(LineHolderText(holder).In(language));
+  return language == Language::Chinese ? "串口被" + name + "占用" : "The line is held by " + name;
+}
+
 }  // namespace tarvik

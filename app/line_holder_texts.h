@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "app/language.h"
@@ -11,5 +12,7 @@ namespace tarvik {
 // control's answers ("the line is held by the timed plans"). Remote control's machine-readable
 // id of a holder is another thing ("timer", "wall-layouts").
 Bilingual LineHolderText(LineHolder holder);
+// The status line while `holder` has the line: "The line is held by the timed plans".
+std::string LineHeldText(LineHolder holder, Language language);
 
 }  // namespace tarvik

@@ -6,7 +6,10 @@
 namespace tarvik {
 
 LineLease::LineLease(LineLease&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), kind_(other.kind_), holder_(other.holder_) {}
+    : owner_(std::exchange(other.owner_, nullptr)),
+      kind_(other.kind_),
+      holder_(other.holder_),
+      held_by_(other.held_by_) {}
 
 LineLease& LineLease::operator=(LineLease&& other) noexcept {
   if (this != &other) {
@@ -14,8 +17,13 @@ LineLease& LineLease::operator=(LineLease&& other) noexcept {
     owner_ = std::exchange(other.owner_, nullptr);
     kind_ = other.kind_;
     holder_ = other.holder_;
+    held_by_ = other.held_by_;
   }
   return *this;
+}
+
+void LineLease::Ready() const {
+  if (owner_ != nullptr && kind_ == Kind::Hold) owner_->WaitForTurnEnd();
 }
 
 Link LineLease::link() const {
@@ -35,19 +43,39 @@ LineOwner::LineOwner(SerialLine& line, Clock& clock, std::atomic<std::uint8_t>& 
                      LineRecovery* recovery)
     : line_(line), clock_(clock), device_id_(device_id), recovery_(recovery) {}
 
-LineLease LineOwner::Hold(LineHolder holder) {
-  std::unique_lock lock(mutex_);
-  ++holds_;
-  holders_.push_back(holder);
-  changed_.wait(lock, [this] { return !turn_on_; });
+LineLease LineOwner::Claim(LineHolder holder) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Exchanges(holder)) {
+      const auto other = std::find_if(holders_.begin(), holders_.end(), Exchanges);
+      if (other != holders_.end()) return LineLease(*other);
+    }
+    holders_.push_back(holder);
+  }
+  Changed();
   return LineLease(this, LineLease::Kind::Hold, holder);
+}
+
+LineLease LineOwner::Hold(LineHolder holder) {
+  LineLease lease = Claim(holder);
+  lease.Ready();
+  return lease;
+}
+
+LineLease LineOwner::Within() {
+  return LineLease(this, LineLease::Kind::Within);
+}
+
+void LineOwner::WaitForTurnEnd() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !turn_on_; });
 }
 
 LineLease LineOwner::TakeTurn(std::stop_token stop, bool urgent) {
   std::unique_lock lock(mutex_);
   if (urgent) ++urgent_waiting_;
   const bool got = changed_.wait(lock, stop, [this, urgent] {
-    return holds_ == 0 && !turn_on_ && (urgent || urgent_waiting_ == 0);
+    return holders_.empty() && !turn_on_ && (urgent || urgent_waiting_ == 0);
   });
   if (urgent) --urgent_waiting_;
   if (!got || stop.stop_requested()) {
@@ -61,31 +89,46 @@ LineLease LineOwner::TakeTurn(std::stop_token stop, bool urgent) {
 
 bool LineOwner::WaitWhileHeld(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  return changed_.wait(lock, stop, [this] { return holds_ == 0; }) && !stop.stop_requested();
+  return changed_.wait(lock, stop, [this] { return holders_.empty(); }) && !stop.stop_requested();
 }
 
 bool LineOwner::Held() const {
   std::lock_guard lock(mutex_);
-  return holds_ > 0;
+  return !holders_.empty();
 }
 
 std::optional<LineHolder> LineOwner::Holder() const {
   std::lock_guard lock(mutex_);
   if (holders_.empty()) return std::nullopt;
-  return holders_.front();
+  const auto exchanging = std::find_if(holders_.begin(), holders_.end(), Exchanges);
+  return exchanging != holders_.end() ? *exchanging : holders_.front();
+}
+
+bool LineOwner::Holds(LineHolder holder) const {
+  std::lock_guard lock(mutex_);
+  return std::find(holders_.begin(), holders_.end(), holder) != holders_.end();
 }
 
 void LineOwner::GiveBack(LineLease::Kind kind, LineHolder holder) {
+  bool changed = true;
   {
     std::lock_guard lock(mutex_);
     if (kind == LineLease::Kind::Hold) {
-      --holds_;
       holders_.erase(std::find(holders_.begin(), holders_.end(), holder));
-    } else {
+    } else if (kind == LineLease::Kind::Turn) {
       turn_on_ = false;
+      // A hold granted during the turn is clear of it only now.
+      changed = !holders_.empty();
+    } else {
+      return;
     }
   }
   changed_.notify_all();
+  if (changed) Changed();
+}
+
+void LineOwner::Changed() const {
+  if (changed_callback_) changed_callback_();
 }
 
 }  // namespace tarvik

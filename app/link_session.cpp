@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "link/commands.h"
 #include "link/device_reports.h"
@@ -30,11 +31,24 @@ bool IsReport(TransactResult result, const DeviceFrame& reply, std::uint8_t kind
   return IsValidReply(result, reply) && reply[2] == kind && !IsBusyReply(reply);
 }
 
+// A lease the connect sequence did not get: another holder has the line, or a stop came.
+ConnectOutcome EmptyLeaseOutcome(const LineLease& lease) {
+  return lease.held_by() ? ConnectOutcome::LineHeld : ConnectOutcome::Stopped;
+}
+
 }  // namespace
 
 LinkSession::LinkSession(SerialLine& port, Clock& clock, ControlView& view,
                          const LanguageFlag& language)
-    : clock_(clock), owner_(port, clock, device_id_, this), presenter_(view, language) {}
+    : clock_(clock),
+      language_(language),
+      owner_(port, clock, device_id_, this),
+      presenter_(view, language) {
+  owner_.OnChange([this] {
+    presenter_.changes().Notify();
+    if (holder_changed_) holder_changed_();
+  });
+}
 
 LinkSession::~LinkSession() {
   Shutdown();
@@ -50,12 +64,13 @@ bool LinkSession::StartConnect(std::string port_name,
   connect_worker_ = std::jthread(
       [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
         const ConnectOutcome outcome = RunConnectSequence(name, stop);
-        if (finished) finished(outcome);
+        // Ended before whoever is told acts on the end: it sees no sequence under way.
         {
           std::lock_guard ended(connect_mutex_);
           connecting_ = false;
         }
         connect_ended_.notify_all();
+        if (finished) finished(outcome);
       });
   return true;
 }
@@ -70,13 +85,36 @@ std::string LinkSession::PortName() const {
   return port_name_;
 }
 
-void LinkSession::Disconnect() {
+LineLease LinkSession::ClaimLine(LineHolder holder) {
+  LineLease lease = owner_.Claim(holder);
+  if (lease && Exchanges(holder)) WithdrawWaitingCommand();
+  return lease;
+}
+
+void LinkSession::WithdrawWaitingCommand() {
+  if (const Receipt waiting = pending_.Take()) waiting->Settle({CommandOutcome::Withdrawn, {}});
+}
+
+LineLease LinkSession::TakeLine(LineHolder holder) {
+  LineLease lease = ClaimLine(holder);
+  lease.Ready();
+  return lease;
+}
+
+std::optional<LineHolder> LinkSession::Disconnect() {
+  // Decided first: a job or a dialog that has the line keeps it, and its port stays open.
+  LineLease held = owner_.Claim(LineHolder::Link);
+  if (!held) return held.held_by();
+  // The workers wait for the hold from now on; the exchange one of them is in is cut short.
   StopWorkers();
+  held.Ready();
   // A command nobody will send now.
   pending_.Clear();
   presenter_.EnablePanelControls(false);
-  owner_.Hold().line().Close();
+  held.line().Close();
+  held.Release();
   presenter_.ShowConnected(false);
+  return std::nullopt;
 }
 
 void LinkSession::Shutdown() {
@@ -90,7 +128,8 @@ void LinkSession::Shutdown() {
     connect_worker.join();
   }
   StopWorkers();
-  owner_.Hold().line().Close();
+  // Whoever else still holds the line closes it as it ends.
+  if (const LineLease held = owner_.Hold()) held.line().Close();
 }
 
 void LinkSession::StartWorkers() {
@@ -124,6 +163,10 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   using namespace link_texts;
   {
     const LineLease held = owner_.Hold();
+    if (!held) {
+      presenter_.ShowLinkResult(LineHeldText(*held.held_by(), language_), TransactResult::Replied);
+      return ConnectOutcome::LineHeld;
+    }
     {
       std::lock_guard name_lock(port_name_mutex_);
       port_name_ = port_name;
@@ -164,14 +207,14 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
   DeviceFrame reply{};
   {
     const LineLease line = lease();
-    if (!line) return ConnectOutcome::Stopped;
+    if (!line) return EmptyLeaseOutcome(line);
     // The device may not know the handshake; whatever it answers, the identity query decides.
     Transact(line.link(), HandshakeCommand(device_id_), reply, timeout::kHandshake, stop);
     if (stop.stop_requested()) return ConnectOutcome::Stopped;
   }
   {
     const LineLease line = lease();
-    if (!line) return ConnectOutcome::Stopped;
+    if (!line) return EmptyLeaseOutcome(line);
     const TransactResult identity =
         Transact(line.link(), IdentityQuery(device_id_), reply, timeout::kConnectIdentity, stop);
     if (stop.stop_requested()) return ConnectOutcome::Stopped;
@@ -188,7 +231,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     loss_count_ = 0;
   }
   const LineLease line = lease();
-  if (!line) return ConnectOutcome::Stopped;
+  if (!line) return EmptyLeaseOutcome(line);
   const TransactResult status =
       Transact(line.link(), StatusQuery(device_id_), reply, timeout::kConnectStatus, stop);
   if (stop.stop_requested()) return ConnectOutcome::Stopped;
@@ -200,7 +243,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     link_up_ = false;
     return ConnectOutcome::NoStatus;
   }
-  presenter_.ShowStatus(ParseStatusReply(reply), timer_running_);
+  presenter_.ShowStatus(ParseStatusReply(reply), timer_running());
   return ConnectOutcome::Connected;
 }
 
@@ -218,19 +261,18 @@ bool LinkSession::Reconnect(LineLease line, const std::function<LineLease()>& le
 }
 
 bool LinkSession::LineDown() {
-  // Nested in the caller's hold, this one waits for nobody.
-  const LineLease held = owner_.Hold();
+  const LineLease held = owner_.Within();
   return !held.line().IsOpen() || held.line().HungUp();
 }
 
 bool LinkSession::BringBack(std::stop_token stop) {
   const std::int64_t until_ms = clock_.NowMilliseconds() + kBringBackWaitMs;
   for (;;) {
-    LineLease held = owner_.Hold();
+    LineLease held = owner_.Within();
     CloseIfHungUp(held);
     if (held.line().IsOpen()) return !stop.stop_requested();
     if (Reconnect(
-            std::move(held), [this] { return owner_.Hold(); }, stop))
+            std::move(held), [this] { return owner_.Within(); }, stop))
       return true;
     if (!clock_.SleepFor(kReopenPauseMs, stop) || clock_.NowMilliseconds() >= until_ms) {
       return false;
@@ -267,16 +309,22 @@ void LinkSession::SenderCycle(std::stop_token stop) {
     pending_.WaitForCommand(clock_, kIdleSenderSleepMs, stop);
     return;
   }
-  // The operator waits for this one: it goes before a poll that waits too.
-  const LineLease turn = owner_.TakeTurn(stop, /*urgent=*/true);
-  if (!turn) return;
-  // Taken now, so that a command stored during the exchange is the next one sent.
-  const Receipt command = pending_.Take();
-  if (!command) return;
-  presenter_.EnablePanelControls(false);
-  const CommandReceipt::Result result = SendCommand(turn, command->command(), stop);
-  presenter_.EnablePanelControls(true);
-  CloseIfHungUp(turn);
+  Receipt command;
+  CommandReceipt::Result result;
+  {
+    // The operator waits for this one: it goes before a poll that waits too.
+    const LineLease turn = owner_.TakeTurn(stop, /*urgent=*/true);
+    if (!turn) return;
+    // Taken now, so that a command stored during the exchange is the next one sent.
+    command = pending_.Take();
+    if (!command) return;
+    presenter_.EnablePanelControls(false);
+    result = SendCommand(turn, command->command(), stop);
+    presenter_.EnablePanelControls(true);
+    CloseIfHungUp(turn);
+  }
+  // Once the line is free: whoever learns the end (a remote answer, its events) may take its
+  // time without holding up the next poll.
   command->Settle(result);
   presenter_.changes().Notify();
 }
@@ -315,7 +363,7 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
       Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
   if (IsReport(status_result, status, kStatusKind)) {
     presenter_.HideSourceIndicators();
-    presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
+    presenter_.ShowStatus(ParseStatusReply(status), timer_running());
   }
   return {CommandOutcome::Answered, reply};
 }
@@ -374,7 +422,7 @@ void LinkSession::PollStatus(const LineLease& turn, std::stop_token stop) {
   const TransactResult result =
       Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
   if (IsReport(result, status, kStatusKind)) {
-    presenter_.ShowStatus(ParseStatusReply(status), timer_running_);
+    presenter_.ShowStatus(ParseStatusReply(status), timer_running());
   }
 }
 

@@ -32,6 +32,7 @@ enum class ConnectOutcome {
   NoStatus,         // "Communication is not normal"; the port is closed and the link down
   Connected,        // workers started
   Stopped,          // Shutdown cut the sequence short; the port is closed
+  LineHeld,         // another holder has the line: the port is left as that holder has it
 };
 
 // The device link of the main window and the three workers that keep it busy while connected:
@@ -64,15 +65,27 @@ class LinkSession final : public LineRecovery {
   const std::atomic<bool>& port_opened() const { return port_opened_; }
   // The port the last connect sequence opened (and a hung-up line is opened again by).
   std::string PortName() const;
-  // True while the scheduler owns the link; the status decoder then leaves the mode buttons alone.
-  std::atomic<bool>& timer_running() { return timer_running_; }
+  // True while the timer holds the line, which is the only record of it: the status decoder then
+  // leaves the mode buttons alone.
+  bool timer_running() const { return owner_.Holds(LineHolder::Timer); }
 
-  // The line for as long as the caller needs it: the scheduler, a modal dialog, the window in the
-  // notification area. Returns once no worker is inside an exchange; from then until the lease
-  // ends the workers keep off the line (they wait, they do not end).
-  LineLease TakeLine(LineHolder holder = LineHolder::Link) { return owner_.Hold(holder); }
+  // The line for as long as the caller needs it: the scheduler, a modal dialog, a wall-layout
+  // job, the window in the notification area; refused, holding nothing, while another holder
+  // that exchanges has it (LineOwner's rule; the lease names that holder). ClaimLine decides at
+  // once and the lease's Ready waits for the worker's exchange under way; TakeLine does both.
+  // From then until the lease ends the workers keep off the line (they wait, they do not end).
+  // A granted hold that exchanges takes back the command still waiting in the slot, settled
+  // Withdrawn: a press is sent now or not at all, never once the holder is done.
+  LineLease ClaimLine(LineHolder holder);
+  LineLease TakeLine(LineHolder holder = LineHolder::Link);
+  // Takes back the command still waiting in the slot, settled Withdrawn: for a press that came
+  // after a hold began, before the window showed it.
+  void WithdrawWaitingCommand();
   // Who holds the line now, if anyone does.
   std::optional<LineHolder> LineHolderNow() const { return owner_.Holder(); }
+  // Runs on the changing thread whenever the line's holders change (LineOwner::OnChange), after
+  // the presenter's change signal has moved on. Before the first connect.
+  void OnLineHolderChange(std::function<void()> changed) { holder_changed_ = std::move(changed); }
   // For whoever holds the line: a hang-up under it is closed and the link lost at once, as under
   // the workers; BringBack then tries the line once a second. What the connect sequence shows
   // goes to the status line; the panel controls are left as the holder has them.
@@ -80,15 +93,17 @@ class LinkSession final : public LineRecovery {
   bool BringBack(std::stop_token stop) override;
 
   // Starts ConnectWorker for `port_name`. `finished` runs on that worker once the sequence has
-  // ended (the window closes its connecting box there). False, and nothing started, while an
-  // earlier sequence is still running.
+  // ended and Connecting() is false (the window closes its connecting box there); it must not
+  // start another sequence itself. False, and nothing started, while an earlier sequence is
+  // still running.
   bool StartConnect(std::string port_name, std::function<void(ConnectOutcome)> finished);
   bool Connecting() const { return connecting_; }
   // Returns once no connect sequence is running.
   void WaitForConnect();
 
-  // Stops the workers, disables the panel, closes the port, enables Connect, disables Disconnect.
-  void Disconnect();
+  // Stops the workers, disables the panel, closes the port, enables Connect, disables Disconnect;
+  // all of it or, while another holder has the line, nothing: then who holds it.
+  std::optional<LineHolder> Disconnect();
   // Stops the connect sequence's worker, the workers and closes the port: the end of the program.
   void Shutdown();
 
@@ -133,14 +148,15 @@ class LinkSession final : public LineRecovery {
   void CloseIfHungUp(const LineLease& turn);
 
   Clock& clock_;
+  const LanguageFlag& language_;
 
   std::atomic<std::uint8_t> device_id_{0};
   LineOwner owner_;
+  std::function<void()> holder_changed_;
   PanelPresenter presenter_;
   PendingCommand pending_;
   std::atomic<bool> link_up_{false};
   std::atomic<bool> port_opened_{false};
-  std::atomic<bool> timer_running_{false};
   std::atomic<bool> blinking_{true};
   // Changed only by whoever has the line.
   std::uint8_t loss_count_ = 0;

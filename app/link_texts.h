@@ -23,6 +23,10 @@ inline constexpr Bilingual kDeviceBusy{"当前设备繁忙，请稍后再发送"
                                        "The device is busy, please sent later"};
 // Written by every failed poll once the link is lost.
 inline constexpr Bilingual kLinkLost{"请检查通讯 ", "Please check the communication"};
+// Fast Mosaic leaves the port closed when it ends: the panel comes back with Connect.
+inline constexpr Bilingual kPortClosedByFastMosaic{"快速拼接已关闭串口，点击\"连接\"恢复控制面板",
+                                                   "Fast Mosaic closed the port: Connect brings "
+                                                   "the panel back"};
 // The first answered poll after a lost link blanks the line with it, in both languages.
 inline constexpr std::string_view kLinkBack = "  ";
 

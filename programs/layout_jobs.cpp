@@ -103,13 +103,18 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
                           texts::FailureText(Language::English, name, writable));
     }
   }
+  // Decided here, before the answer: a job is refused at once while another holder has the line.
+  LineLease line = session_.ClaimLine(LineHolder::WallLayouts);
+  if (!line) return remote::LineHeld(*line.held_by());
   if (job_.joinable()) job_.join();  // the last one, ended
   {
     // The job's end waits until a cancel can reach it.
     std::lock_guard current(current_mutex_);
     running_ = true;
     current_progress_ = nullptr;
-    job_ = std::jthread([this, job, name](std::stop_token stop) { Run(stop, job, name); });
+    job_ = std::jthread([this, job, name, line = std::move(line)](std::stop_token stop) mutable {
+      Run(stop, line, job, name);
+    });
     current_stop_ = job_.get_stop_source();
   }
   Reply reply;
@@ -141,8 +146,9 @@ void LayoutJobs::Stop() {
   job_.join();
 }
 
-void LayoutJobs::Run(std::stop_token stop, remote::LayoutJob job, const std::string& name) {
-  LineLease line = session_.TakeLine(LineHolder::WallLayouts);
+void LayoutJobs::Run(std::stop_token stop, LineLease& line, remote::LayoutJob job,
+                     const std::string& name) {
+  line.Ready();
   const json end = Work(line, std::move(stop), job, name);
   // Given back before the end is told: a client that starts the next job as it hears of the end
   // finds the line free.

@@ -41,8 +41,9 @@ class LayoutJobs {
   // {"layouts":[{"name":...,"model":...,"read_at":...,"complete":...}]}, a layout without all
   // its channels with "missing_channels"; any thread.
   remote::Reply List() const;
-  // 202 once the job runs; else why not: `refusal` (the line held, the link down), a job under
-  // way, a name refused, no such layout to put back. Any thread.
+  // 202 once the job runs, holding the line from here on; else why not: `refusal` (the link
+  // down), a job under way, the line held (LineOwner decides), a name refused, no such layout to
+  // put back. Any thread.
   remote::Reply Start(remote::LayoutJob job, const std::string& name,
                       const std::optional<remote::Reply>& refusal);
   // Cancels the job under way between two exchanges; `done` is answered once its end has been
@@ -55,7 +56,8 @@ class LayoutJobs {
   void Stop();
 
  private:
-  void Run(std::stop_token stop, remote::LayoutJob job, const std::string& name);
+  // On the line Start claimed: the job's work, then the line given back, then its end told.
+  void Run(std::stop_token stop, LineLease& line, remote::LayoutJob job, const std::string& name);
   // The job's work while it holds `line`; its end event.
   nlohmann::json Work(const LineLease& line, std::stop_token stop, remote::LayoutJob job,
                       const std::string& name);

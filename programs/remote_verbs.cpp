@@ -59,6 +59,8 @@ Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text) {
     case ConnectOutcome::NoIdentity:
     case ConnectOutcome::NoStatus:
       return Reply::Error(504, "no-reply", std::move(status_text));
+    case ConnectOutcome::LineHeld:
+      return Reply::Error(409, "line-held", std::move(status_text));
     case ConnectOutcome::Stopped:
       break;
   }
@@ -74,12 +76,14 @@ std::optional<Reply> TimerStartRefusal(LinkSession& session, const Scheduler& sc
   return std::nullopt;
 }
 
-Reply ReplyOfTimerStart(Scheduler::StartResult result) {
-  switch (result) {
+Reply ReplyOfTimerStart(const Scheduler::StartOutcome& outcome) {
+  switch (outcome.result) {
     case Scheduler::StartResult::Started:
       return Reply{};
     case Scheduler::StartResult::NoKindTicked:
       return Reply::Error(422, "no-kind-ticked", "no plan kind is ticked");
+    case Scheduler::StartResult::LineHeld:
+      return remote::LineHeld(*outcome.held_by);
     case Scheduler::StartResult::AlreadyRunning:
       break;
   }

@@ -23,7 +23,7 @@ remote::Reply ReplyOfConnect(ConnectOutcome outcome, std::string status_text);
 // is built), the line is held, or the program is not connected (Start needs the device).
 std::optional<remote::Reply> TimerStartRefusal(LinkSession& session, const Scheduler& scheduler);
 // The answer to the scheduler's StartTimer.
-remote::Reply ReplyOfTimerStart(Scheduler::StartResult result);
+remote::Reply ReplyOfTimerStart(const Scheduler::StartOutcome& outcome);
 // The same, or 503 link-down while the device does not answer: a wall-layout job needs it.
 std::optional<remote::Reply> LayoutJobRefusal(LinkSession& session);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/link_texts.h"
 #include "app/main_window_texts.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
 #include "layouts/wall_layouts_texts.h"
@@ -37,11 +38,13 @@ WindowProgram::~WindowProgram() {
 }
 
 WindowParts::TimerStart WindowProgram::StartTimer() {
-  switch (scheduler_->StartTimer()) {
+  switch (scheduler_->StartTimer().result) {
     case Scheduler::StartResult::Started:
       return TimerStart::Started;
     case Scheduler::StartResult::NoKindTicked:
       return TimerStart::NoKindTicked;
+    case Scheduler::StartResult::LineHeld:
+      return TimerStart::LineHeld;
     case Scheduler::StartResult::AlreadyRunning:
       break;
   }
@@ -86,6 +89,8 @@ void WindowProgram::ShowProgram() {
   // The workers keep off the link while plans are edited; the scheduler is stopped, as the
   // button is disabled while it runs.
   const LineLease line = window_.TakeLineFromWorkers(LineHolder::Program);
+  // The window names whoever has the line instead.
+  if (!line) return;
   scheduler_->EnsurePlansLoaded();
   ProgramDialog dialog(plans_, window_.profile(), window_.clock(), window_.language_flag(),
                        &window_);
@@ -94,18 +99,20 @@ void WindowProgram::ShowProgram() {
 
 void WindowProgram::ShowMosaicSetup() {
   LinkSession& session = window_.session();
+  // Decided at the press; the window names whoever has the line when it is refused.
+  LineLease line = session.ClaimLine(LineHolder::MosaicSetup);
+  if (!line) return;
   std::optional<MosaicSetupOpening> opening = OpeningFromPanel(session.presenter().Summary());
   if (!opening) {
     ShowInformation(&window_, mosaic_setup::texts::kDemonstrationNotice.In(window_.language()),
                     texts::kApplicationName);
     opening = kDemonstrationOpening;
   }
-  // The dialog is on screen at once and takes the line from the workers itself, once the
-  // exchange a worker may be in has ended.
-  LineLease line;
+  // The dialog is on screen at once and uses the line once the exchange a worker may be in has
+  // ended.
   MosaicSetupDialog dialog(
-      [&session, &line] {
-        line = session.TakeLine(LineHolder::MosaicSetup);
+      [&line] {
+        line.Ready();
         return line.link();
       },
       *opening, window_.language_flag(), window_.profile(), &window_);
@@ -115,34 +122,39 @@ void WindowProgram::ShowMosaicSetup() {
 void WindowProgram::ShowFastMosaic() {
   // The dialog leaves the port closed: the window shows the link down from the press on.
   LinkSession& session = window_.session();
+  LineLease line = session.ClaimLine(LineHolder::FastMosaic);
+  if (!line) return;
   PanelPresenter& presenter = session.presenter();
   presenter.ShowConnected(false);
   presenter.EnablePanelControls(false);
-  LineLease line;
-  const auto take_line = [&session, &presenter, &line] {
+  const auto take_line = [&session, &line] {
     session.StopWorkers();
-    line = session.TakeLine(LineHolder::FastMosaic);
-    // The command sender may have enabled the panel again as it finished its last command.
-    presenter.EnablePanelControls(false);
-    return line.link();
+    line.Ready();
   };
   {
     // On screen at once: the dialog takes the line from the workers while it is shown.
-    FastMosaicDialog dialog(take_line, window_.language_flag(), &window_);
+    FastMosaicDialog dialog(
+        [&take_line, &line] {
+          take_line();
+          return line.link();
+        },
+        window_.language_flag(), &window_);
     dialog.exec();
   }
   // Closed before its first exchange, the dialog never took it.
-  if (!line) window_.Block([&take_line] { take_line(); });
+  window_.Block(take_line);
   line.line().Close();
+  // Kept on the status line once the hold has ended.
+  presenter.ShowLinkText(link_texts::kPortClosedByFastMosaic);
 }
 
 void WindowProgram::ShowWallLayouts() {
-  LinkSession& session = window_.session();
-  // The dialog is on screen at once and takes the line itself as its first job begins.
-  LineLease line;
+  LineLease line = window_.session().ClaimLine(LineHolder::WallLayouts);
+  if (!line) return;
+  // The dialog is on screen at once and uses the line as its first job begins.
   WallLayoutsDialog dialog(
-      [&session, &line] {
-        line = session.TakeLine(LineHolder::WallLayouts);
+      [&line] {
+        line.Ready();
         return line.link();
       },
       ChooseFileWithQt, window_.profile().path(), window_.language(), &window_);
@@ -159,11 +171,11 @@ std::vector<WindowParts::MenuItem> WindowProgram::ContextMenuItems(Language lang
   std::vector<MenuItem> items;
   items.push_back({std::string(remote_control::texts::kMenuItem.In(language)),
                    [this] { ShowRemoteControl(); }});
-  // While connected and the timer is stopped, as Mosaic Setup.
+  // While connected and nobody holds the line (the timer, a remote job), as Mosaic Setup.
   LinkSession& session = window_.session();
   items.push_back({std::string(wall_layouts::texts::kCaption.In(language)),
                    [this] { ShowWallLayouts(); },
-                   session.WorkersRunning() && !scheduler_->TimerRunning()});
+                   session.WorkersRunning() && !session.LineHolderNow()});
   return items;
 }
 

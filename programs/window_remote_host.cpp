@@ -48,7 +48,10 @@ void WindowRemoteHost::Disconnect(ReplyDone done) {
     LinkSession& session = window_.session();
     if (std::optional<Reply> refusal = remote::LineRefusal(session)) return answer(*refusal);
     if (!session.WorkersRunning()) return answer(AlreadyReply("not connected"));
-    window_.Disconnect();
+    // The owner of the line decides: a job that took it meanwhile keeps it.
+    if (const std::optional<LineHolder> holder = window_.Disconnect()) {
+      return answer(remote::LineHeld(*holder));
+    }
     answer(Reply{});
   });
 }
@@ -66,9 +69,9 @@ void WindowRemoteHost::StartTimer(std::optional<remote::TimerKinds> kinds, Reply
         scheduler_.SetKindTicked(static_cast<PlanKind>(kind), (*kinds)[kind]);
       }
     }
-    auto result = Scheduler::StartResult::AlreadyRunning;
-    window_.Block([this, &result] { result = scheduler_.StartTimer(); });
-    answer(ReplyOfTimerStart(result));
+    Scheduler::StartOutcome started{Scheduler::StartResult::AlreadyRunning, {}};
+    window_.Block([this, &started] { started = scheduler_.StartTimer(); });
+    answer(ReplyOfTimerStart(started));
   });
 }
 

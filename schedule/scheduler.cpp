@@ -112,24 +112,28 @@ WallTime Scheduler::WallNow() const {
   return WallOfInstant(clock_.NowSeconds());
 }
 
-Scheduler::StartResult Scheduler::StartTimer() {
+Scheduler::StartOutcome Scheduler::StartTimer() {
   std::lock_guard lock(thread_mutex_);
-  if (thread_.joinable()) return StartResult::AlreadyRunning;
+  if (thread_.joinable()) return {StartResult::AlreadyRunning, {}};
   const bool any = std::any_of(kinds_ticked_.begin(), kinds_ticked_.end(),
                                [](const std::atomic<bool>& ticked) { return ticked.load(); });
-  if (!any) return StartResult::NoKindTicked;
+  if (!any) return {StartResult::NoKindTicked, {}};
 
-  session_.timer_running() = true;
+  // A connect sequence still running starts the workers at its end: let it finish first.
+  session_.WaitForConnect();
+  LineLease line = session_.ClaimLine(LineHolder::Timer);
+  if (!line) return {StartResult::LineHeld, line.held_by()};
   ClearPanel(true);
   session_.presenter().EnablePanelControls(false);
   view_.Enable(ids::kStopButton, true);
   view_.Enable(ids::kStartButton, false);
   view_.Enable(ids::kDisconnectButton, false);
-  // A connect sequence still running starts the workers at its end: let it finish first.
-  session_.WaitForConnect();
+  // The exchange a worker is in is cut short; the others wait for the hold, then end.
   session_.StopWorkers();
-  thread_ = std::jthread([this](std::stop_token stop) { RunScheduler(stop); });
-  return StartResult::Started;
+  line.Ready();
+  thread_ = std::jthread(
+      [this, line = std::move(line)](std::stop_token stop) { RunScheduler(line, stop); });
+  return {StartResult::Started, {}};
 }
 
 void Scheduler::EndThread() {
@@ -143,7 +147,6 @@ void Scheduler::EndThread() {
 void Scheduler::StopTimer() {
   if (!TimerRunning()) return;
   EndThread();
-  session_.timer_running() = false;
   view_.Enable(ids::kStopButton, false);
   view_.Enable(ids::kDisconnectButton, true);
   plans_.TodayList.clear();
@@ -154,11 +157,9 @@ void Scheduler::StopTimer() {
 
 void Scheduler::Shutdown() {
   EndThread();
-  session_.timer_running() = false;
 }
 
-void Scheduler::RunScheduler(std::stop_token stop) {
-  const LineLease line = session_.TakeLine(LineHolder::Timer);
+void Scheduler::RunScheduler(const LineLease& line, std::stop_token stop) {
   // The command sender may have enabled the panel again as it finished its last command.
   session_.presenter().EnablePanelControls(false);
   // Exit may come while a large file is still loading.

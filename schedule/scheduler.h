@@ -49,7 +49,12 @@ struct TimerPanelSnapshot {
 // the interface thread, and the panel's texts are posted through `view`.
 class Scheduler {
  public:
-  enum class StartResult { Started, NoKindTicked, AlreadyRunning };
+  enum class StartResult { Started, NoKindTicked, AlreadyRunning, LineHeld };
+  struct StartOutcome {
+    StartResult result = StartResult::Started;
+    std::optional<LineHolder> held_by;  // LineHeld: who has the line
+    bool operator==(StartResult other) const { return result == other; }
+  };
 
   Scheduler(LinkSession& session, PlanStore& plans, Clock& clock, ControlView& view,
             const LanguageFlag& language);
@@ -77,16 +82,17 @@ class Scheduler {
   // The blocking calls, each waiting at most the length of one exchange (StartTimer also for a
   // connect sequence still under way); the window calls them through RunBlocking.
   //
-  // Takes the link from the workers and starts the scheduler thread, unless no kind is ticked.
-  StartResult StartTimer();
+  // Takes the line from the workers and starts the scheduler thread with it, unless no kind is
+  // ticked or another holder has the line (LineOwner's rule; nothing changes then).
+  StartOutcome StartTimer();
   // Ends the scheduler thread between two exchanges, then gives the link back to the workers.
   void StopTimer();
   // Ends the scheduler thread for the end of the program; the workers stay stopped.
   void Shutdown();
 
-  // The body of the scheduler thread, for the thread and for tests: takes the line, builds
-  // today's list and runs cycles until `stop`.
-  void RunScheduler(std::stop_token stop);
+  // The body of the scheduler thread, for the thread and for tests: on the line StartTimer took,
+  // builds today's list and runs cycles until `stop`.
+  void RunScheduler(const LineLease& line, std::stop_token stop);
   // Today's plans of the ticked kinds into a fresh TodayList; the list's date becomes today.
   void BuildTodayList(std::stop_token stop = {});
   // One cycle: the change of day, or the next plan shown, waited for and carried out on `line`,

@@ -10,11 +10,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 #include <utility>
 
 #include "app/language_texts.h"
+#include "app/line_holder_texts.h"
 #include "app/main_window_ids.h"
 #include "app/main_window_texts.h"
 #include "app/settings_texts.h"
@@ -64,6 +66,14 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
   controls[ids::kPortList] = port_list_;
   view_ = std::make_unique<QtControlView>(*this, std::move(controls));
   session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
+  session_->OnLineHolderChange([this] {
+    // A dialog's hold shows before the dialog does, and its end before the next press.
+    if (QThread::currentThread() == thread()) {
+      ShowLineHolder();
+    } else {
+      posts_.Post([this] { ShowLineHolder(); });
+    }
+  });
   panel_ = std::make_unique<ControlPanel>(LinksOf(*session_), *view_, language_);
   parts_ = make_parts(*this);
 
@@ -79,6 +89,7 @@ MainWindow::~MainWindow() {
   // first, as remote control's verbs reach the session and the timer holds the line.
   parts_->Shutdown();
   session_->Shutdown();
+  session_->OnLineHolderChange(nullptr);
 }
 
 void MainWindow::FillControls(const std::string& port_name) {
@@ -293,8 +304,32 @@ void MainWindow::ConnectToDevice() {
   delete box;
 }
 
-void MainWindow::Disconnect() {
-  Block([this] { session_->Disconnect(); });
+std::optional<LineHolder> MainWindow::Disconnect() {
+  std::optional<LineHolder> held_by;
+  Block([this, &held_by] { held_by = session_->Disconnect(); });
+  return held_by;
+}
+
+void MainWindow::ShowLineHolder() {
+  const std::optional<LineHolder> holder = session_->LineHolderNow();
+  PanelPresenter& presenter = session_->presenter();
+  if (holder && *holder != LineHolder::Link && Exchanges(*holder)) {
+    showing_holder_ = true;
+    presenter.EnablePanelControls(false);
+    // A press made between the hold's start on another thread and this moment.
+    session_->WithdrawWaitingCommand();
+    view_->Enable(ids::kDisconnectButton, false);
+    view_->SetText(ids::kStatusLine, LineHeldText(*holder, language_));
+    return;
+  }
+  if (!std::exchange(showing_holder_, false)) return;
+  // What the link said last, before the hold or during it.
+  view_->SetText(ids::kStatusLine, presenter.StatusText());
+  // Not connected any more (Fast Mosaic closed the port, the timer has not started the workers
+  // yet): whoever starts them enables the panel.
+  if (!session_->WorkersRunning()) return;
+  presenter.EnablePanelControls(true);
+  view_->Enable(ids::kDisconnectButton, true);
 }
 
 void MainWindow::OnAutoConnectBox() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,7 +80,8 @@ class MainWindow final : public QDialog {
   // interface thread once the sequence has ended. False, and nothing started, while a sequence
   // runs already.
   bool StartConnectSequence(std::function<void(ConnectOutcome)> ended);
-  void Disconnect();
+  // Nothing, and who has the line, while another holder has it.
+  std::optional<LineHolder> Disconnect();
   void StopTimer();
   // The CONNECT keys; a failed save is told on the status line.
   ProfileResult SaveSettings();
@@ -88,7 +90,7 @@ class MainWindow final : public QDialog {
   // What a settings fault is called in the language of the moment.
   std::string SettingsFaultText(ProfileFault fault) const;
   // The line for a dialog or the notification area; the window stays painted while a worker
-  // finishes its exchange.
+  // finishes its exchange. Holds nothing while another holder has it (the status line names it).
   LineLease TakeLineFromWorkers(LineHolder holder);
   // RunBlocking for the window's own waits; remote control's verbs wait for them to end.
   void Block(const std::function<void()>& work);
@@ -122,6 +124,11 @@ class MainWindow final : public QDialog {
   void EndProgram();
   bool ConfirmExit();
   void CheckDeviceIdRadio(int number);
+  // Whoever exchanges on the line other than the link itself (the timer, a dialog, a wall-layout
+  // job from here or from a remote client) greys the panel and is named on the status line;
+  // when it ends the panel is the link's again. On the interface thread, whatever thread the
+  // hold changed on.
+  void ShowLineHolder();
   // Keeps `port_name`, as the port list had it, as the port of the last successful connect; a
   // failed save is told after the status line's text.
   void RememberPort(const std::string& port_name);
@@ -150,6 +157,8 @@ class MainWindow final : public QDialog {
   // The connecting box of the start-up auto-start closed early with the link up: the timer
   // starts when the sequence has ended.
   bool start_timer_after_connect_ = false;
+  // ShowLineHolder greyed the panel for a holder.
+  bool showing_holder_ = false;
   QPointer<ProgressDialog> progress_;
   QSystemTrayIcon* tray_ = nullptr;
   // Keeps the workers off the line while the window is in the notification area.

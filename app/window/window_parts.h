@@ -13,7 +13,7 @@ namespace tarvik {
 // the window is built; the window calls it on the interface thread only.
 class WindowParts {
  public:
-  enum class TimerStart { Started, NoKindTicked, AlreadyRunning };
+  enum class TimerStart { Started, NoKindTicked, AlreadyRunning, LineHeld };
 
   virtual ~WindowParts() = default;
 

@@ -128,9 +128,14 @@ void HeadlessService::ConnectEnded(ConnectOutcome outcome, const std::string& po
       log_.Line("the port could not be kept in " + profile_.path().string());
     }
   }
+  // The sequence has ended before its end is told (LinkSession::StartConnect): one under way
+  // now is a newer one, whose own end starts the timer.
   if (want_timer_ && !scheduler_.TimerRunning() && !session_.Connecting()) {
-    if (scheduler_.StartTimer() == Scheduler::StartResult::NoKindTicked) {
+    const Scheduler::StartOutcome started = scheduler_.StartTimer();
+    if (started == Scheduler::StartResult::NoKindTicked) {
       log_.Line("the timer did not start: no plan kind is ticked");
+    } else if (started == Scheduler::StartResult::LineHeld) {
+      log_.Line("the timer did not start: " + remote::LineHeld(*started.held_by).message);
     }
   }
 }
@@ -264,10 +269,16 @@ void HeadlessService::Connect(ReplyDone done) {
 void HeadlessService::Disconnect(ReplyDone done) {
   OnVerbsThread(std::move(done), [this](const ReplyDone& answer) {
     if (std::optional<Reply> refusal = remote::LineRefusal(session_)) return answer(*refusal);
+    const bool connected = session_.WorkersRunning();
+    // The owner of the line decides: a job that has it keeps it, and the link stays wanted.
+    if (connected) {
+      if (const std::optional<LineHolder> holder = session_.Disconnect()) {
+        return answer(remote::LineHeld(*holder));
+      }
+    }
     want_link_ = false;
     retry_wake_.Notify();
-    if (!session_.WorkersRunning()) return answer(AlreadyReply("not connected"));
-    session_.Disconnect();
+    if (!connected) return answer(AlreadyReply("not connected"));
     log_.Line("disconnected by remote control");
     answer(Reply{});
   });
@@ -282,9 +293,9 @@ void HeadlessService::StartTimer(std::optional<remote::TimerKinds> kinds, ReplyD
       for (int kind = 0; kind < kPlanKinds; ++kind)
         scheduler_.SetKindTicked(static_cast<PlanKind>(kind), (*kinds)[kind]);
     }
-    const Scheduler::StartResult result = scheduler_.StartTimer();
-    if (result == Scheduler::StartResult::Started) want_timer_ = true;
-    answer(ReplyOfTimerStart(result));
+    const Scheduler::StartOutcome started = scheduler_.StartTimer();
+    if (started == Scheduler::StartResult::Started) want_timer_ = true;
+    answer(ReplyOfTimerStart(started));
   });
 }
 
@@ -306,8 +317,10 @@ void HeadlessService::ListLayouts(ReplyDone done) {
 }
 
 void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
-  if (ending_) return done(EndingReply());
-  done(layouts_.Start(job, name, LayoutJobRefusal(session_)));
+  OnVerbsThread(std::move(done), [this, job, name](const ReplyDone& answer) {
+    if (ending_) return answer(EndingReply());
+    answer(layouts_.Start(job, name, LayoutJobRefusal(session_)));
+  });
 }
 
 void HeadlessService::CancelLayoutJob(ReplyDone done) {

@@ -36,9 +36,9 @@ namespace tarvik {
 // (connecting, polling, connecting again after a failure or a hang-up), runs the timed plans and
 // serves remote control, and tells its events of note on the log. No Qt.
 //
-// Its verbs (remote control's connect, disconnect and timer, the start-up connect, a reload)
-// run one after another on a thread of its own; Stop may come from any other thread at any
-// moment.
+// Its verbs (remote control's connect, disconnect, timer and wall-layout jobs, the start-up
+// connect, a reload) run one after another on a thread of its own; Stop may come from any other
+// thread at any moment.
 class HeadlessService final : private remote::Host {
  public:
   // How long after a failed connect the service tries again.

@@ -70,6 +70,34 @@ TEST_F(LineOwnerTest, HoldsOverlapAndTheWorkersWaitForTheLast) {
   EXPECT_TRUE(turn.get());
 }
 
+// The rule, decided at once: a second holder that exchanges is refused and told who has the
+// line, while a worker's exchange under way only delays the first holder's first use of it.
+TEST_F(LineOwnerTest, AClaimIsDecidedAtOnceAndOnlyItsUseWaitsForTheTurn) {
+  int changes = 0;
+  owner.OnChange([&changes] { ++changes; });
+  LineLease turn = owner.TakeTurn({});
+  const LineLease job = owner.Claim(LineHolder::WallLayouts);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(changes, 1);
+  const LineLease timer = owner.Claim(LineHolder::Timer);
+  EXPECT_FALSE(timer);
+  EXPECT_EQ(timer.held_by(), LineHolder::WallLayouts);
+  EXPECT_FALSE(owner.Hold(LineHolder::Link)) << "a disconnect is refused as well";
+  EXPECT_EQ(changes, 1);
+  auto ready = std::async(std::launch::async, [&job] { job.Ready(); });
+  EXPECT_TRUE(Waits(ready));
+  turn.Release();
+  ready.get();
+  EXPECT_EQ(changes, 2) << "the end of the turn the hold waited for";
+  // The holder's own recovery adds no hold.
+  {
+    const LineLease within = owner.Within();
+    EXPECT_EQ(&within.line(), &line);
+  }
+  EXPECT_EQ(owner.Holder(), LineHolder::WallLayouts);
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(LineOwnerTest, AStopRequestEndsTheWaitWithNothingHeld) {
   const LineLease held = owner.Hold();
   std::stop_source stop;

@@ -735,6 +735,20 @@ TEST_F(LinkSessionTest, AHolderHasTheLineThatHungUpBroughtBackAsTheWorkersWould)
   EXPECT_EQ(session.LineHolderNow(), LineHolder::Timer);
 }
 
+// Fast Mosaic leaves the port closed and keeps the line until it closes: a connect meanwhile (a
+// remote client's) neither opens the port nor writes a byte, and says who has the line.
+TEST_F(LinkSessionTest, AConnectWhileAHolderHasTheLineTouchesNothing) {
+  ConnectAndStopWorkers();
+  const LineLease dialog = session.TakeLine(LineHolder::FastMosaic);
+  dialog.line().Close();
+  const int opened = line.OpenCalls();
+  EXPECT_EQ(session.RunConnectSequence("COM1"), ConnectOutcome::LineHeld);
+  EXPECT_EQ(line.OpenCalls(), opened);
+  EXPECT_TRUE(KindsWritten().empty());
+  EXPECT_EQ(view.Text(ids::kStatusLine), "The line is held by Fast Mosaic");
+  EXPECT_FALSE(session.WorkersRunning());
+}
+
 // --- Stopping in the middle of an exchange ---
 
 TEST_F(LinkSessionTest, StopCutsAnExchangeShortAndLeavesNoVerdict) {

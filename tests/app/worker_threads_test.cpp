@@ -80,8 +80,8 @@ class WorkerThreadsTest : public ::testing::Test {
 
 TEST_F(WorkerThreadsTest, HoldsNestAndAQueuedCommandWaitsForTheLastRelease) {
   StartWorkers();
-  LineLease dialog = session.TakeLine();
-  LineLease tray = session.TakeLine();
+  LineLease dialog = session.TakeLine(LineHolder::MosaicSetup);
+  LineLease tray = session.TakeLine(LineHolder::Tray);
   const std::size_t written = port.Writes().size();
   session.pending().Set({command::kSetDisplayMode, 1});
 
@@ -177,6 +177,47 @@ TEST_F(WorkerThreadsTest, OneConnectSequenceAtATime) {
   EXPECT_FALSE(session.Connecting());
   EXPECT_EQ(outcome.get_future().get(), ConnectOutcome::Connected);
   EXPECT_TRUE(session.WorkersRunning());
+}
+
+// Whoever is told of the end acts on it at once (the service starts the timer there, unless a
+// sequence is under way): by then the sequence that ended is over.
+TEST_F(WorkerThreadsTest, TheEndOfAConnectSequenceIsToldOnceItIsOver) {
+  std::promise<bool> connecting_when_told;
+  ASSERT_TRUE(session.StartConnect(
+      "COM1", [&](ConnectOutcome) { connecting_when_told.set_value(session.Connecting()); }));
+  EXPECT_FALSE(connecting_when_told.get_future().get());
+}
+
+// The command's answer goes to whoever waits for it (a remote client, the events) once the line
+// is free: one that takes its time holds up no poll.
+TEST_F(WorkerThreadsTest, AnAnswerThatTakesItsTimeHoldsUpNoPoll) {
+  const Receipt receipt = session.pending().Set({command::kSetDisplayMode, 1});
+  receipt->OnSettled([this](const CommandReceipt::Result&) { gate.Hold(); });
+  line.Open("COM1");
+  session.StartWorkers();
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  const int polled = Written(command::kIdentityQuery);
+  EXPECT_TRUE(Eventually([&] { return Written(command::kIdentityQuery) > polled + 1; }));
+}
+
+// A press still waiting for the sender when a holder takes the line is taken back at once, not
+// sent once the holder is done: a press goes out now or never.
+TEST_F(WorkerThreadsTest, APressWaitingWhenAHolderTakesTheLineIsTakenBackNotSentLater) {
+  HoldNext(command::kIdentityQuery);
+  StartWorkers();
+  ASSERT_TRUE(gate.WaitUntilEntered());
+  const Receipt receipt = session.pending().Set({command::kSetDisplayMode, 1});
+
+  LineLease job = session.ClaimLine(LineHolder::WallLayouts);
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(receipt->Outcome());
+  EXPECT_EQ(receipt->Outcome()->outcome, CommandOutcome::Withdrawn);
+  gate.Open();
+  job.Ready();
+  job.Release();
+  std::this_thread::sleep_for(kQuietPeriod);
+  EXPECT_EQ(Written(command::kSetDisplayMode), 0);
+  EXPECT_GT(Written(command::kStatusQuery), 0) << "the workers went on";
 }
 
 TEST_F(WorkerThreadsTest, ShutdownLetsTheConnectExchangeEndAndGoesNoFurther) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/system_clock.h"
@@ -253,6 +254,14 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) 
       Request(http_port_, "POST", "/api/v1/layouts/Stage%20B/save", "", Token());
   EXPECT_EQ(busy.status, 409) << busy.body;
   EXPECT_EQ(busy.Json().value("code", ""), "layout-busy");
+  // Whoever else asks for the line meanwhile is refused at once and told who has it.
+  for (const auto& [verb, body] :
+       {std::pair{"/api/v1/disconnect", ""}, std::pair{"/api/v1/timer/start", "{}"},
+        std::pair{"/api/v1/brightness", R"({"level":3})"}}) {
+    const HttpResult refused = Request(http_port_, "POST", verb, body, Token());
+    EXPECT_EQ(refused.status, 409) << verb << " " << refused.body;
+    EXPECT_EQ(refused.Json().value("held_by", ""), "wall-layouts") << verb << " " << refused.body;
+  }
   const std::optional<nlohmann::json> saved = ended("save");
   ASSERT_TRUE(saved) << err_;
   EXPECT_EQ(saved->value("state", ""), "done") << saved->dump();

@@ -14,16 +14,19 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/main_window_ids.h"
 #include "fastmosaic/fast_mosaic_ids.h"
 #include "fastmosaic/preview_layout.h"
 #include "fastmosaic/window/fast_mosaic_dialog.h"
+#include "link/commands.h"
 #include "mosaic/mosaic_setup_ids.h"
 #include "mosaic/window/mosaic_setup_dialog.h"
 #include "programs/window_program.h"
@@ -304,6 +307,8 @@ TEST_F(MainWindowWithSimulatorTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWal
   EXPECT_EQ(set.find("-> 7a 01 00 "), std::string::npos) << set;
 
   // The port is closed: the window says so, nothing polls, and Connect works again.
+  EXPECT_TRUE(StatusBecomes("Fast Mosaic closed the port: Connect brings the panel back", 3000))
+      << LineText(ids::kStatusLine);
   EXPECT_TRUE(window_->Control(ids::kConnectButton)->isEnabled());
   EXPECT_FALSE(window_->Control(ids::kDisconnectButton)->isEnabled());
   for (ControlId id : ids::kPanelControls)
@@ -317,6 +322,73 @@ TEST_F(MainWindowWithSimulatorTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWal
   EXPECT_TRUE(window_->session().WorkersRunning());
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
+}
+
+// Whoever holds the line, on whatever thread its hold began, greys the panel and is named on the
+// status line in the language of the moment; a press meanwhile is refused, not kept for later.
+TEST_F(MainWindowWithSimulatorTest, WhoeverHoldsTheLineGreysThePanelAndIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  const auto enabled = [this](ControlId id) { return window_->Control(id)->isEnabled(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(ids::kV1Button); }, 3000));
+  const std::string link_text = LineText(ids::kStatusLine);
+  struct Row {
+    ControlId language;
+    LineHolder holder;
+    const char* named;
+  };
+  for (const Row& row :
+       {Row{ids::kChineseRadio, LineHolder::MosaicSetup, "串口被拼接设置窗口占用"},
+        Row{ids::kEnglishRadio, LineHolder::Timer, "The line is held by the timed plans"}}) {
+    SCOPED_TRACE(row.named);
+    Click(row.language);
+    LineLease held;
+    std::thread([&] { held = window_->session().ClaimLine(row.holder); }).join();
+    ASSERT_TRUE(held);
+    // A choice of the operator's that the window took before it learnt of the hold.
+    const PanelPress early = window_->panel().OnBrightnessSelected(3);
+    ASSERT_EQ(early.kind, PanelPress::Kind::Stored);
+    ASSERT_TRUE(StatusBecomes(row.named, 3000)) << LineText(ids::kStatusLine);
+    ASSERT_TRUE(early.receipt->Outcome());
+    EXPECT_EQ(early.receipt->Outcome()->outcome, CommandOutcome::Withdrawn);
+    for (ControlId id : ids::kPanelControls)
+      EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ids::kDisconnectButton));
+    Click(ids::kV1Button);
+    EXPECT_FALSE(window_->session().pending().Peek());
+
+    const std::size_t traced = Trace().size();
+    std::thread([&] { held.Release(); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(ids::kV1Button); }, 3000));
+    EXPECT_EQ(LineText(ids::kStatusLine), link_text);
+    EXPECT_TRUE(enabled(ids::kDisconnectButton));
+    // The polls go on; the brightness and V1 never went out.
+    const auto sent = [&](std::uint8_t kind) {
+      char frame[16];
+      std::snprintf(frame, sizeof frame, "-> 7a 01 %02x ", kind);
+      return Trace().find(frame, traced) != std::string::npos;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent(command::kIdentityQuery); }, 3000));
+    EXPECT_FALSE(sent(command::kSetBrightness)) << Trace().substr(traced);
+    EXPECT_FALSE(sent(SelectSourceByte(SourceCode::V1))) << Trace().substr(traced);
+  }
+
+  // A remote client's wall-layout job, started on the server's thread.
+  remote::Host& host = ProgramOf(*window_).remote_host();
+  std::optional<remote::Reply> started;
+  host.StartLayoutJob(remote::LayoutJob::Save, "Stage A",
+                      [&](const remote::Reply& reply) { started = reply; });
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->status, 202);
+  ASSERT_TRUE(StatusBecomes("The line is held by the wall layouts", 3000))
+      << LineText(ids::kStatusLine);
+  EXPECT_FALSE(enabled(ids::kV1Button));
+  EXPECT_FALSE(enabled(ids::kStartButton));
+  std::optional<remote::Reply> disconnected;
+  host.Disconnect([&](const remote::Reply& reply) { disconnected = reply; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.has_value(); }, 3000));
+  EXPECT_EQ(disconnected->status, 409);
+  EXPECT_EQ(disconnected->detail.value("held_by", ""), "wall-layouts");
+  EXPECT_TRUE(window_->session().link_up());
 }
 
 // A day plan a few seconds ahead, "hh:mm:ss" as the settings file pads it, and its time of day.

@@ -165,11 +165,11 @@ TEST_F(RemoteControlTest, NoLinkOrAHolderOfTheLineAnswersAtOnceAndSendsNothing) 
     EXPECT_EQ(reply->code, "line-held");
     EXPECT_EQ(reply->detail["held_by"], "mosaic-setup");
   }
-  session.timer_running() = true;
+  LineLease timer = session.TakeLine(LineHolder::Timer);
   const std::optional<Reply> reply = RunCall(NumberCall(Verb::Brightness, 4));
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->detail["held_by"], "timer");
-  session.timer_running() = false;
+  timer.Release();
   EXPECT_EQ(Written(hdmi), 0);
   EXPECT_EQ(Written(command::kSetBrightness), 0);
 }
