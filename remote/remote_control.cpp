@@ -70,7 +70,6 @@ std::optional<Reply> LineRefusal(LinkSession& session) {
       holder && *holder != LineHolder::Link) {
     return LineHeld(*holder);
   }
-  if (session.timer_running()) return LineHeld(LineHolder::Timer);
   if (session.Connecting()) {
     return Reply::Error(409, "connecting", "a connect sequence is under way");
   }
