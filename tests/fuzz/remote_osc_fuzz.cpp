@@ -1,6 +1,6 @@
 // Any bytes as a datagram on the OSC port. The decoder takes them or says why not; a message it
-// takes is the very bytes the encoder writes for it (OSC with liblo's checks has one spelling of
-// each message); whatever the call parser makes of it can be answered; a refusal is answered
+// takes is the very bytes the encoder writes for it (OSC with the codec's checks has one spelling
+// of each message); whatever the call parser makes of it can be answered; a refusal is answered
 // exactly when the sender can learn from it; and the message's arguments as an event's fields go
 // out as feedback that reads back.
 
