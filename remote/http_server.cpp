@@ -132,6 +132,7 @@ std::string HttpServer::Start(const Options& options) {
   port_ = acceptor.local_endpoint().port();
 
   core_->token = options.token;
+  core_->hosts = HostRule(options.address, options.allowed_hosts);
   core_->limits = {options.request_timeout_ms, options.token_wait_ms, kIdleKeptMs, kReplyWaitMs,
                    options.refusal_delay_ms};
   core_->Open();

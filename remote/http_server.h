@@ -46,6 +46,8 @@ class HttpServer {
     int request_timeout_ms = kRequestTimeoutMs;
     int token_wait_ms = kTokenWaitMs;
     int refusal_delay_ms = kRefusalDelayMs;
+    // Names besides its addresses and localhost that a request's Host may give (AllowedHosts).
+    std::vector<std::string> allowed_hosts = {};
   };
   // `clock` is the rate limiter's; the deadlines of connections keep to real time, as the
   // clients do.

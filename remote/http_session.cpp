@@ -12,6 +12,7 @@
 
 #include "remote/event_socket.h"
 #include "remote/http_server.h"
+#include "remote/json_depth.h"
 #include "remote/remote_token.h"
 #include "remote/web_assets.h"
 
@@ -152,11 +153,22 @@ void HttpSession::HeaderRead(error_code error) {
   if (path.find("%00") != std::string_view::npos) {
     return Send(Reply::Error(400, "bad-path", "a NUL in the path"), unread);
   }
-  if (path == kEventsPath && boost::beast::websocket::is_upgrade(request)) return Upgrade();
-  if (!IsApi(path)) {
+  // The page of another site, reaching us by a name of its own, is neither served nor obeyed.
+  const auto host = request.find(http::field::host);
+  if (host == request.end() ? request.version() >= 11 : !core_->hosts.Allows(host->value())) {
+    return Send(Reply::Error(421, "wrong-host", "not a name this program listens as"), unread);
+  }
+  const bool api = IsApi(path);
+  if (!api) {
     // The page's files take no body.
     return Page(request, path, body_follows ? After::Drain : After::KeepAlive);
   }
+  if (const auto origin = request.find(http::field::origin);
+      origin != request.end() &&
+      !HostRule::SameOrigin(origin->value(), host == request.end() ? "" : host->value())) {
+    return Send(Reply::Error(403, "wrong-origin", "a page of another site"), unread);
+  }
+  if (path == kEventsPath && boost::beast::websocket::is_upgrade(request)) return Upgrade();
   if (!Authorized(request)) return Refuse(unread);
   if (!proven_) {
     proven_ = true;
@@ -223,6 +235,9 @@ void HttpSession::Api(const Request& request) {
   if (path == kEventsPath) {
     return Send(Reply::Error(426, "upgrade-required", "events come over a WebSocket"),
                 After::KeepAlive);
+  }
+  if (!JsonNestsWithin(request.body(), kMostJsonDepth)) {
+    return Send(Reply::Error(400, "bad-json", "the body nests deeper than 32"), After::KeepAlive);
   }
   Parsed parsed = ParseHttpCall(request.method_string(), path, request.body());
   if (const auto* reply = std::get_if<Reply>(&parsed)) return Send(*reply, After::KeepAlive);

@@ -23,8 +23,9 @@ Service::~Service() {
 std::string Service::Start(const Settings& settings, const std::string& token) {
   if (Listening()) Stop();
   if (token.empty()) return "no token";
-  if (std::string error = http_->Start({settings.address, settings.http_port, token});
-      !error.empty()) {
+  HttpServer::Options http{settings.address, settings.http_port, token};
+  http.allowed_hosts = settings.allowed_hosts;
+  if (std::string error = http_->Start(http); !error.empty()) {
     return "HTTP: " + error;
   }
   // Beyond loopback, OSC has no token: it is opened only for the senders the operator named.

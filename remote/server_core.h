@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "remote/event_feed.h"
+#include "remote/host_rule.h"
 #include "remote/rate_limiter.h"
 #include "remote/refusal_sink.h"
 #include "remote/remote_control.h"
@@ -48,10 +49,9 @@ class ServerCore {
   // tokens from an address slows that flood, never the holder of the token on the same address.
   RateLimiter requests;
   RateLimiter refusals;
-  std::string token;                 // set before the server listens
-  Limits limits{};                   // likewise
-  std::vector<std::string> hosts;    // the names a Host header may carry; likewise
-  std::vector<std::string> origins;  // the page's own origins; likewise
+  std::string token;                // set before the server listens
+  Limits limits{};                  // likewise
+  HostRule hosts{"127.0.0.1", {}};  // likewise
 
   // Runs `deliver` unless the server has stopped: a command's answer or an event posts its
   // work to a session's strand through here, so nothing is posted to a context that is gone.
