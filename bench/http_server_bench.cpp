@@ -8,11 +8,18 @@
 //      not part of the build).
 //   2. GET /api/v1/state at 1,000 requests a second (10 clients of 100 a second, kept alive) for
 //      5 s: p99 at most 5 ms.
+//   3. The same client's GET /api/v1/state, 500 of them on new connections, while 200 slow, 200
+//      idle and 70 non-reading clients without the token hold connections: p99 at most 50 ms,
+//      no failure.
 //
 // A missed goal is printed as a "GOAL MISSED" line; the figures are reported whatever they are.
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -46,6 +53,7 @@ using namespace std::chrono_literals;
 constexpr const char* kToken = "00112233445566778899aabbccddeeff";
 constexpr int kEventSockets = 64;
 constexpr double kStateP99GoalMs = 5.0;
+constexpr double kAbusedP99GoalMs = 50.0;
 
 // One kept-alive connection asking for the state.
 class StateClient {
@@ -194,6 +202,58 @@ void BM_StateAtAThousandPerSecond(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StateAtAThousandPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A client without the token on a connection of its own, which sends `bytes` and then nothing.
+int Abuser(int port, const std::string& bytes) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && !bytes.empty())
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+void BM_StateWhileClientsWithoutTheTokenAbuse(benchmark::State& state) {
+  Rig rig;
+  const int port = rig.server.Port();
+  for (auto _ : state) {
+    std::vector<int> abusers;
+    std::string deaf;
+    for (int i = 0; i < 20; ++i)
+      deaf += "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < 200; ++i) {
+      abusers.push_back(Abuser(port, "GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
+      abusers.push_back(Abuser(port, ""));
+      if (i < 70) abusers.push_back(Abuser(port, deaf));
+    }
+    std::vector<double> ms;
+    int failed = 0;
+    for (int i = 0; i < 500; ++i) {
+      const auto asked = std::chrono::steady_clock::now();
+      failed +=
+          remote::testing::Request(port, "GET", "/api/v1/state", "", std::string(kToken), 2000)
+              .status != 200;
+      ms.push_back(bench::MsSince(asked));
+      std::this_thread::sleep_until(asked + 10ms);
+    }
+    for (int fd : abusers)
+      ::close(fd);
+    const double p99 = Percentile(ms, 0.99);
+    state.counters["p99_ms"] = p99;
+    state.counters["failed"] = failed;
+    std::printf(
+        "  GET /state beside %zu clients without the token: median %.2f ms, p99 %.2f ms, "
+        "longest %.2f ms, %d failed\n",
+        abusers.size(), bench::Median(ms), p99, bench::Longest(ms), failed);
+    if (p99 > kAbusedP99GoalMs || failed > 0) {
+      std::printf("GOAL MISSED: p99 %.2f ms (goal %.0f ms), %d failed\n", p99, kAbusedP99GoalMs,
+                  failed);
+    }
+  }
+}
+BENCHMARK(BM_StateWhileClientsWithoutTheTokenAbuse)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvik
