@@ -2,6 +2,8 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -188,6 +190,20 @@ void HttpSession::HeaderRead(error_code error) {
   }
   ArmDeadline(core_->limits.request_timeout_ms);
   parser_->body_limit(HttpServer::kMaxBody);
+  // curl asks before a body over 1 KiB and would wait a second for the go-ahead.
+  const auto expect = request.find(http::field::expect);
+  if (expect != request.end() && boost::beast::iequals(expect->value(), "100-continue")) {
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    return net::async_write(stream_, net::buffer(kContinue),
+                            [self = shared_from_this()](error_code written, std::size_t) {
+                              if (written) return self->Close();
+                              self->ReadBody();
+                            });
+  }
+  ReadBody();
+}
+
+void HttpSession::ReadBody() {
   http::async_read(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](error_code read, std::size_t) { self->BodyRead(read); });

@@ -39,6 +39,7 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
 
   void ReadHeader();
   void HeaderRead(boost::system::error_code error);
+  void ReadBody();
   void BodyRead(boost::system::error_code error);
   void ArmDeadline(int ms);
   void DeadlinePassed();

@@ -212,6 +212,19 @@ TEST_F(AbuseTest, BadHttpRequestsAreRefusedAndCarryNothingOut) {
   }
 }
 
+// Not abuse, but raw bytes too: curl asks before it sends a body over 1 KiB.
+TEST_F(AbuseTest, AClientThatAsksBeforeItsBodyIsToldToGoOn) {
+  const std::string body = R"({"source":"HDMI"})";
+  RawConnection connection(port);
+  connection.Write(Head("POST", "/api/v1/source",
+                        host + auth + "Expect: 100-continue\r\nConnection: close\r\n" +
+                            "Content-Length: " + std::to_string(body.size()) + "\r\n"));
+  EXPECT_EQ(StatusOf(connection.ReadUntilClosed(kShortMs / 2)), 100);
+  connection.Write(body);
+  EXPECT_EQ(StatusOf(connection.ReadUntilClosed(3000)), 200);
+  EXPECT_EQ(Written(SelectSourceByte(SourceCode::HDMI)), 1);
+}
+
 TEST_F(AbuseTest, AFloodOfWrongTokensLeavesTheTokensHolderServed) {
   testing::StillClock still;
   HttpServer flooded(control, feed, still);
