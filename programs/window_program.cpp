@@ -72,6 +72,7 @@ std::string WindowProgram::StartRemoteControl(bool for_this_start) {
   if (!settings.enabled) return {};
   const remote::TokenRead token =
       remote::EnsureToken(remote::TokenPathBeside(window_.profile().path()));
+  if (!token.notice.empty()) std::fprintf(stderr, "tarvik-control: %s\n", token.notice.c_str());
   const std::string error = token.token ? remote_->Start(settings, *token.token) : token.error;
   if (error.empty()) {
     remote_running_ = settings;

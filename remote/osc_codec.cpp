@@ -1,10 +1,9 @@
 #include "remote/osc_codec.h"
 
-#include <lo/lo.h>
-
+#include <bit>
 #include <cstring>
 #include <limits>
-#include <memory>
+#include <optional>
 #include <utility>
 
 namespace tarvik::remote {
@@ -18,31 +17,66 @@ constexpr std::string_view kReplyPrefix = "/reply";
 constexpr std::string_view kStatePrefix = "/tarvik/state/";
 constexpr std::string_view kEventPrefix = "/tarvik/event/";
 
-struct MessageFree {
-  void operator()(lo_message message) const { lo_message_free(message); }
-};
-using MessagePtr = std::unique_ptr<std::remove_pointer_t<lo_message>, MessageFree>;
-
 OscRefusal Refusal(OscFault fault, std::string why, std::string address = {}) {
   return OscRefusal{fault, std::move(address), std::move(why)};
 }
 
-std::string_view LibloError(int code) {
-  switch (code) {
-    case LO_ENOTYPE:
-      return "no type tags";
-    case LO_EINVALIDTYPE:
-    case LO_EBADTYPE:
-      return "the type tags are no OSC string starting with ','";
-    case LO_EINVALIDARG:
-      return "an argument is cut short or of an unknown type";
-    case LO_ESIZE:
-      return "the arguments do not fill the datagram";
-    case LO_EALLOC:
-      return "out of memory";
-    default:
-      return "not an OSC message";
+// The bytes of a datagram read from the front: OSC's strings (NUL-ended, padded with NULs to a
+// multiple of 4) and its 32-bit big-endian words. Every read checks that the bytes are there.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool AtEnd() const { return at_ == bytes_.size(); }
+  std::optional<std::string> String() {
+    const auto* begin = bytes_.data() + at_;
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, bytes_.size() - at_));
+    if (end == nullptr) return std::nullopt;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    const std::size_t padded = (length + 4) & ~std::size_t{3};
+    if (padded > bytes_.size() - at_) return std::nullopt;
+    // One spelling of each string: the padding is NULs, as the standard asks.
+    for (std::size_t i = length; i < padded; ++i) {
+      if (begin[i] != 0) return std::nullopt;
+    }
+    at_ += padded;
+    return std::string(reinterpret_cast<const char*>(begin), length);
   }
+  std::optional<std::uint32_t> Word() {
+    if (bytes_.size() - at_ < 4) return std::nullopt;
+    const std::uint8_t* b = bytes_.data() + at_;
+    at_ += 4;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           std::uint32_t{b[3]};
+  }
+  bool Skip(std::size_t count) {
+    if (bytes_.size() - at_ < count) return false;
+    at_ += count;
+    return true;
+  }
+  // A blob: its size as a word, its bytes, padded to a multiple of 4.
+  bool SkipBlob() {
+    const std::optional<std::uint32_t> size = Word();
+    if (!size || *size > bytes_.size()) return false;
+    const std::size_t padded = (std::size_t{*size} + 3) & ~std::size_t{3};
+    return Skip(padded);
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void PutWord(OscDatagram& datagram, std::uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    datagram.push_back(static_cast<std::uint8_t>(word >> shift));
+}
+
+// Up to the first NUL, then one to four NULs.
+void PutString(OscDatagram& datagram, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  datagram.insert(datagram.end(), text.begin(), text.end());
+  datagram.resize(datagram.size() + 4 - text.size() % 4, 0);
 }
 
 // A state field's value as the one argument a fader or a label of a control surface takes.
@@ -86,78 +120,104 @@ OscDecoded DecodeOscDatagram(std::span<const std::uint8_t> datagram) {
     return Refusal(OscFault::TooLarge, "the datagram is larger than 64 KiB");
   }
   if (datagram.empty()) return Refusal(OscFault::Malformed, "the datagram is empty");
-  // liblo takes a pointer to writable bytes; a copy keeps the caller's buffer as it was.
-  std::vector<std::uint8_t> bytes(datagram.begin(), datagram.end());
-  const char* path = lo_get_path(bytes.data(), static_cast<ssize_t>(bytes.size()));
-  if (path == nullptr) return Refusal(OscFault::Malformed, "the address is no OSC string");
-  const std::string_view address(path);
-  if (address == kBundleTag) {
+  Reader reader(datagram);
+  std::optional<std::string> address = reader.String();
+  if (!address) return Refusal(OscFault::Malformed, "the address is no OSC string");
+  if (*address == kBundleTag) {
     return Refusal(OscFault::Bundle, "OSC bundles are not taken: send each message on its own");
   }
-  if (!address.starts_with('/')) {
+  if (!address->starts_with('/')) {
     return Refusal(OscFault::Malformed, "an OSC address starts with '/'");
   }
+  // OSC 1.0 lets a message without type tags be guessed at; the program does not guess.
+  const std::optional<std::string> types = reader.String();
+  if (!types) return Refusal(OscFault::Malformed, "no type tags");
+  if (!types->starts_with(',')) {
+    return Refusal(OscFault::Malformed, "the type tags are no OSC string starting with ','");
+  }
 
-  int result = 0;
-  const MessagePtr message(lo_message_deserialise(bytes.data(), bytes.size(), &result));
-  if (!message) return Refusal(OscFault::Malformed, std::string(LibloError(result)));
-
-  OscMessage decoded{std::string(address), {}};
-  const int count = lo_message_get_argc(message.get());
-  const char* types = lo_message_get_types(message.get());
-  lo_arg** argv = lo_message_get_argv(message.get());
-  decoded.arguments.reserve(static_cast<std::size_t>(count));
-  // liblo's arguments lie in the message at OSC's 4-byte alignment, not at the 8 bytes its
-  // union asks for: they are copied out, never read through the union.
-  for (int i = 0; i < count; ++i) {
-    const auto* bytes_of = reinterpret_cast<const char*>(argv[i]);
-    switch (types[i]) {
-      case LO_INT32: {
-        std::int32_t value = 0;
-        std::memcpy(&value, bytes_of, sizeof value);
-        decoded.arguments.emplace_back(value);
+  OscMessage decoded{std::move(*address), {}};
+  std::optional<char> unsupported;
+  for (const char type : std::string_view(*types).substr(1)) {
+    bool whole = true;
+    switch (type) {
+      case 'i':
+      case 'f': {
+        const std::optional<std::uint32_t> word = reader.Word();
+        whole = word.has_value();
+        if (!whole) break;
+        if (type == 'i') {
+          decoded.arguments.emplace_back(std::bit_cast<std::int32_t>(*word));
+        } else {
+          decoded.arguments.emplace_back(std::bit_cast<float>(*word));
+        }
         break;
       }
-      case LO_FLOAT: {
-        float value = 0;
-        std::memcpy(&value, bytes_of, sizeof value);
-        decoded.arguments.emplace_back(value);
+      case 's': {
+        std::optional<std::string> text = reader.String();
+        whole = text.has_value();
+        if (whole) decoded.arguments.emplace_back(std::move(*text));
         break;
       }
-      case LO_STRING:
-        decoded.arguments.emplace_back(std::string(bytes_of));
+      // The other types of OSC and its common extensions: read past, so that the message is
+      // known to be whole, then refused with the type named.
+      case 'S':
+        whole = reader.String().has_value();
+        break;
+      case 'c':
+      case 'r':
+      case 'm':
+        whole = reader.Skip(4);
+        break;
+      case 'h':
+      case 't':
+      case 'd':
+        whole = reader.Skip(8);
+        break;
+      case 'b':
+        whole = reader.SkipBlob();
+        break;
+      case 'T':
+      case 'F':
+      case 'N':
+      case 'I':
         break;
       default:
-        return Refusal(OscFault::Unsupported,
-                       decoded.address + " has an argument of type '" + std::string(1, types[i]) +
-                           "': only i, f and s are understood",
-                       decoded.address);
+        return Refusal(OscFault::Malformed, "an argument of unknown type: its size is unknown");
     }
+    if (!whole) return Refusal(OscFault::Malformed, "an argument is cut short");
+    if (type != 'i' && type != 'f' && type != 's' && !unsupported) unsupported = type;
+  }
+  if (!reader.AtEnd())
+    return Refusal(OscFault::Malformed, "the arguments do not fill the datagram");
+  if (unsupported) {
+    return Refusal(OscFault::Unsupported,
+                   decoded.address + " has an argument of type '" + std::string(1, *unsupported) +
+                       "': only i, f and s are understood",
+                   decoded.address);
   }
   return decoded;
 }
 
 OscDatagram EncodeOscMessage(std::string_view address, const std::vector<OscArgument>& arguments) {
-  const MessagePtr message(lo_message_new());
-  if (!message) return {};
+  std::string types = ",";
   for (const OscArgument& argument : arguments) {
-    int added = 0;
+    types += std::holds_alternative<std::int32_t>(argument) ? 'i'
+             : std::holds_alternative<float>(argument)      ? 'f'
+                                                            : 's';
+  }
+  OscDatagram datagram;
+  PutString(datagram, address);
+  PutString(datagram, types);
+  for (const OscArgument& argument : arguments) {
     if (const auto* number = std::get_if<std::int32_t>(&argument)) {
-      added = lo_message_add_int32(message.get(), *number);
+      PutWord(datagram, std::bit_cast<std::uint32_t>(*number));
     } else if (const auto* fraction = std::get_if<float>(&argument)) {
-      added = lo_message_add_float(message.get(), *fraction);
+      PutWord(datagram, std::bit_cast<std::uint32_t>(*fraction));
     } else {
-      added = lo_message_add_string(message.get(), std::get<std::string>(argument).c_str());
+      PutString(datagram, std::get<std::string>(argument));
     }
-    if (added != 0) return {};
   }
-  const std::string path(address);
-  std::size_t size = lo_message_length(message.get(), path.c_str());
-  OscDatagram datagram(size);
-  if (lo_message_serialise(message.get(), path.c_str(), datagram.data(), &size) == nullptr) {
-    return {};
-  }
-  datagram.resize(size);
   return datagram;
 }
 

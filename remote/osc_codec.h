@@ -15,11 +15,12 @@
 
 namespace tarvik::remote {
 
-// OSC messages to and from UDP datagrams. liblo reads and writes the bytes; this file decides
-// which messages the program takes and what it sends back. No sockets here.
+// OSC 1.0 messages to and from UDP datagrams, by a small codec of our own: no OSC library builds
+// for both systems the program runs on, and the program needs only int32, float32 and string
+// arguments. This file also decides which messages the program takes and what it sends back. No
+// sockets here.
 
-// Larger datagrams are not looked at: no message of ours comes near it, and the size check comes
-// before liblo copies anything.
+// Larger datagrams are not looked at: no message of ours comes near it.
 inline constexpr std::size_t kOscMaxDatagram = 64 * 1024;
 
 using OscDatagram = std::vector<std::uint8_t>;
@@ -35,7 +36,7 @@ struct OscMessage {
 enum class OscFault {
   TooLarge,     // over kOscMaxDatagram
   Malformed,    // not an OSC message: truncated, garbage, no type tags, an address without '/'
-  Bundle,       // "#bundle": liblo 0.31 cannot take a received bundle apart
+  Bundle,       // "#bundle": refused with an answer; each message is to come on its own
   Unsupported,  // an OSC message with an argument other than i, f or s (d, h, T, F, b, ...)
 };
 

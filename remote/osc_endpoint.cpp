@@ -1,16 +1,11 @@
 #include "remote/osc_endpoint.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <functional>
+#include <thread>
 #include <utility>
 
 #include "remote/osc_codec.h"
@@ -18,60 +13,84 @@
 
 namespace tarvik::remote {
 
+namespace net = boost::asio;
+using udp = net::ip::udp;
+using boost::system::error_code;
+
 namespace {
 
 // A flood from many loopback addresses must not grow the list of recent senders without end.
 constexpr std::size_t kMostSenders = 1024;
 
+in_addr InAddr(const net::ip::address_v4& address) {
+  in_addr converted{};
+  converted.s_addr = htonl(address.to_uint());
+  return converted;
+}
+
 // The feedback host by number, or by name through the resolver.
-std::optional<in_addr> HostAddress(const std::string& host) {
-  in_addr address{};
-  if (::inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return std::nullopt;
-  }
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
-  return address;
+std::optional<net::ip::address_v4> HostAddress(net::io_context& context, const std::string& host) {
+  error_code error;
+  const net::ip::address_v4 number = net::ip::make_address_v4(host, error);
+  if (!error) return number;
+  udp::resolver resolver(context);
+  const auto found = resolver.resolve(udp::v4(), host, "", error);
+  if (error || found.empty()) return std::nullopt;
+  return found.begin()->endpoint().address().to_v4();
 }
 
 }  // namespace
 
-struct OscEndpoint::Outlet {
-  explicit Outlet(int socket_fd) : socket(socket_fd) {}
-  ~Outlet() { Close(); }
+// The socket and its thread, while the endpoint listens.
+struct OscEndpoint::Running {
+  net::io_context context{1};
+  udp::socket socket{context};
+  udp::endpoint from;
+  std::vector<std::uint8_t> buffer;
+  std::thread thread;
+};
+
+struct OscEndpoint::Outlet : std::enable_shared_from_this<Outlet> {
+  explicit Outlet(Running& running) : running_(&running) {}
 
   // A datagram never waits for room: UDP may lose it anyway, and the threads that send (the
-  // receiver, the command sender's, the feed's) must not stall on one slow peer.
-  bool Send(const OscDatagram& datagram, const sockaddr_in& to) {
-    if (datagram.empty()) return false;
-    std::lock_guard lock(mutex);
-    if (socket < 0) return false;
-    const ssize_t sent = ::sendto(socket, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    return sent == static_cast<ssize_t>(datagram.size());
+  // receiver, the command sender's, the feed's) must not stall on one slow peer. It goes from
+  // the endpoint's own thread, the one that uses the socket.
+  void Send(OscDatagram datagram, const udp::endpoint& to, bool counted = false) {
+    if (datagram.empty()) return Unsent(counted);
+    std::lock_guard lock(mutex_);
+    if (running_ == nullptr) return Unsent(counted);
+    Running& running = *running_;
+    net::post(running.context,
+              [self = shared_from_this(), &running, datagram = std::move(datagram), to, counted] {
+                error_code error;
+                running.socket.send_to(net::buffer(datagram), to, 0, error);
+                if (error) self->Unsent(counted);
+              });
   }
   // Counted before it goes: whoever has the answer in hand finds it counted.
-  void Answer(const OscDatagram& datagram, const sockaddr_in& to) {
+  void Answer(OscDatagram datagram, const udp::endpoint& to) {
     ++replies;
-    if (!Send(datagram, to)) --replies;
+    Send(std::move(datagram), to, true);
   }
-  void Close() {
-    std::lock_guard lock(mutex);
-    if (socket >= 0) ::close(socket);
-    socket = -1;
+  // From here on nothing is posted to the socket's thread.
+  void Shut() {
+    std::lock_guard lock(mutex_);
+    running_ = nullptr;
   }
 
-  std::mutex mutex;
-  int socket;  // guarded by mutex; -1 once closed
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> not_allowed{0};
   std::atomic<std::uint64_t> dropped{0};
   std::atomic<std::uint64_t> replies{0};
+
+ private:
+  void Unsent(bool counted) {
+    if (counted) --replies;
+  }
+
+  std::mutex mutex_;
+  Running* running_;  // guarded by mutex_; none once shut
 };
 
 OscEndpoint::OscEndpoint(Control& control, EventFeed& feed, Clock& clock, RefusalSink refused)
@@ -89,77 +108,69 @@ bool OscEndpoint::SenderTaken(in_addr sender, const std::vector<in_addr>& allowe
 
 std::string OscEndpoint::Start(const Options& options) {
   Stop();
-  in_addr local{};
-  if (::inet_pton(AF_INET, options.address.c_str(), &local) != 1) {
-    return "\"" + options.address + "\" is no IPv4 address";
-  }
+  error_code error;
+  const net::ip::address_v4 local = net::ip::make_address_v4(options.address, error);
+  if (error) return "\"" + options.address + "\" is no IPv4 address";
   if (options.port < 0 || options.port > 65535) {
     return "port " + std::to_string(options.port) + " is outside 0 to 65535";
   }
   std::vector<in_addr> allowed;
   for (const std::string& sender : options.allowed) {
-    in_addr address{};
-    if (::inet_pton(AF_INET, sender.c_str(), &address) != 1) {
-      return "the allowed sender \"" + sender + "\" is no IPv4 address";
-    }
-    allowed.push_back(address);
+    const net::ip::address_v4 address = net::ip::make_address_v4(sender, error);
+    if (error) return "the allowed sender \"" + sender + "\" is no IPv4 address";
+    allowed.push_back(InAddr(address));
   }
-  std::optional<sockaddr_in> feedback;
+  auto running = std::make_unique<Running>();
+  std::optional<udp::endpoint> feedback;
   if (!options.feedback_host.empty()) {
     if (options.feedback_port < 1 || options.feedback_port > 65535) {
       return "the feedback port " + std::to_string(options.feedback_port) +
              " is outside 1 to 65535";
     }
-    const std::optional<in_addr> host = HostAddress(options.feedback_host);
+    const std::optional<net::ip::address_v4> host =
+        HostAddress(running->context, options.feedback_host);
     if (!host) return "the feedback host \"" + options.feedback_host + "\" is not found";
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(options.feedback_port));
-    to.sin_addr = *host;
-    feedback = to;
+    feedback = udp::endpoint(*host, static_cast<unsigned short>(options.feedback_port));
   }
 
   const std::string where = options.address + ":" + std::to_string(options.port);
-  const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return std::strerror(errno);
-  // No SO_REUSEADDR: a second program on the same port would take half of the datagrams.
-  sockaddr_in bound{};
-  bound.sin_family = AF_INET;
-  bound.sin_port = htons(static_cast<std::uint16_t>(options.port));
-  bound.sin_addr = local;
-  socklen_t bound_size = sizeof bound;
-  if (::bind(socket, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 ||
-      ::getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0) {
-    const int error = errno;
-    ::close(socket);
-    return where + ": " + std::strerror(error);
-  }
+  udp::socket& socket = running->socket;
+  socket.open(udp::v4(), error);
+  if (error) return where + ": " + error.message();
+    // No SO_REUSEADDR: a second program on the same port would take half of the datagrams. On
+    // Windows even without it another program could bind the port on purpose: it is kept ours.
+#ifdef _WIN32
+  using Exclusive = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+  socket.set_option(Exclusive(true), error);
+#endif
+  if (!error) socket.bind(udp::endpoint(local, static_cast<unsigned short>(options.port)), error);
+  if (!error) socket.non_blocking(true, error);
+  if (error) return where + ": " + error.message();
 
-  auto outlet = std::make_shared<Outlet>(socket);
+  auto outlet = std::make_shared<Outlet>(*running);
   allowed_ = std::move(allowed);
   {
     std::lock_guard lock(outlet_mutex_);
     outlet_ = outlet;
   }
-  bound_port_ = ntohs(bound.sin_port);
+  bound_port_ = socket.local_endpoint().port();
+  // One byte more than the largest datagram taken, so that the length tells a larger one.
+  running->buffer.resize(kOscMaxDatagram + 1);
+  running_ = std::move(running);
   if (feedback) {
     // The feed may call this after Stop, on its own thread: it holds the outlet, not the
-    // endpoint, and finds the socket closed.
+    // endpoint, and finds it shut.
     subscription_ = feed_.Subscribe([outlet, to = *feedback](const nlohmann::json& event) {
-      for (const OscDatagram& datagram : EncodeOscEvent(event))
-        outlet->Send(datagram, to);
+      for (OscDatagram& datagram : EncodeOscEvent(event))
+        outlet->Send(std::move(datagram), to);
     });
   }
-  receiver_ = std::jthread(
-      [this, socket, outlet](std::stop_token stop) { Receive(std::move(stop), socket, outlet); });
+  Receive();
+  running_->thread = std::thread([context = &running_->context] { context->run(); });
   return {};
 }
 
 void OscEndpoint::Stop() {
-  if (receiver_.joinable()) {
-    receiver_.request_stop();
-    receiver_.join();
-  }
   if (subscription_) {
     feed_.Unsubscribe(*subscription_);
     subscription_.reset();
@@ -169,7 +180,13 @@ void OscEndpoint::Stop() {
     std::lock_guard lock(outlet_mutex_);
     outlet = outlet_;
   }
-  if (outlet) outlet->Close();
+  // Shut before the thread ends: an answer that comes later posts nothing to a context gone.
+  if (outlet) outlet->Shut();
+  if (running_) {
+    running_->context.stop();
+    running_->thread.join();
+    running_.reset();  // the socket closed
+  }
   bound_port_ = 0;
 }
 
@@ -190,36 +207,6 @@ OscEndpoint::Tally OscEndpoint::Counts() const {
   return Tally{outlet->received, outlet->not_allowed, outlet->dropped, outlet->replies};
 }
 
-namespace {
-
-// An eventfd that turns readable when `stop` is requested.
-struct StopWake {
-  // Closed last: the callback that writes to it has been taken away by then.
-  struct Descriptor {
-    int fd;
-    ~Descriptor() { ::close(fd); }
-  };
-
-  explicit StopWake(const std::stop_token& stop)
-      : event{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)}, wake(stop, [fd = event.fd] {
-          const std::uint64_t one = 1;
-          [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-        }) {}
-  StopWake(const StopWake&) = delete;
-  StopWake& operator=(const StopWake&) = delete;
-
-  Descriptor event;
-  std::stop_callback<std::function<void()>> wake;
-};
-
-std::string SenderText(const sockaddr_in& from) {
-  char text[INET_ADDRSTRLEN] = "?";
-  if (from.sin_family == AF_INET) ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-  return text;
-}
-
-}  // namespace
-
 void OscEndpoint::Heard(in_addr sender) {
   const std::int64_t now = clock_.NowMilliseconds();
   std::lock_guard lock(senders_mutex_);
@@ -230,39 +217,43 @@ void OscEndpoint::Heard(in_addr sender) {
   }
 }
 
-void OscEndpoint::Receive(std::stop_token stop, int socket, const std::shared_ptr<Outlet>& outlet) {
-  // One byte more than the largest datagram taken, so that MSG_TRUNC's length tells a larger one.
-  std::vector<std::uint8_t> buffer(kOscMaxDatagram + 1);
-  // Sleeps until a datagram or the stop request: a quiet endpoint never wakes.
-  const StopWake stopped(stop);
-  while (!stop.stop_requested()) {
-    pollfd waiting[2] = {{socket, POLLIN, 0}, {stopped.event.fd, POLLIN, 0}};
-    if (::poll(waiting, 2, -1) <= 0 || (waiting[1].revents & POLLIN) != 0) continue;
-    if ((waiting[0].revents & POLLIN) == 0) continue;
-    sockaddr_in from{};
-    socklen_t from_size = sizeof from;
-    const ssize_t size = ::recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
-                                    reinterpret_cast<sockaddr*>(&from), &from_size);
-    // An interrupted call, or an error left by an earlier send: the socket itself is fine.
-    if (size < 0) continue;
-    ++outlet->received;
-    if (from.sin_family != AF_INET || !SenderTaken(from.sin_addr, allowed_)) {
-      ++outlet->not_allowed;
-      if (refused_) refused_(SenderText(from), "an OSC sender not allowed");
-      continue;
-    }
-    Heard(from.sin_addr);
-    const std::size_t kept = std::min(static_cast<std::size_t>(size), buffer.size());
-    Take(outlet, std::span<const std::uint8_t>(buffer.data(), kept), from);
-  }
+// Sleeps until a datagram comes: a quiet endpoint never wakes.
+void OscEndpoint::Receive() {
+  Running& running = *running_;
+  running.socket.async_receive_from(
+      net::buffer(running.buffer), running.from,
+      [this, &running](error_code error, std::size_t size) {
+        if (error == net::error::operation_aborted) return;
+        // An error left by an earlier send (a port that was not listening): the socket is fine.
+        if (!error) {
+          std::shared_ptr<Outlet> outlet;
+          {
+            std::lock_guard lock(outlet_mutex_);
+            outlet = outlet_;
+          }
+          ++outlet->received;
+          const udp::endpoint from = running.from;
+          const in_addr sender =
+              from.address().is_v4() ? InAddr(from.address().to_v4()) : in_addr{};
+          if (!from.address().is_v4() || !SenderTaken(sender, allowed_)) {
+            ++outlet->not_allowed;
+            if (refused_) refused_(from.address().to_string(), "an OSC sender not allowed");
+          } else {
+            Heard(sender);
+            Take(outlet, running, size);
+          }
+        }
+        Receive();
+      });
 }
 
-void OscEndpoint::Take(const std::shared_ptr<Outlet>& outlet,
-                       std::span<const std::uint8_t> datagram, const sockaddr_in& from) {
-  OscDecoded decoded = DecodeOscDatagram(datagram);
+void OscEndpoint::Take(const std::shared_ptr<Outlet>& outlet, const Running& running,
+                       std::size_t size) {
+  const udp::endpoint from = running.from;
+  OscDecoded decoded = DecodeOscDatagram(std::span(running.buffer.data(), size));
   if (const auto* refusal = std::get_if<OscRefusal>(&decoded)) {
-    if (const std::optional<OscDatagram> answer = EncodeOscRefusal(*refusal)) {
-      outlet->Answer(*answer, from);
+    if (std::optional<OscDatagram> answer = EncodeOscRefusal(*refusal)) {
+      outlet->Answer(std::move(*answer), from);
     } else {
       ++outlet->dropped;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -8,10 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -21,10 +22,10 @@
 
 namespace tarvik::remote {
 
-// OSC over UDP on a socket of our own: every datagram decoded with liblo, carried out by
-// Control, answered to its sender as "/reply/<address>" with one string, the reply's JSON
-// ({"status":"ok"} or {"status":"error",...}). Optionally every event goes as OSC to one host
-// and port (feedback).
+// OSC over UDP on an Asio socket with a thread of its own: every datagram decoded by our codec,
+// carried out by Control, answered to its sender as "/reply/<address>" with one string, the
+// reply's JSON ({"status":"ok"} or {"status":"error",...}). Optionally every event goes as OSC to
+// one host and port (feedback).
 class OscEndpoint {
  public:
   struct Options {
@@ -53,7 +54,7 @@ class OscEndpoint {
   OscEndpoint& operator=(const OscEndpoint&) = delete;
 
   // Binds and starts the receiving thread; empty when listening, else why not ("address in
-  // use" and the like, strerror's words). An endpoint already listening is stopped first.
+  // use" and the like, the system's words). An endpoint already listening is stopped first.
   std::string Start(const Options& options);
   // Returns at once. Answers of commands still under way are not sent.
   void Stop();
@@ -68,12 +69,13 @@ class OscEndpoint {
 
  private:
   // The socket and the counts, shared with the answers that come after Stop or after the
-  // endpoint is gone: those find the socket closed and send nothing.
+  // endpoint is gone: those find the outlet shut and send nothing.
   struct Outlet;
+  struct Running;
 
-  void Receive(std::stop_token stop, int socket, const std::shared_ptr<Outlet>& outlet);
-  void Take(const std::shared_ptr<Outlet>& outlet, std::span<const std::uint8_t> datagram,
-            const sockaddr_in& from);
+  void Receive();
+  // The datagram `running` has just received, of `size` bytes.
+  void Take(const std::shared_ptr<Outlet>& outlet, const Running& running, std::size_t size);
   void Heard(in_addr sender);
 
   Control& control_;
@@ -89,7 +91,7 @@ class OscEndpoint {
   // Last time each sender address was taken, in the clock's milliseconds.
   mutable std::mutex senders_mutex_;
   mutable std::map<std::uint32_t, std::int64_t> senders_;  // guarded by senders_mutex_
-  std::jthread receiver_;
+  std::unique_ptr<Running> running_;
 };
 
 }  // namespace tarvik::remote

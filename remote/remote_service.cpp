@@ -28,8 +28,9 @@ std::string Service::Start(const Settings& settings, const std::string& token) {
 std::string Service::Listen(const Settings& settings, const std::string& token) {
   if (Listening()) Stop();
   if (token.empty()) return "no token";
-  if (std::string error = http_->Start({settings.address, settings.http_port, token});
-      !error.empty()) {
+  HttpServer::Options http{settings.address, settings.http_port, token};
+  http.allowed_hosts = settings.allowed_hosts;
+  if (std::string error = http_->Start(http); !error.empty()) {
     return "HTTP: " + error;
   }
   if (OscOpens(settings)) {

@@ -21,6 +21,7 @@ constexpr std::string_view kOscPortKey = "OscPort";
 constexpr std::string_view kOscAllowedKey = "OscAllowed";
 constexpr std::string_view kFeedbackHostKey = "FeedbackHost";
 constexpr std::string_view kFeedbackPortKey = "FeedbackPort";
+constexpr std::string_view kAllowedHostsKey = "AllowedHosts";
 constexpr int kLastPort = 65535;
 
 std::string_view Trimmed(std::string_view text) {
@@ -97,19 +98,26 @@ LoadedSettings LoadSettings(const PrivateProfile& profile) {
   if (const auto allowed = get(kOscAllowedKey)) settings.osc_allowed = SplitList(*allowed);
   if (const auto host = get(kFeedbackHostKey)) settings.feedback_host = *host;
   settings.feedback_port = PortOr(get(kFeedbackPortKey), 0);
+  if (const auto hosts = get(kAllowedHostsKey)) settings.allowed_hosts = SplitList(*hosts);
   return loaded;
 }
 
 ProfileResult SaveSettings(const PrivateProfile& profile, const Settings& settings) {
-  return profile.Apply(
-      ProfileBatch()
-          .Write(kSection, kEnabledKey, settings.enabled ? "1" : "0")
-          .Write(kSection, kAddressKey, settings.address)
-          .Write(kSection, kHttpPortKey, std::to_string(settings.http_port))
-          .Write(kSection, kOscPortKey, std::to_string(settings.osc_port))
-          .Write(kSection, kOscAllowedKey, JoinList(settings.osc_allowed))
-          .Write(kSection, kFeedbackHostKey, settings.feedback_host)
-          .Write(kSection, kFeedbackPortKey, std::to_string(settings.feedback_port)));
+  ProfileBatch batch;
+  batch.Write(kSection, kEnabledKey, settings.enabled ? "1" : "0")
+      .Write(kSection, kAddressKey, settings.address)
+      .Write(kSection, kHttpPortKey, std::to_string(settings.http_port))
+      .Write(kSection, kOscPortKey, std::to_string(settings.osc_port))
+      .Write(kSection, kOscAllowedKey, JoinList(settings.osc_allowed))
+      .Write(kSection, kFeedbackHostKey, settings.feedback_host)
+      .Write(kSection, kFeedbackPortKey, std::to_string(settings.feedback_port));
+  // The window has no field for it: a file that never listed a name stays as it was.
+  if (settings.allowed_hosts.empty()) {
+    batch.DeleteKey(kSection, kAllowedHostsKey);
+  } else {
+    batch.Write(kSection, kAllowedHostsKey, JoinList(settings.allowed_hosts));
+  }
+  return profile.Apply(batch);
 }
 
 }  // namespace tarvik::remote

@@ -21,6 +21,9 @@ struct Settings {
   // OSC senders taken beyond loopback (addresses, comma-separated in the file); with an address
   // other than loopback and none listed, no OSC endpoint is opened.
   std::vector<std::string> osc_allowed;
+  // Names besides its addresses and localhost that a request's Host header may give (a name the
+  // venue's DNS gives this machine); comma-separated in the file, written only when it lists one.
+  std::vector<std::string> allowed_hosts;
   // Where OSC feedback (every change, as OSC) goes; off while the host is empty.
   std::string feedback_host;
   int feedback_port = 0;

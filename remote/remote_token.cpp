@@ -49,28 +49,35 @@ std::string WriteToken(const std::filesystem::path& path, const std::string& tok
   return {};
 }
 
-TokenRead ReadTokenFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+struct FileRead {
+  TokenRead read;
+  bool junk = false;  // a file that holds no token
+};
+
+FileRead ReadTokenFile(const std::filesystem::path& path) {
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    return {std::nullopt, Failure("cannot read", path)};
+    return {{std::nullopt, Failure("cannot read", path)}};
   }
   struct stat info {};
   std::array<char, 128> buffer{};
   ssize_t size = -1;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    size = ::read(fd, buffer.data(), buffer.size());
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular) size = ::read(fd, buffer.data(), buffer.size());
   ::close(fd);
-  if (size < 0) return {std::nullopt, "cannot read " + path.string()};
+  if (!regular) return {{std::nullopt, path.string() + " is not a regular file"}};
+  if (size < 0) return {{std::nullopt, "cannot read " + path.string()}};
   // A file others may read holds a token that is no secret any more.
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return {std::nullopt, path.string() + " may be read by others: renew the token"};
+    return {{std::nullopt, path.string() + " may be read by others: renew the token"}};
   }
   std::string_view text(buffer.data(), static_cast<std::size_t>(size));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
-  if (!IsToken(text)) return {};
-  return {std::string(text), {}};
+  if (!IsToken(text)) return {{}, true};
+  return {{std::string(text), {}}};
 }
 
 }  // namespace
@@ -100,9 +107,15 @@ std::string NewToken() {
 }
 
 TokenRead EnsureToken(const std::filesystem::path& path) {
-  TokenRead read = ReadTokenFile(path);
-  if (read.token || !read.error.empty()) return read;
-  return RenewToken(path);
+  FileRead file = ReadTokenFile(path);
+  if (file.read.token || !file.read.error.empty()) return file.read;
+  TokenRead made = RenewToken(path);
+  if (file.junk && made.token) {
+    made.notice = path.string() +
+                  " held no token (32 hex digits in small letters): a new token replaces it, and "
+                  "clients must be given the new one";
+  }
+  return made;
 }
 
 TokenRead RenewToken(const std::filesystem::path& path) {

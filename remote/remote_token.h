@@ -15,8 +15,11 @@ std::filesystem::path TokenPathBeside(const std::filesystem::path& settings_file
 struct TokenRead {
   std::optional<std::string> token;  // none: no file, or none that holds a token
   std::string error;                 // why it could not be read or made, when it could not
+  std::string notice = {};           // what the operator should know: a token replaced
 };
-// The token in the file, made first when there is none.
+// The token in the file, made first when there is none. A file that holds no token (upper-case
+// hex, junk) is replaced by a new token, and the notice says so. Only a regular file is read,
+// and opening it never waits (a FIFO put there would hold the program up for ever).
 TokenRead EnsureToken(const std::filesystem::path& path);
 // A new token replaces the old in the file; the old no longer opens anything.
 TokenRead RenewToken(const std::filesystem::path& path);

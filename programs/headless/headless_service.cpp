@@ -90,6 +90,7 @@ std::string HeadlessService::StartRemote(remote::Settings settings) {
   settings.enabled = true;
   const remote::TokenRead token = remote::EnsureToken(remote::TokenPathBeside(profile_.path()));
   if (!token.token) return "remote control could not start: " + token.error;
+  if (!token.notice.empty()) log_.Line(token.notice);
   if (const std::string error = remote_.Start(settings, *token.token); !error.empty()) {
     return "remote control could not start: " + error;
   }

@@ -1,9 +1,10 @@
 // Any bytes as a datagram on the OSC port. The decoder takes them or says why not; a message it
-// takes is the very bytes the encoder writes for it (OSC with liblo's checks has one spelling of
-// each message); whatever the call parser makes of it can be answered; a refusal is answered
+// takes is the very bytes the encoder writes for it (OSC with the codec's checks has one spelling
+// of each message); whatever the call parser makes of it can be answered; a refusal is answered
 // exactly when the sender can learn from it; and the message's arguments as an event's fields go
-// out as feedback that reads back.
+// out as feedback that reads back. The same bytes also make a message to write: it reads back.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -83,10 +84,54 @@ void RequireFeedback(const OscMessage& message) {
   Require(!json::parse(std::get<std::string>(event.arguments[0]), nullptr, false).is_discarded());
 }
 
+// The other way round: the bytes as an address and arguments the program may send (a reply's
+// text, a field's value), written, then read back as they were, a string up to its first NUL;
+// and the datagram cut anywhere is refused, never read as another message.
+void RequireWrittenReadsBack(std::span<const std::uint8_t> bytes) {
+  std::string address = "/";
+  std::vector<OscArgument> arguments;
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] != 0xFF)
+    address += static_cast<char>(bytes[at++]);
+  while (++at < bytes.size()) {
+    const std::uint8_t kind = bytes[at] % 3;
+    const std::size_t left = bytes.size() - at - 1;
+    if (kind == 2) {
+      const std::size_t length = std::min<std::size_t>(left, bytes[at] / 3);
+      arguments.emplace_back(std::string(bytes.begin() + at + 1, bytes.begin() + at + 1 + length));
+      at += length;
+    } else if (left >= 4) {
+      std::uint32_t word = 0;
+      std::memcpy(&word, bytes.data() + at + 1, 4);
+      if (kind == 0) {
+        arguments.emplace_back(static_cast<std::int32_t>(word));
+      } else {
+        float fraction = 0;
+        std::memcpy(&fraction, &word, 4);
+        arguments.emplace_back(fraction);
+      }
+      at += 4;
+    }
+  }
+  const OscDatagram written = EncodeOscMessage(address, arguments);
+  if (written.size() > kOscMaxDatagram) return;
+  const OscMessage read = MessageOf(written);
+  Require(read.address == address.substr(0, address.find('\0')));
+  for (OscArgument& argument : arguments) {
+    if (auto* text = std::get_if<std::string>(&argument)) *text = text->substr(0, text->find('\0'));
+  }
+  Require(SameArguments(read.arguments, arguments));
+  const std::size_t cut = bytes.empty() ? 0 : bytes[0] % written.size();
+  const OscDecoded shorter = DecodeOscDatagram(std::span(written.data(), cut));
+  const auto* refusal = std::get_if<OscRefusal>(&shorter);
+  Require(refusal != nullptr && refusal->fault == OscFault::Malformed);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> datagram(data, size);
+  RequireWrittenReadsBack(datagram);
   OscDecoded decoded = DecodeOscDatagram(datagram);
 
   if (const auto* refusal = std::get_if<OscRefusal>(&decoded)) {

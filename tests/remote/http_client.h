@@ -1,19 +1,16 @@
 #pragma once
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-struct mg_connection;
-
 namespace tarvik::remote::testing {
 
-// One HTTP exchange on loopback, over civetweb's client: what a tool would send and get.
+// One HTTP exchange on loopback, over Boost.Beast's client: what a tool would send and get.
 struct HttpResult {
   int status = 0;  // 0: no answer
   std::map<std::string, std::string> headers;
@@ -28,27 +25,24 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 // An event socket as a client holds one: every text message it got, in order.
 class EventClient {
  public:
-  explicit EventClient(int port, const std::string& path = "/api/v1/events");
+  explicit EventClient(int port, const std::string& path = "/api/v1/events",
+                       const std::map<std::string, std::string>& headers = {});
   ~EventClient();
   EventClient(const EventClient&) = delete;
   EventClient& operator=(const EventClient&) = delete;
 
-  bool connected() const { return conn_ != nullptr; }
+  bool connected() const;
   void Send(const std::string& text);
   // The messages got so far, waiting up to `wait_ms` for there to be at least `count`.
   std::vector<nlohmann::json> WaitFor(std::size_t count, int wait_ms = 3000);
   // True once the server closed the socket, waiting up to `wait_ms`.
   bool WaitForClose(int wait_ms = 3000);
+  // The code of the server's close frame; 0 when none came (yet).
+  int CloseCode() const;
 
  private:
-  static int OnData(mg_connection* conn, int bits, char* data, std::size_t size, void* self);
-  static void OnClose(const mg_connection* conn, void* self);
-
-  mg_connection* conn_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<nlohmann::json> messages_;
-  bool closed_ = false;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tarvik::remote::testing

@@ -15,6 +15,7 @@
 #include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/remote/still_clock.h"
 
 namespace tarvik::remote {
 namespace {
@@ -26,6 +27,7 @@ using testing::EventClient;
 using testing::HttpResult;
 using testing::RemoteFixture;
 using testing::Request;
+using testing::StillClock;
 
 constexpr const char* kToken = "00112233445566778899aabbccddeeff";
 
@@ -227,19 +229,6 @@ TEST_F(HttpServerTest, EventSocketsBeyondTheCapAreRefused) {
   EXPECT_FALSE(one_more.connected() && !one_more.WaitForClose(1000));
   EXPECT_EQ(server.EventSockets(), HttpServer::kMaxEventSockets);
 }
-
-// Real sleeps, and a time that stands still: nothing refills a bucket.
-class StillClock final : public Clock {
- public:
-  LocalDateTime Now() const override { return real_.Now(); }
-  std::int64_t NowMilliseconds() const override { return 0; }
-  bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
-    return real_.SleepFor(ms, stop);
-  }
-
- private:
-  SystemClock real_;
-};
 
 // A client that floods is told to slow down once its burst is spent.
 TEST(HttpServerFloodTest, AFloodIsAnswered429AfterItsBurst) {

@@ -1,5 +1,5 @@
-# OSC: the codec against messages liblo makes, and the endpoint on loopback sockets over a
-# scripted device.
+# OSC: the codec against messages liblo makes (an OSC library of another hand, for the tests
+# only), and the endpoint on loopback sockets over a scripted device.
 if(NOT TARGET PkgConfig::LIBLO)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)

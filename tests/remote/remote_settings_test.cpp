@@ -123,6 +123,20 @@ TEST_F(RemoteSettingsFile, SavingKeepsTheOtherSectionsAndTheFilesLineBreaks) {
             "Time0=10: 0: 0,0,5\r\n");
 }
 
+// AllowedHosts has no field in the window: it is read from the file, kept when saved, and a
+// file that never had it gets none.
+TEST_F(RemoteSettingsFile, AllowedHostsAreReadKeptAndWrittenOnlyWhenListed) {
+  std::ofstream(path_) << "[REMOTE]\nAllowedHosts= stage-pc.venue , ,foh.local\n";
+  Settings settings = LoadSettings(profile_).settings;
+  EXPECT_EQ(settings.allowed_hosts, (std::vector<std::string>{"stage-pc.venue", "foh.local"}));
+  ASSERT_TRUE(SaveSettings(profile_, settings));
+  EXPECT_NE(FileBytes().find("AllowedHosts=stage-pc.venue,foh.local"), std::string::npos);
+  EXPECT_EQ(LoadSettings(profile_).settings, settings);
+  settings.allowed_hosts.clear();
+  ASSERT_TRUE(SaveSettings(profile_, settings));
+  EXPECT_EQ(FileBytes().find("AllowedHosts"), std::string::npos);
+}
+
 TEST(RemoteSettings, LoopbackIsTheWhole127NetworkAndLocalhost) {
   struct Case {
     const char* address;

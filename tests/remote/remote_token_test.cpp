@@ -55,6 +55,34 @@ TEST(RemoteTokenTest, AFileOthersMayReadIsNoSecretAndADamagedOneIsReplaced) {
   EXPECT_EQ(replaced.token->size(), 32u);
 }
 
+// The file is opened as the settings file is: never waiting, and only a regular file is read.
+// Whatever is in the way is said, and what holds no token is replaced with a word about it.
+TEST(RemoteTokenTest, AFifoOrAFolderIsRefusedAtOnceAndJunkIsReplacedWithANotice) {
+  TempFolder folder;
+  const std::filesystem::path fifo = folder.path() / "fifo-token";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path directory = folder.path() / "folder-token";
+  std::filesystem::create_directory(directory);
+  for (const std::filesystem::path& path : {fifo, directory}) {
+    const TokenRead read = EnsureToken(path);
+    EXPECT_FALSE(read.token.has_value()) << path;
+    EXPECT_NE(read.error.find("not a regular file"), std::string::npos) << read.error;
+  }
+
+  const std::filesystem::path path = folder.path() / "remote-token";
+  for (const char* junk : {"0123456789ABCDEF0123456789ABCDEF\n", "hello\n", ""}) {
+    std::ofstream(path, std::ios::trunc) << junk;
+    ::chmod(path.c_str(), 0600);
+    const TokenRead replaced = EnsureToken(path);
+    ASSERT_TRUE(replaced.token.has_value()) << replaced.error;
+    EXPECT_NE(replaced.notice.find("new token"), std::string::npos) << junk;
+    // A good token read back says nothing.
+    EXPECT_TRUE(EnsureToken(path).notice.empty());
+  }
+  std::filesystem::remove(path);
+  EXPECT_TRUE(EnsureToken(path).notice.empty()) << "a first token is no news";
+}
+
 TEST(RemoteTokenTest, TokensDiffer) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i)
