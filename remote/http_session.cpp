@@ -58,7 +58,8 @@ HttpSession::Response JsonResponse(const Reply& reply, unsigned version) {
   if (reply.detail.contains("allow") && reply.detail["allow"].is_string()) {
     response.set(http::field::allow, reply.detail["allow"].get<std::string>());
   }
-  response.body() = JsonText(reply.Body());
+  // Ended by a newline, as a terminal and a line-reading tool expect of an answer.
+  response.body() = JsonText(reply.Body()) + "\n";
   response.prepare_payload();
   return response;
 }

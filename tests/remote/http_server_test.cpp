@@ -66,6 +66,7 @@ TEST_F(HttpServerTest, ACommandIsAnsweredOnceTheDeviceAnswered) {
   const HttpResult result = Post("/api/v1/source", R"({"source":"HDMI"})");
   EXPECT_EQ(result.status, 200) << result.body;
   EXPECT_EQ(result.Json()["status"], "ok");
+  EXPECT_TRUE(result.body.ends_with("}\n")) << "an answer is one line";
   EXPECT_EQ(result.headers.at("Content-Type"), "application/json");
   EXPECT_EQ(Written(SelectSourceByte(SourceCode::HDMI)), 1);
 
@@ -132,6 +133,7 @@ TEST_F(HttpServerTest, BadRequestsAreAnsweredWithTheirStatusAndSendNothing) {
     const HttpResult result = Request(port, c.method, c.path, c.body, c.token);
     EXPECT_EQ(result.status, c.status) << c.method << " " << c.path << ": " << result.body;
     EXPECT_EQ(result.Json()["code"], c.code) << c.method << " " << c.path;
+    EXPECT_TRUE(result.body.ends_with("}\n")) << "an answer is one line: " << result.body;
     if (c.status == 401) {
       EXPECT_EQ(result.headers.count("WWW-Authenticate"), 1u);
     }
