@@ -62,6 +62,12 @@ prepare_browser_tests() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# The Companion module's packages from npm, node 22 among them, as its lock file names them.
+prepare_companion_module() {
+  command -v npm >/dev/null || install_missing npm
+  (cd companion && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 command="${1:-test}"
 shift || true
 sanitize=""
@@ -115,9 +121,12 @@ case "$command" in
     ;;
   test)
     install_missing "${packages[@]}"
-    # The sanitizers' builds check the program's own code; the page is checked once, on the plain
-    # build.
-    [ -z "$sanitize" ] && prepare_browser_tests
+    # The sanitizers' builds check the program's own code; the page and the Companion module are
+    # checked once, on the plain build.
+    if [ -z "$sanitize" ]; then
+      prepare_browser_tests
+      prepare_companion_module
+    fi
     configure_and_build "$sanitize"
     # Qt is not instrumented: see the file for what it excuses.
     [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
