@@ -184,6 +184,19 @@ describe('against the service and the simulator', () => {
     assert.equal(side.lit('link'), true);
   });
 
+  test('disconnect is connection_failure with the buttons dark, connect is ok again', async () => {
+    side.place('link', 'link_up');
+    const from = side.statuses.length;
+    await side.press('disconnect');
+    const failure = await side.statusReached('connection_failure', 10000, from);
+    assert.equal(failure.message, 'the program is not connected to the processor');
+    assert.equal(side.value('connected'), false);
+    assert.equal(side.lit('link'), false);
+    await side.press('connect');
+    await side.statusReached('ok', 20000, from + 1);
+    assert.equal(side.lit('link'), true);
+  });
+
   test('the service restarted: disconnected, then ok by itself', async () => {
     const from = side.statuses.length;
     let down;
