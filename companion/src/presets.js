@@ -21,40 +21,29 @@ export function presetDefinitions(label) {
     for (const [presetId, preset] of entries) presets[presetId] = preset;
     return { id, name, definitions: entries.map(([presetId]) => presetId) };
   };
+  // One button per value, lit while that value is on.
+  const litButtons = (values, actionId, feedbackId, option, text = String) =>
+    values.map((value) => [
+      `${actionId}_${value}`,
+      button(text(value), text(value), [action(actionId, { [option]: value })], [lit(feedbackId, { [option]: value })]),
+    ]);
   const structure = [
-    section(
-      'sources',
-      'Sources',
-      SOURCES.map((s) => [
-        `source_${s}`,
-        button(s, s, [action('source', { source: s })], [lit('source_active', { source: s })]),
-      ]),
-    ),
-    section(
-      'effects',
-      'Effects',
-      EFFECTS.map((e) => [
-        `effect_${e}`,
-        button(e, e, [action('effect', { effect: e })], [lit('effect_active', { effect: e })]),
-      ]),
-    ),
+    section('sources', 'Sources', litButtons(SOURCES, 'source', 'source_active', 'source')),
+    section('effects', 'Effects', litButtons(EFFECTS, 'effect', 'effect_active', 'effect')),
     section('brightness', 'Brightness', [
       [
         'brightness_down',
-        button('Brightness -', `BRT -\\n$(${label}:brightness)`, [action('brightness_step', { step: -1 })]),
+        button('Brightness -', `BRT -\n$(${label}:brightness)`, [action('brightness_step', { step: -1 })]),
       ],
       [
         'brightness_up',
-        button('Brightness +', `BRT +\\n$(${label}:brightness)`, [action('brightness_step', { step: 1 })]),
+        button('Brightness +', `BRT +\n$(${label}:brightness)`, [action('brightness_step', { step: 1 })]),
       ],
     ]),
     section(
       'modes',
       'Mosaic modes',
-      MOSAIC_MODES.map((m) => [
-        `mode_${m}`,
-        button(`Mode${m}`, `Mode${m}`, [action('mosaic_mode', { mode: m })], [lit('mosaic_mode_active', { mode: m })]),
-      ]),
+      litButtons(MOSAIC_MODES, 'mosaic_mode', 'mosaic_mode_active', 'mode', (m) => `Mode${m}`),
     ),
     section('timer', 'Timer', [
       [

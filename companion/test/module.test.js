@@ -6,6 +6,7 @@ import { CompanionSide, until } from './companion_side.js';
 import { Service } from './service.js';
 
 const HDMI_FRAME = '-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c';
+const STAGE_A = '[LAYOUT]\nModel=1\nResolution=1920X1080\nTime=2024-05-31 18:04:09\n';
 
 async function connected(service, secrets) {
   const side = new CompanionSide();
@@ -39,7 +40,7 @@ describe('against the service and the simulator', () => {
   let service;
   let side;
   before(async () => {
-    service = await Service.start();
+    service = await Service.start({ layouts: { 'Stage A': STAGE_A } });
     side = await connected(service);
   });
   after(async () => {
@@ -61,6 +62,11 @@ describe('against the service and the simulator', () => {
     for (const id of presetFeedbacks) assert.ok(side.feedbackDefinitions[id], id);
     const presetActions = Object.values(side.presets.presets).flatMap((p) => p.steps[0].down.map((a) => a.actionId));
     for (const id of presetActions) assert.ok(side.actions[id], id);
+    const shown = Object.values(side.presets.presets).flatMap((p) => [
+      ...p.style.text.matchAll(/\$\(([^:)]+):([^)]+)\)/g),
+    ]);
+    assert.ok(shown.length > 0);
+    for (const [, label, id] of shown) assert.deepEqual([label, id in side.variableDefinitions], ['tarvik', true]);
   });
 
   test('source HDMI goes out on the wire and lights source_active HDMI, not SDI', async () => {
@@ -127,6 +133,16 @@ describe('against the service and the simulator', () => {
       () => side.value('brightness') === 3,
       6000,
     );
+  });
+
+  test('the layouts kept are the choices of layout_recall; a name not kept is refused by its code', async () => {
+    const choices = () => side.actions.layout_recall.options[0].choices.map((choice) => choice.id);
+    await until(
+      () => `Stage A among ${choices()}`,
+      () => choices().includes('Stage A'),
+      5000,
+    );
+    await assert.rejects(side.press('layout_recall', { name: 'No such' }), /^Error: no-such-layout: /);
   });
 
   test('a wrong token is authentication_failure, and the module keeps away from ok', async () => {

@@ -68,13 +68,18 @@ class Process {
 }
 
 export class Service {
-  static async start() {
+  // `layouts`: wall layout files kept beside the settings file, by name.
+  static async start({ layouts = {} } = {}) {
     const service = new Service();
     try {
       service.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-companion-'));
       service.tty = path.join(service.folder, 'tty');
       service.port = await freeTcpPort();
       service.settings = path.join(service.folder, 'Planinfo.ini');
+      fs.mkdirSync(path.join(service.folder, 'layouts'));
+      for (const [name, text] of Object.entries(layouts)) {
+        fs.writeFileSync(path.join(service.folder, 'layouts', `${name}.ini`), text);
+      }
       fs.writeFileSync(
         service.settings,
         `[CONNECT]\nDeviceID=1\nStartTimerFlag=0\n[REMOTE]\nHttpPort=${service.port}\nOscPort=${await freeUdpPort()}\n`,
