@@ -5,7 +5,8 @@
 #   ./build.sh run                                build, then start tarvik-sim and the program on it
 #   ./build.sh test [--sanitize address|thread]   build and run every test
 #   ./build.sh build [--sanitize address|thread]  build only
-#   ./build.sh package                            build, then the .deb in build/package/
+#   ./build.sh package                            build, then the .deb and the Companion module in
+#                                                 build/package/
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
 #   ./build.sh help                               this text
@@ -63,6 +64,27 @@ prepare_browser_tests() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# The Companion module's packages from npm, node 22 among them, as its lock file names them.
+prepare_companion_module() {
+  command -v npm >/dev/null || install_missing npm
+  (cd companion && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+# The Companion module's package, tarvik-control-<version>.tgz, checked by the module's tests
+# run on the package's own entry, against the service just built.
+package_companion_module() {
+  prepare_companion_module
+  rm -f build/package/tarvik-control-*.tgz
+  (cd companion && node_modules/.bin/companion-module-build >/dev/null && rm -rf pkg)
+  mv companion/tarvik-control-*.tgz build/package/
+  local unpacked=build/package/companion-check
+  rm -rf "$unpacked" && mkdir -p "$unpacked"
+  tar -xzf build/package/tarvik-control-*.tgz -C "$unpacked"
+  TARVIK_COMPANION_ENTRY="$PWD/$unpacked/tarvik-control/main.js" \
+    companion/node_modules/.bin/node --test --test-concurrency=1 companion/test/*.test.js
+  rm -rf "$unpacked"
+}
+
 command="${1:-test}"
 shift || true
 sanitize=""
@@ -116,9 +138,12 @@ case "$command" in
     ;;
   test)
     install_missing "${packages[@]}"
-    # The sanitizers' builds check the program's own code; the page is checked once, on the plain
-    # build.
-    [ -z "$sanitize" ] && prepare_browser_tests
+    # The sanitizers' builds check the program's own code; the page and the Companion module are
+    # checked once, on the plain build.
+    if [ -z "$sanitize" ]; then
+      prepare_browser_tests
+      prepare_companion_module
+    fi
     configure_and_build "$sanitize"
     # Qt is not instrumented: see the file for what it excuses.
     [ "$sanitize" = thread ] && export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
@@ -133,7 +158,8 @@ case "$command" in
     configure_and_build ""
     rm -f build/package/*.deb
     (cd build && cpack -G DEB >/dev/null)
-    ls build/package/*.deb
+    package_companion_module
+    ls build/package/*.deb build/package/tarvik-control-*.tgz
     ;;
   fuzz)
     seconds="${1:-30}"
