@@ -312,9 +312,13 @@ TEST_F(AbuseTest, ClientsWithoutTheTokenCostNextToNothing) {
   }
   EXPECT_EQ(answered, 50);
   const long grown_kib = ResidentKiB() - before;
+  std::printf("resident memory grew by %ld KiB\n", grown_kib);
+  // A sanitizer's allocator keeps what is freed in quarantine and pads every block: what the
+  // process holds then says nothing of the server.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The test's own clients and their buffers are most of it.
   EXPECT_LT(grown_kib, 32 * 1024) << grown_kib << " KiB";
-  std::printf("resident memory grew by %ld KiB\n", grown_kib);
+#endif
   // Their deadlines pass: every one of them is gone.
   floods.clear();
   for (int wait = 0; wait < 50 && server.Connections() > 0; ++wait)
