@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/main_window_ids.h"
+#include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
 
 namespace tarvik {
@@ -90,6 +91,21 @@ void WindowRemoteHost::ListLayouts(ReplyDone done) {
 
 void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, ReplyDone done) {
   done(layouts_.Start(job, name, LayoutJobRefusal(window_.session())));
+}
+
+void WindowRemoteHost::ListPlans(ReplyDone done) {
+  done(tarvik::ListPlans(window_.profile(), window_.clock()));
+}
+
+void WindowRemoteHost::EditPlans(remote::PlanEdit edit, ReplyDone done) {
+  OnWindow(std::move(done), [this, edit](const ReplyDone& answer) {
+    if (std::optional<Reply> refusal = PlanEditRefusal(window_.session())) return answer(*refusal);
+    Reply reply;
+    window_.Block([this, &edit, &reply] {
+      reply = tarvik::EditPlans(edit, scheduler_, plans_, window_.profile(), window_.clock());
+    });
+    answer(reply);
+  });
 }
 
 }  // namespace tarvik

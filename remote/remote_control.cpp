@@ -150,6 +150,22 @@ void Control::Run(const Call& call, ReplyDone done) {
       host_.StartLayoutJob(call.verb == Verb::LayoutSave ? LayoutJob::Save : LayoutJob::Recall,
                            call.layout, finish);
       return;
+    case Verb::PlanList:
+      host_.ListPlans(finish);
+      return;
+    case Verb::PlanAdd:
+    case Verb::PlanModify:
+    case Verb::PlanDelete: {
+      PlanEdit edit;
+      edit.op = call.verb == Verb::PlanAdd      ? PlanEdit::Op::Add
+                : call.verb == Verb::PlanModify ? PlanEdit::Op::Modify
+                                                : PlanEdit::Op::Delete;
+      edit.kind = call.plan_kind;
+      edit.key = call.plan_key;
+      edit.plan = call.plan;
+      host_.EditPlans(std::move(edit), finish);
+      return;
+    }
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

@@ -39,6 +39,13 @@ class FakeHost final : public Host {
   void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) override {
     Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
   }
+  void ListPlans(ReplyDone done) override { Answer(done, "plans"); }
+  void EditPlans(PlanEdit edit, ReplyDone done) override {
+    static constexpr const char* kOps[] = {"add", "modify", "delete"};
+    Answer(done, std::string("plans/") + kOps[static_cast<int>(edit.op)] + " " +
+                     std::to_string(edit.kind) + " " + std::to_string(edit.key) + " " +
+                     edit.plan.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
