@@ -8,6 +8,7 @@
 #include "remote/remote_control.h"
 #include "schedule/plan_dialog_texts.h"
 #include "schedule/plan_page.h"
+#include "schedule/plan_texts.h"
 
 namespace tarvik {
 
@@ -70,6 +71,41 @@ Reply ReplyOfChange(const PlanPage::Change& change, const PrivateProfile& profil
   return reply;
 }
 
+json Both(const Bilingual& text) {
+  return {{"zh", text.chinese}, {"en", text.english}};
+}
+
+// The Program dialog's words for the page, in both languages: the page keeps no copy of them.
+json PageTexts() {
+  namespace texts = plan_dialog::texts;
+  json tabs = json::array();
+  for (const Bilingual& tab : texts::kTabs)
+    tabs.push_back(Both(tab));
+  // The words of the lists, the same in both languages.
+  const auto words = [](std::string_view (*text)(int)) {
+    json list = json::array();
+    for (int code = 0; !text(code).empty(); ++code)
+      list.push_back(text(code));
+    return list;
+  };
+  return {{"program", Both(texts::kProgramCaption)},
+          {"tabs", std::move(tabs)},
+          {"add", Both(texts::kAddButton)},
+          {"modify", Both(texts::kModifyButton)},
+          {"delete", Both(texts::kDeleteButton)},
+          {"name", Both(texts::kNameColumn)},
+          {"weekday", Both(texts::kWeekdayLabel)},
+          {"monthDay", Both(texts::kMonthDayLabel)},
+          {"date", Both(texts::kDateColumn)},
+          {"time", Both(texts::kTimeColumn)},
+          {"effect", Both(texts::kEffectGroup)},
+          {"source", Both(texts::kSourceGroup)},
+          {"selectItem", texts::kSelectItem},
+          {"weekdays", words(WeekdayText)},
+          {"effects", words(EffectText)},
+          {"sources", words(SourceText)}};
+}
+
 }  // namespace
 
 Reply ListPlans(const PrivateProfile& profile, const Clock& clock) {
@@ -85,6 +121,7 @@ Reply ListPlans(const PrivateProfile& profile, const Clock& clock) {
         page.traits().delete_question;
   }
   reply.detail["delete_question"] = std::move(questions);
+  reply.detail["texts"] = PageTexts();
   return reply;
 }
 

@@ -28,6 +28,27 @@ try {
     }
   }
 
+  // The timed plans' section, a plan in each of two kinds.
+  await rig.apiCall('POST', 'plans/day', { time: '08:00:00', effect: 'Cut', source: 'HDMI' });
+  await rig.apiCall('POST', 'plans/once', { time: '21:30:00', effect: 'Brightness', level: 4, date: '2027-03-09' });
+  for (const [width, height] of [
+    [360, 740],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
+      const page = await context.newPage();
+      await page.goto(rig.pageUrl());
+      await inPage(page, 'the menu', () => document.querySelector('#menu button[data-view="plans"]')?.textContent !== '…', null, 5000);
+      await page.locator('#menu button[data-view="plans"]').click();
+      await inPage(page, 'the rows', () => document.querySelectorAll('.plan-rows li').length > 0, null, 5000);
+      const file = `${folder}/plans-${width}-${language}.png`;
+      await page.screenshot({ path: file, fullPage: true });
+      console.log(file, 'sideways', await sideways(page));
+      await context.close();
+    }
+  }
+
   // Two pictures: the second source's indicator.
   {
     const context = await browser.newContext({ viewport: { width: 360, height: 740 }, locale: 'en-US' });

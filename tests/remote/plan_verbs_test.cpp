@@ -238,6 +238,11 @@ TEST_F(PlanVerbsTest, RowsAreListedChangedAndDeletedByTheirKeysWithThePagesRules
   EXPECT_EQ(listed["delete_question"]["once"],
             "Are you sure  want to delete the current timing settings?");
   EXPECT_EQ(Bytes(profile.path()), kPlanFile) << "listing writes nothing";
+  // The page's words are the dialog's own.
+  EXPECT_EQ(listed["texts"]["tabs"][3]["zh"], plan_dialog::texts::kTabs[3].chinese);
+  EXPECT_EQ(listed["texts"]["modify"]["en"], plan_dialog::texts::kModifyButton.english);
+  EXPECT_EQ(listed["texts"]["weekdays"][6], "6Sat");
+  EXPECT_EQ(listed["texts"]["sources"].size(), 7U);
 
   // Within 10 s of another plan of its kind: the page's refusal, in both languages.
   const Reply close =
