@@ -94,6 +94,7 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::PlanAdd, "plans/add", "POST", "plans/{kind}", "", Takes::Plan, "plan"},
     {Verb::PlanModify, "plans/modify", "PUT", "plans/{kind}/{key}", "", Takes::Plan, "plan"},
     {Verb::PlanDelete, "plans/delete", "DELETE", "plans/{kind}/{key}", "", Takes::Nothing, ""},
+    {Verb::PortList, "ports", "GET", "ports", "", Takes::Nothing, ""},
 };
 
 // The segments of a path that name something rather than a verb.

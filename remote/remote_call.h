@@ -32,6 +32,7 @@ enum class Verb {
   PlanAdd,       // a plan added to its kind
   PlanModify,    // a plan of a kind replaced
   PlanDelete,    // a plan of a kind deleted
+  PortList,      // the system's serial ports
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once

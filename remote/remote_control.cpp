@@ -8,6 +8,7 @@
 #include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
+#include "remote/port_json.h"
 
 namespace tarvik::remote {
 
@@ -153,6 +154,13 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::PlanList:
       host_.ListPlans(finish);
       return;
+    case Verb::PortList: {
+      // The same in both programs: what the system has, read now.
+      Reply reply;
+      reply.detail = PortsJson(ListSerialPorts());
+      finish(reply);
+      return;
+    }
     case Verb::PlanAdd:
     case Verb::PlanModify:
     case Verb::PlanDelete: {

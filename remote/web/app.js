@@ -2,6 +2,7 @@
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
+import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
 import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
 
 const TOKEN_KEY = 'tarvik.token';
@@ -118,6 +119,7 @@ function applyLanguage() {
   render();
   showOutcome();
   relabelPlans();
+  relabelConnection();
   relabelMenu();
 }
 
@@ -456,21 +458,25 @@ ui.tokenForm.addEventListener('submit', (event) => {
   ui.tokenForm.hidden = true;
   ui.panel.hidden = false;
   openEvents();
-  showPlans().then(relabelMenu);
+  loadSections();
 });
 document.addEventListener('visibilitychange', retryNow);
 window.addEventListener('online', retryNow);
 
 // The sections beside the live panel, each reached from the menu.
 const plansView = initPlans(call, () => language);
-document.querySelector('.foot').before(plansView);
+const connectionView = initConnection(call, () => language);
+document.querySelector('.foot').before(connectionView, plansView);
 joinMenu('panel', () => t('panelView'), ui.panel);
+joinMenu('connection', connectionLabel, connectionView, showConnection);
 joinMenu('plans', plansLabel, plansView, showPlans);
+// The menu's entries take their words from the lists the sections load.
+const loadSections = () => Promise.all([showPlans(), showConnection()]).then(relabelMenu);
 
 applyLanguage();
 if (token) {
   openEvents();
-  showPlans().then(relabelMenu);
+  loadSections();
 } else {
   askToken(false);
 }

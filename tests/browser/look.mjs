@@ -28,7 +28,7 @@ try {
     }
   }
 
-  // The timed plans' section, a plan in each of two kinds.
+  // The timed plans' and the connection's sections, a plan in each of two kinds.
   await rig.apiCall('POST', 'plans/day', { time: '08:00:00', effect: 'Cut', source: 'HDMI' });
   await rig.apiCall('POST', 'plans/once', { time: '21:30:00', effect: 'Brightness', level: 4, date: '2027-03-09' });
   for (const [width, height] of [
@@ -45,6 +45,11 @@ try {
       const file = `${folder}/plans-${width}-${language}.png`;
       await page.screenshot({ path: file, fullPage: true });
       console.log(file, 'sideways', await sideways(page));
+      await page.locator('#menu button[data-view="connection"]').click();
+      await inPage(page, 'the connection', () => document.querySelector('#h-connection').textContent !== '', null, 5000);
+      const connection = `${folder}/connection-${width}-${language}.png`;
+      await page.screenshot({ path: connection, fullPage: true });
+      console.log(connection, 'sideways', await sideways(page));
       await context.close();
     }
   }

@@ -177,6 +177,8 @@ TEST_F(HttpServerTest, ThePlansAreReachedWithEveryMethodTheyTake) {
       {"PUT", "/api/v1/plans/year/0", "{}", 400},
       {"POST", "/api/v1/plans/day", "[1]", 400},
       {"PATCH", "/api/v1/plans/day/0", "{}", 405},
+      // The ports are the system's, never the program's to answer.
+      {"GET", "/api/v1/ports", "", 200},
   };
   for (const Case& c : cases) {
     const HttpResult result = Request(port, c.method, c.path, c.body, std::string(kToken));

@@ -111,6 +111,8 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/layouts/B", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B/save", R"({"overwrite":true})", 400, "unknown-field"},
       // The plans: the kind and the row in the path, the plan in a body the program judges.
+      {"GET", "/api/v1/ports", "", 0, "", Verb::PortList},
+      {"POST", "/api/v1/ports", "", 405, "method-not-allowed"},
       {"GET", "/api/v1/plans", "", 0, "", Verb::PlanList},
       {"POST", "/api/v1/plans/day", R"({"time":"x"})", 0, "", Verb::PlanAdd},
       {"PUT", "/api/v1/plans/once/3", "{}", 0, "", Verb::PlanModify},
