@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/main_window_ids.h"
+#include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
 
 namespace tarvik {
@@ -97,6 +98,21 @@ void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, R
 
 void WindowRemoteHost::CancelLayoutJob(ReplyDone done) {
   layouts_.Cancel(std::move(done));
+}
+
+void WindowRemoteHost::ListPlans(ReplyDone done) {
+  done(tarvik::ListPlans(window_.profile(), window_.clock()));
+}
+
+void WindowRemoteHost::EditPlans(remote::PlanEdit edit, ReplyDone done) {
+  OnWindow(std::move(done), [this, edit](const ReplyDone& answer) {
+    if (std::optional<Reply> refusal = PlanEditRefusal(window_.session())) return answer(*refusal);
+    Reply reply;
+    window_.Block([this, &edit, &reply] {
+      reply = tarvik::EditPlans(edit, scheduler_, plans_, window_.profile(), window_.clock());
+    });
+    answer(reply);
+  });
 }
 
 }  // namespace tarvik

@@ -6,6 +6,7 @@
 #include "app/window/main_window.h"
 #include "programs/layout_jobs.h"
 #include "remote/remote_host.h"
+#include "schedule/plan_store.h"
 #include "schedule/scheduler.h"
 
 namespace tarvik {
@@ -16,8 +17,8 @@ namespace tarvik {
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts)
-      : window_(window), scheduler_(scheduler), layouts_(layouts) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts, PlanStore& plans)
+      : window_(window), scheduler_(scheduler), layouts_(layouts), plans_(plans) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
@@ -28,6 +29,9 @@ class WindowRemoteHost final : public remote::Host {
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
   void CancelLayoutJob(remote::ReplyDone done) override;
+  // On the server's thread: the list is read from the file.
+  void ListPlans(remote::ReplyDone done) override;
+  void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
@@ -38,6 +42,7 @@ class WindowRemoteHost final : public remote::Host {
   MainWindow& window_;
   Scheduler& scheduler_;
   LayoutJobs& layouts_;
+  PlanStore& plans_;
 };
 
 }  // namespace tarvik

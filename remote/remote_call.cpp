@@ -56,10 +56,12 @@ enum class Takes : std::uint8_t {
   Mode,        // 0 to 2, the same
   Kinds,       // plan kinds, any number of them
   LayoutName,  // HTTP: the path's {name} segment; OSC: one string
+  Plan,        // a JSON object, whose fields the program judges by the plan's kind
 };
 
 // Every verb, the one place that says how it is asked for: its name (after /api/v1/ in the
-// events), its HTTP method and path after /api/v1/ ("{name}" a layout's name), its OSC address
+// events), its HTTP method and path after /api/v1/ ("{name}" a layout's name, "{kind}" a plan
+// kind, "{key}" a plan's row; one path may serve several methods), its OSC address
 // after /tarvik/ (none: not over OSC), what it takes, and the field that carries it in a body
 // and in an event.
 struct VerbEntry {
@@ -90,8 +92,25 @@ constexpr VerbEntry kVerbs[] = {
      Takes::LayoutName, "layout"},
     {Verb::LayoutCancel, "layouts/jobs/current/cancel", "POST", "layouts/jobs/current/cancel",
      "layout/cancel", Takes::Nothing, ""},
+    {Verb::PlanList, "plans", "GET", "plans", "", Takes::Nothing, ""},
+    {Verb::PlanAdd, "plans/add", "POST", "plans/{kind}", "", Takes::Plan, "plan"},
+    {Verb::PlanModify, "plans/modify", "PUT", "plans/{kind}/{key}", "", Takes::Plan, "plan"},
+    {Verb::PlanDelete, "plans/delete", "DELETE", "plans/{kind}/{key}", "", Takes::Nothing, ""},
+    {Verb::PortList, "ports", "GET", "ports", "", Takes::Nothing, ""},
 };
-constexpr std::string_view kNameSegment = "{name}";
+
+// The segments of a path that name something rather than a verb.
+struct PathNames {
+  std::string name;  // {name}
+  std::string kind;  // {kind}
+  std::string key;   // {key}
+  std::string* Of(std::string_view pattern) {
+    if (pattern == "{name}") return &name;
+    if (pattern == "{kind}") return &kind;
+    if (pattern == "{key}") return &key;
+    return nullptr;
+  }
+};
 
 const VerbEntry& EntryOf(Verb verb) {
   return *std::find_if(std::begin(kVerbs), std::end(kVerbs),
@@ -117,13 +136,12 @@ std::variant<const json*, Reply> OnlyField(const json& body, std::string_view fi
 }
 
 std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, int largest) {
-  const std::string range = " must be a whole number from 0 to " + std::to_string(largest);
-  if (!value.is_number()) return BadValue(std::string(field) + range);
-  const double number = value.get<double>();
-  if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > largest) {
-    return BadValue(std::string(field) + range);
+  const std::optional<int> number = WholeNumberIn(value, 0, largest);
+  if (!number) {
+    return BadValue(std::string(field) + " must be a whole number from 0 to " +
+                    std::to_string(largest));
   }
-  return static_cast<int>(number);
+  return *number;
 }
 
 // The call of `entry` with the text it takes: a source, an effect or a layout's name.
@@ -185,6 +203,7 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
     }
     case Takes::Nothing:
     case Takes::LayoutName:
+    case Takes::Plan:
       break;
   }
   return CallOf(entry.verb);
@@ -198,8 +217,14 @@ Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
   if (body_optional && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return CallOf(entry.verb);
   }
-  const json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
+  if (entry.takes == Takes::Plan) {
+    if (!body.is_object()) return BadValue("the body must be a JSON object");
+    Call call = CallOf(entry.verb);
+    call.plan = std::move(body);
+    return call;
+  }
   if (body_optional && body.is_object() && body.empty()) return CallOf(entry.verb);
   if (entry.field.empty() || entry.takes == Takes::LayoutName) {
     return Reply::Error(400, "unknown-field", "this request takes no fields");
@@ -241,29 +266,56 @@ std::variant<std::vector<std::string>, Reply> DecodedSegments(std::string_view r
   return segments;
 }
 
-// The verb whose path the segments are, with the layout's name they carry.
-const VerbEntry* EntryOfPath(const std::vector<std::string>& segments, std::string& name) {
-  for (const VerbEntry& entry : kVerbs) {
-    std::size_t at = 0;
-    bool same = true;
-    std::string_view pattern = entry.path;
-    for (; same && !pattern.empty(); ++at) {
-      const std::size_t slash = pattern.find('/');
-      const std::string_view wanted = pattern.substr(0, slash);
-      pattern = slash == std::string_view::npos ? std::string_view{} : pattern.substr(slash + 1);
-      if (at >= segments.size()) {
-        same = false;
-      } else if (wanted == kNameSegment) {
-        // An empty segment names nothing: the path is no layout's.
-        same = !segments[at].empty();
-        name = segments[at];
-      } else {
-        same = segments[at] == wanted;
-      }
+// Whether the segments are the path `pattern`, with the names they carry.
+bool SamePath(std::string_view pattern, const std::vector<std::string>& segments,
+              PathNames& names) {
+  std::size_t at = 0;
+  bool same = true;
+  for (; same && !pattern.empty(); ++at) {
+    const std::size_t slash = pattern.find('/');
+    const std::string_view wanted = pattern.substr(0, slash);
+    pattern = slash == std::string_view::npos ? std::string_view{} : pattern.substr(slash + 1);
+    if (at >= segments.size()) {
+      same = false;
+    } else if (std::string* named = names.Of(wanted)) {
+      // An empty segment names nothing: the path is no resource's.
+      same = !segments[at].empty();
+      *named = segments[at];
+    } else {
+      same = segments[at] == wanted;
     }
-    if (same && at == segments.size()) return &entry;
+  }
+  return same && at == segments.size();
+}
+
+// The verb of the method on the path the segments are, with the names they carry; nothing, with
+// the methods the path takes in `allowed`, when the path is another method's or none.
+const VerbEntry* EntryOfPath(std::string_view method, const std::vector<std::string>& segments,
+                             PathNames& names, std::string& allowed) {
+  for (const VerbEntry& entry : kVerbs) {
+    if (!SamePath(entry.path, segments, names)) continue;
+    if (entry.method == method) return &entry;
+    allowed += (allowed.empty() ? "" : ", ") + std::string(entry.method);
   }
   return nullptr;
+}
+
+// The plan kind and key that the path names, or why they are none.
+std::optional<Reply> TakePlanNames(const PathNames& names, Call& call) {
+  if (!names.kind.empty()) {
+    const std::optional<int> kind = TimerKindOfName(names.kind);
+    if (!kind) return BadValue("no plan kind \"" + names.kind + "\": day, week, month, once");
+    call.plan_kind = *kind;
+  }
+  if (!names.key.empty()) {
+    constexpr std::size_t kLongestKey = 9;
+    if (names.key.size() > kLongestKey ||
+        names.key.find_first_not_of("0123456789") != std::string::npos) {
+      return BadValue("a plan's key is its row: a whole number from 0");
+    }
+    call.plan_key = std::stoi(names.key);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -282,6 +334,16 @@ json Reply::Body() const {
   body["code"] = code;
   if (!message.empty()) body["message"] = message;
   return body;
+}
+
+std::optional<int> WholeNumberIn(const json& value, int smallest, int largest) {
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || number != std::floor(number) || number < smallest ||
+      number > largest) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
 }
 
 std::string JsonText(const json& value) {
@@ -320,8 +382,13 @@ json CallFields(const Call& call) {
       }
       break;
     case Takes::Nothing:
+    case Takes::Plan:
       break;
   }
+  if (entry.path.find("{kind}") != std::string_view::npos) {
+    fields["kind"] = TimerKindName(call.plan_kind);
+  }
+  if (entry.path.find("{key}") != std::string_view::npos) fields["key"] = call.plan_key;
   return fields;
 }
 
@@ -360,21 +427,26 @@ Parsed ParseHttpCall(std::string_view method, std::string_view raw_path, std::st
   if (!raw_path.starts_with(kApiPrefix)) return not_found;
   auto decoded = DecodedSegments(raw_path.substr(kApiPrefix.size()));
   if (auto* reply = std::get_if<Reply>(&decoded)) return std::move(*reply);
-  std::string name;
-  const VerbEntry* entry = EntryOfPath(std::get<std::vector<std::string>>(decoded), name);
-  if (entry == nullptr) return not_found;
-  if (method != entry->method) {
-    Reply reply = Reply::Error(405, "method-not-allowed", "use " + std::string(entry->method));
-    reply.detail["allow"] = entry->method;
+  PathNames names;
+  std::string allowed;
+  const VerbEntry* entry =
+      EntryOfPath(method, std::get<std::vector<std::string>>(decoded), names, allowed);
+  if (entry == nullptr && allowed.empty()) return not_found;
+  if (entry == nullptr) {
+    Reply reply = Reply::Error(405, "method-not-allowed", "use " + allowed);
+    reply.detail["allow"] = allowed;
     return reply;
   }
   // One segment is a name, never a path; the layouts' own rule judges the rest before anything
   // is read or written.
-  if (name.find('/') != std::string::npos) {
+  if (names.name.find('/') != std::string::npos) {
     return Reply::Error(400, "bad-name", "a layout's name is one path segment: it holds no '/'");
   }
   Parsed parsed = HttpBody(*entry, body);
-  if (auto* call = std::get_if<Call>(&parsed)) call->layout = std::move(name);
+  if (auto* call = std::get_if<Call>(&parsed)) {
+    call->layout = std::move(names.name);
+    if (std::optional<Reply> refusal = TakePlanNames(names, *call)) return std::move(*refusal);
+  }
   return parsed;
 }
 
@@ -430,6 +502,7 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
       return CallWithKinds(names);
     }
     case Takes::Nothing:
+    case Takes::Plan:
       break;
   }
   if (!arguments.empty()) return type_error("no arguments");

@@ -29,6 +29,11 @@ enum class Verb {
   LayoutSave,    // the wall read and kept under a name
   LayoutRecall,  // a layout kept put back on the device
   LayoutCancel,  // the layout job under way cancelled
+  PlanList,      // the timed plans of the four kinds
+  PlanAdd,       // a plan added to its kind
+  PlanModify,    // a plan of a kind replaced
+  PlanDelete,    // a plan of a kind deleted
+  PortList,      // the system's serial ports
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -41,6 +46,9 @@ struct Call {
   int number = 0;                         // Brightness: level 0..16; MosaicMode: 0..2
   std::optional<TimerKinds> kinds;        // TimerStart: the kinds to tick; none keeps the boxes
   std::string layout;                     // LayoutSave, LayoutRecall: the layout's name
+  int plan_kind = 0;                      // PlanAdd, PlanModify, PlanDelete: the TimerKinds index
+  int plan_key = 0;                       // PlanModify, PlanDelete: the plan's row in its kind
+  nlohmann::json plan;                    // PlanAdd, PlanModify: the body, judged by the program
 };
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
@@ -62,6 +70,10 @@ struct Reply {
 // The text of a JSON value as it goes to a client. Texts from a request may hold bytes that are
 // no UTF-8; they are replaced, never a reason to fail.
 std::string JsonText(const nlohmann::json& value);
+
+// A body's number as a whole number from `smallest` to `largest` (7.0 is 7); nothing for any
+// other value.
+std::optional<int> WholeNumberIn(const nlohmann::json& value, int smallest, int largest);
 
 // A call, or the reply that says why the request is none.
 using Parsed = std::variant<Call, Reply>;

@@ -8,6 +8,7 @@
 #include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
+#include "remote/port_json.h"
 
 namespace tarvik::remote {
 
@@ -152,6 +153,29 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::LayoutCancel:
       host_.CancelLayoutJob(finish);
       return;
+    case Verb::PlanList:
+      host_.ListPlans(finish);
+      return;
+    case Verb::PortList: {
+      // The same in both programs: what the system has, read now.
+      Reply reply;
+      reply.detail = PortsJson(ListSerialPorts());
+      finish(reply);
+      return;
+    }
+    case Verb::PlanAdd:
+    case Verb::PlanModify:
+    case Verb::PlanDelete: {
+      PlanEdit edit;
+      edit.op = call.verb == Verb::PlanAdd      ? PlanEdit::Op::Add
+                : call.verb == Verb::PlanModify ? PlanEdit::Op::Modify
+                                                : PlanEdit::Op::Delete;
+      edit.kind = call.plan_kind;
+      edit.key = call.plan_key;
+      edit.plan = call.plan;
+      host_.EditPlans(std::move(edit), finish);
+      return;
+    }
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "remote/remote_call.h"
 
 namespace tarvik::remote {
@@ -32,6 +34,16 @@ using ReplyDone = std::function<void(Reply)>;
 
 enum class LayoutJob { Save, Recall };
 
+// A change to the timed plans: a plan added to its kind, or the plan of row `key` replaced or
+// deleted. `plan` is the request's body, which the program judges as strictly as any other.
+struct PlanEdit {
+  enum class Op { Add, Modify, Delete };
+  Op op = Op::Add;
+  int kind = 0;  // the TimerKinds index
+  int key = 0;
+  nlohmann::json plan;
+};
+
 // The verbs that belong to the program rather than to the panel: connecting, the timer. The
 // window program carries them out on its interface thread as the buttons would; each returns
 // at once and calls `done` once, on any thread, when it has ended.
@@ -54,6 +66,10 @@ class Host {
   // The layout job under way cancelled: `done` answers with its end once it has ended, or at
   // once that none runs.
   virtual void CancelLayoutJob(ReplyDone done) = 0;
+  // The plans of the four kinds as the Program dialog's pages list them.
+  virtual void ListPlans(ReplyDone done) = 0;
+  // The change made as the Program dialog's page makes it, to the store and the file at once.
+  virtual void EditPlans(PlanEdit edit, ReplyDone done) = 0;
 };
 
 }  // namespace tarvik::remote

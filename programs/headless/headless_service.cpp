@@ -4,6 +4,7 @@
 
 #include "link/serial_port_list.h"
 #include "programs/headless/settings_file_note.h"
+#include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
 #include "remote/remote_token.h"
 
@@ -326,6 +327,16 @@ void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, Re
 
 void HeadlessService::CancelLayoutJob(ReplyDone done) {
   layouts_.Cancel(std::move(done));
+}
+
+void HeadlessService::ListPlans(ReplyDone done) {
+  done(tarvik::ListPlans(profile_, clock_));
+}
+
+void HeadlessService::EditPlans(remote::PlanEdit edit, ReplyDone done) {
+  OnVerbsThread(std::move(done), [this, edit](const ReplyDone& answer) {
+    answer(tarvik::EditPlans(edit, scheduler_, plans_, profile_, clock_));
+  });
 }
 
 }  // namespace tarvik

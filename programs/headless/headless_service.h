@@ -81,6 +81,8 @@ class HeadlessService final : private remote::Host {
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
   void CancelLayoutJob(remote::ReplyDone done) override;
+  void ListPlans(remote::ReplyDone done) override;
+  void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
 
   // Runs `verb` on the verbs thread; answered "ending" if the service stops before its turn.
   void OnVerbsThread(remote::ReplyDone done, std::function<void(const remote::ReplyDone&)> verb);

@@ -1,6 +1,9 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
+import { joinMenu, relabelMenu } from './menu.js';
+import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
+import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
 
 const TOKEN_KEY = 'tarvik.token';
 const LANGUAGE_KEY = 'tarvik.language';
@@ -115,6 +118,9 @@ function applyLanguage() {
   }
   render();
   showOutcome();
+  relabelPlans();
+  relabelConnection();
+  relabelMenu();
 }
 
 function askToken(wrong) {
@@ -253,6 +259,24 @@ async function press(label, path, body = {}, done = 'ok') {
   show(response.ok ? 'ok' : 'error', code, answer);
   if (response.status === 401) forgetToken(true);
   return response.ok;
+}
+
+// A request of a section with the token: its status and answer, or null when the server could
+// not be reached.
+async function call(method, path, body) {
+  try {
+    const response = await fetch(`/api/v1/${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      cache: 'no-store',
+    });
+    const answer = await response.json().catch(() => ({}));
+    if (response.status === 401) forgetToken(true);
+    return { status: response.status, answer };
+  } catch {
+    return null;
+  }
 }
 
 function sendLevel(level) {
@@ -434,10 +458,25 @@ ui.tokenForm.addEventListener('submit', (event) => {
   ui.tokenForm.hidden = true;
   ui.panel.hidden = false;
   openEvents();
+  loadSections();
 });
 document.addEventListener('visibilitychange', retryNow);
 window.addEventListener('online', retryNow);
 
+// The sections beside the live panel, each reached from the menu.
+const plansView = initPlans(call, () => language);
+const connectionView = initConnection(call, () => language);
+document.querySelector('.foot').before(connectionView, plansView);
+joinMenu('panel', () => t('panelView'), ui.panel);
+joinMenu('connection', connectionLabel, connectionView, showConnection);
+joinMenu('plans', plansLabel, plansView, showPlans);
+// The menu's entries take their words from the lists the sections load.
+const loadSections = () => Promise.all([showPlans(), showConnection()]).then(relabelMenu);
+
 applyLanguage();
-if (token) openEvents();
-else askToken(false);
+if (token) {
+  openEvents();
+  loadSections();
+} else {
+  askToken(false);
+}

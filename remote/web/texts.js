@@ -29,6 +29,8 @@ export const RULES = {
 export const TEXTS = {
   zh: {
     title: 'Tarvik 遥控面板',
+    panelView: '面板',
+    menu: '菜单',
     language: '中文/英文',
     model: '设备型号：',
     firmware: '软件版本：',
@@ -94,6 +96,8 @@ export const TEXTS = {
   },
   en: {
     title: 'Tarvik Control',
+    panelView: 'Panel',
+    menu: 'Menu',
     language: 'CH/EN',
     model: 'Device Model: ',
     firmware: 'Software Version: ',

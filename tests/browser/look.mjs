@@ -10,6 +10,9 @@ const sideways = (page) => page.evaluate(() => document.documentElement.scrollWi
 const rig = await Rig.start();
 const browser = await launchBrowser();
 try {
+  // A plan in each of two kinds for the timed plans' section.
+  await rig.apiCall('POST', 'plans/day', { time: '08:00:00', effect: 'Cut', source: 'HDMI' });
+  await rig.apiCall('POST', 'plans/once', { time: '21:30:00', effect: 'Brightness', level: 4, date: '2027-03-09' });
   for (const [width, height] of [
     [360, 740],
     [1280, 800],
@@ -24,6 +27,17 @@ try {
       const file = `${folder}/page-${width}-${language}.png`;
       await page.screenshot({ path: file, fullPage: true });
       console.log(file, 'sideways', await sideways(page));
+      // The sections of the menu.
+      for (const [view, shown] of [
+        ['plans', () => document.querySelectorAll('.plan-rows li').length > 0],
+        ['connection', () => document.querySelector('#h-connection').textContent !== ''],
+      ]) {
+        await page.locator(`#menu button[data-view="${view}"]`).click();
+        await inPage(page, view, shown, null, 5000);
+        const shot = `${folder}/${view}-${width}-${language}.png`;
+        await page.screenshot({ path: shot, fullPage: true });
+        console.log(shot, 'sideways', await sideways(page));
+      }
       await context.close();
     }
   }

@@ -208,14 +208,19 @@ export class Rig {
       .filter((line) => pattern.test(line));
   }
 
-  async api(name, body) {
+  // Any method: PUT and DELETE among them.
+  async apiCall(method, name, body) {
     const response = await fetch(`${this.base}/api/v1/${name}`, {
-      method: body === undefined ? 'GET' : 'POST',
+      method,
       headers: { Authorization: `Bearer ${this.token}`, 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(35000),
     });
     return { status: response.status, body: await response.json() };
+  }
+
+  async api(name, body) {
+    return this.apiCall(body === undefined ? 'GET' : 'POST', name, body);
   }
 
   async state() {

@@ -163,6 +163,39 @@ TEST_F(HttpServerTest, ALayoutsNameIsTakenFromThePathAsTheClientSentIt) {
   EXPECT_EQ(host.Calls(), std::vector<std::string>{"layouts/save Stage A"});
 }
 
+// Every method of the plans reaches the program with its kind, row and body; a request the
+// route refuses never does.
+TEST_F(HttpServerTest, ThePlansAreReachedWithEveryMethodTheyTake) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "/api/v1/plans", "", 200},
+      {"POST", "/api/v1/plans/week", R"({"time":"08:00:00"})", 200},
+      {"PUT", "/api/v1/plans/once/2", R"({"effect":"Cut"})", 200},
+      {"DELETE", "/api/v1/plans/month/0", "", 200},
+      {"DELETE", "/api/v1/plans/month/0", R"({"key":0})", 400},
+      {"PUT", "/api/v1/plans/year/0", "{}", 400},
+      {"POST", "/api/v1/plans/day", "[1]", 400},
+      {"PATCH", "/api/v1/plans/day/0", "{}", 405},
+      // The ports are the system's, never the program's to answer.
+      {"GET", "/api/v1/ports", "", 200},
+  };
+  for (const Case& c : cases) {
+    const HttpResult result = Request(port, c.method, c.path, c.body, std::string(kToken));
+    EXPECT_EQ(result.status, c.status) << c.method << " " << c.path << ": " << result.body;
+  }
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{
+                              "plans",
+                              R"(plans/add 1 0 {"time":"08:00:00"})",
+                              R"(plans/modify 3 2 {"effect":"Cut"})",
+                              "plans/delete 2 0 null",
+                          }));
+}
+
 TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -115,6 +115,29 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"GET", "/api/v1/layouts/jobs/current/cancel", "", 405, "method-not-allowed"},
       {"POST", "/api/v1/layouts/jobs/current/cancel", R"({"job":"save"})", 400, "unknown-field"},
       {"POST", "/api/v1/layouts/jobs/save", "", 0, "", Verb::LayoutSave},  // a layout "jobs"
+      // The plans: the kind and the row in the path, the plan in a body the program judges.
+      {"GET", "/api/v1/ports", "", 0, "", Verb::PortList},
+      {"POST", "/api/v1/ports", "", 405, "method-not-allowed"},
+      {"GET", "/api/v1/plans", "", 0, "", Verb::PlanList},
+      {"POST", "/api/v1/plans/day", R"({"time":"x"})", 0, "", Verb::PlanAdd},
+      {"PUT", "/api/v1/plans/once/3", "{}", 0, "", Verb::PlanModify},
+      {"DELETE", "/api/v1/plans/week/0", "", 0, "", Verb::PlanDelete},
+      {"DELETE", "/api/v1/plans/week/0", "{}", 0, "", Verb::PlanDelete},
+      {"POST", "/api/v1/plans", "", 405, "method-not-allowed"},
+      {"GET", "/api/v1/plans/day", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/plans/day/0", "{}", 405, "method-not-allowed"},
+      {"GET", "/api/v1/plans/day/0", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/plans/year", "{}", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/Day/x", "", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/day/-1", "", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/day/1e3", "", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/day/1234567890", "", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/day/", "", 404, "not-found"},
+      {"DELETE", "/api/v1/plans/day/0/1", "", 404, "not-found"},
+      {"POST", "/api/v1/plans/day", "", 400, "bad-json"},
+      {"POST", "/api/v1/plans/day", "[]", 400, "bad-value"},
+      {"PUT", "/api/v1/plans/day/0", R"("10:00:00")", 400, "bad-value"},
+      {"DELETE", "/api/v1/plans/day/0", R"({"force":true})", 400, "unknown-field"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
@@ -185,6 +208,22 @@ TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
 }
 
 // The layout's name is the path's one segment, or the OSC message's string, as it came.
+TEST(RemoteCallTest, APlanIsNamedByItsKindAndRowAndCarriesItsBody) {
+  const Parsed modify =
+      ParseHttpCall("PUT", "/api/v1/plans/Month/12", R"({"time":"08:00:00","extra":1})");
+  ASSERT_TRUE(std::holds_alternative<Call>(modify));
+  const Call& call = std::get<Call>(modify);
+  EXPECT_EQ(call.plan_kind, 2);
+  EXPECT_EQ(call.plan_key, 12);
+  EXPECT_EQ(call.plan, (nlohmann::json{{"time", "08:00:00"}, {"extra", 1}}));
+  EXPECT_EQ(CallFields(call),
+            (nlohmann::json{{"verb", "plans/modify"}, {"kind", "month"}, {"key", 12}}));
+  const Parsed wrong = ParseHttpCall("PATCH", "/api/v1/plans/day/0", "{}");
+  ASSERT_TRUE(std::holds_alternative<Reply>(wrong));
+  EXPECT_EQ(std::get<Reply>(wrong).detail["allow"], "PUT, DELETE");
+  EXPECT_EQ(std::get<Reply>(ParseOscCall("/tarvik/plans", {})).status, 404);
+}
+
 TEST(RemoteCallTest, ALayoutIsNamedByItsPathOrItsOscArgument) {
   const Parsed save = ParseHttpCall("POST", "/api/v1/layouts/舞台 A/save", "");
   ASSERT_TRUE(std::holds_alternative<Call>(save));

@@ -40,6 +40,13 @@ class FakeHost final : public Host {
     Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
   }
   void CancelLayoutJob(ReplyDone done) override { Answer(done, "layouts/jobs/current/cancel"); }
+  void ListPlans(ReplyDone done) override { Answer(done, "plans"); }
+  void EditPlans(PlanEdit edit, ReplyDone done) override {
+    static constexpr const char* kOps[] = {"add", "modify", "delete"};
+    Answer(done, std::string("plans/") + kOps[static_cast<int>(edit.op)] + " " +
+                     std::to_string(edit.kind) + " " + std::to_string(edit.key) + " " +
+                     edit.plan.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
