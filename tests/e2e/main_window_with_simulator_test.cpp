@@ -264,7 +264,7 @@ TEST_F(MainWindowWithSimulatorTest, SetIdIsAnsweredWithTheNewId) {
   EXPECT_TRUE(TraceHas("<- 7a 04 01", 5000)) << Trace();
 }
 
-TEST_F(MainWindowWithSimulatorTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWallAndClosesThePort) {
+TEST_F(MainWindowOnAFastClockTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWallAndClosesThePort) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));  // 1920 x 1080, Tarvik-B
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
@@ -430,7 +430,7 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   Click(ids::kStopButton);
 }
 
-TEST_F(MainWindowWithSimulatorTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
+TEST_F(MainWindowOnAFastClockTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window_->Control(ids::kMosaicSetupButton)->isEnabled(); }, 3000));
