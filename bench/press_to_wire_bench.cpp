@@ -1,11 +1,14 @@
 // From a source button's press to its frame on the wire, with the program connected to
 // tarvik-sim and polling: the buttons are pressed at random moments of the poll cycle. The
 // trace of the port is read as it is written; the moment a SelectSource frame appears in it is
-// the moment the frame went out. Goal: median at most 0.30 s, longest at most 0.60 s.
+// the moment the frame went out. Goal: median at most 0.30 s, longest at most 0.60 s. And from
+// the press to the pressed source's indicator lit on the window, which the command's status
+// reply lights. Goal: median at most 0.60 s.
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +39,8 @@ using bench::RunEventLoopFor;
 using bench::BenchClock;
 using bench::TraceWatch;
 
+constexpr double kLitGoalMedianS = 0.60;
+
 void BM_PressToWire(benchmark::State& state) {
   const int presses = static_cast<int>(state.range(0));
   const testing::TempFolder folder("tarvik-press");
@@ -46,6 +51,7 @@ void BM_PressToWire(benchmark::State& state) {
   const std::string path = testing::StartSimulator(sim);
   TraceWatch watch;
   std::vector<double> seconds;
+  std::vector<double> to_lit;
   {
     const std::unique_ptr<MainWindow> window_owner =
         MakeMainWindow(path, kSettingsFilePath, watch.trace());
@@ -71,8 +77,22 @@ void BM_PressToWire(benchmark::State& state) {
           return;
         }
         seconds.push_back(std::chrono::duration<double>(*written - pressed).count());
+        const QWidget& indicator =
+            *window.Control(v1 ? main_window::kV1Indicator : main_window::kV2Indicator);
+        std::optional<BenchClock::time_point> lit;
+        for (int waited = 0; !lit && waited < 3'000; waited += 5) {
+          RunEventLoopFor(5);
+          if (!indicator.isHidden()) lit = BenchClock::now();
+        }
+        if (!lit) {
+          state.SkipWithError("a press never lit its indicator");
+          return;
+        }
+        to_lit.push_back(std::chrono::duration<double>(*lit - pressed).count());
         // The command's own status query ends its turn; the next press comes after it.
-        RunEventLoopFor(1200);
+        RunEventLoopFor(std::max(
+            0, 1200 - static_cast<int>(
+                          std::chrono::duration<double, std::milli>(*lit - *written).count())));
       }
     }
   }
@@ -81,6 +101,18 @@ void BM_PressToWire(benchmark::State& state) {
   state.counters["max_s"] = Longest(seconds);
   state.counters["goal_median_s"] = 0.30;
   state.counters["goal_max_s"] = 0.60;
+  state.counters["lit_median_s"] = Median(to_lit);
+  state.counters["lit_max_s"] = Longest(to_lit);
+  state.counters["goal_lit_median_s"] = kLitGoalMedianS;
+  std::printf(
+      "press to wire: median %.3f s, longest %.3f s (goal: median at most 0.30 s, "
+      "longest at most 0.60 s)\n",
+      Median(seconds), Longest(seconds));
+  std::printf(
+      "%spress to indicator lit: median %.3f s, longest %.3f s (goal: median at most "
+      "%.2f s)\n",
+      Median(to_lit) <= kLitGoalMedianS ? "" : "GOAL MISSED  ", Median(to_lit), Longest(to_lit),
+      kLitGoalMedianS);
 }
 BENCHMARK(BM_PressToWire)->Arg(36)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -30,7 +30,7 @@ void DiscardStaleInput(const Link& link) {
 }  // namespace
 
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
-                        std::int32_t timeout_ms, std::stop_token stop) {
+                        std::int32_t timeout_ms, std::stop_token stop, const ReplyRead& read) {
   if (stop.stop_requested()) return TransactResult::NotWritten;
   const DeviceFrame frame = WithCheck(request);
   // A late or doubled reply to an earlier request would be taken for this one's.
@@ -62,6 +62,7 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
     if (count == kFrameSize && received[0] == kFrameStart) {
       reply = received;
       FollowDeviceId(link, reply);
+      if (read) read(reply);
       link.clock.SleepFor(kPollIntervalMs, stop);
       return TransactResult::Replied;
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 
 #include "link/device_frame.h"
@@ -46,8 +47,12 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 // stop request cuts the pauses short and ends the exchange at once: NoReply,
 // or NotWritten when nothing was written; so does a line that hangs up. An
 // exchange a stop ended tells the port what is still to come of its reply.
+// `read` is given the reply the moment it is whole, before the pause that follows it: what the
+// reply shows is known then, while the caller still holds the line through that pause.
+using ReplyRead = std::function<void(const DeviceFrame& reply)>;
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
-                        std::int32_t timeout_ms, std::stop_token stop = {});
+                        std::int32_t timeout_ms, std::stop_token stop = {},
+                        const ReplyRead& read = {});
 
 // Replied with a correct check byte.
 inline bool IsValidReply(TransactResult result, const DeviceFrame& reply) {

@@ -192,10 +192,11 @@ remote::Host& WindowProgram::remote_host() {
 }
 
 std::unique_ptr<MainWindow> MakeMainWindow(std::string port_name,
-                                           std::filesystem::path settings_file, std::FILE* trace) {
+                                           std::filesystem::path settings_file, std::FILE* trace,
+                                           Clock* clock) {
   return std::make_unique<MainWindow>(
       std::move(port_name), std::move(settings_file), trace,
-      [](MainWindow& window) { return std::make_unique<WindowProgram>(window); });
+      [](MainWindow& window) { return std::make_unique<WindowProgram>(window); }, clock);
 }
 
 WindowProgram& ProgramOf(MainWindow& window) {

@@ -61,7 +61,7 @@ class WindowProgram final : public WindowParts {
 // The main window with its parts, as tarvik-control runs it; the arguments are MainWindow's.
 std::unique_ptr<MainWindow> MakeMainWindow(std::string port_name,
                                            std::filesystem::path settings_file,
-                                           std::FILE* trace = stdout);
+                                           std::FILE* trace = stdout, Clock* clock = nullptr);
 // The parts of a window that MakeMainWindow made.
 WindowProgram& ProgramOf(MainWindow& window);
 

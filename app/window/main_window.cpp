@@ -56,8 +56,9 @@ QString FromUtf8(std::string_view text) {
 }  // namespace
 
 MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace,
-                       const PartsMaker& make_parts, QWidget* parent)
+                       const PartsMaker& make_parts, Clock* clock, QWidget* parent)
     : QDialog(parent),
+      clock_(clock != nullptr ? *clock : system_clock_),
       port_(clock_, trace),
       profile_(std::move(settings_file), PrivateProfile::MissingFolders::kMake) {
   ControlMap controls = BuildControls(*this, MainWindowSpec());

@@ -42,8 +42,10 @@ class MainWindow final : public QDialog {
   // `port_name`, when not empty, is the port list's text at start-up instead of the port the
   // settings file kept from the last successful connect, or the one the system's list names. The
   // settings and plans are kept in `settings_file`. The trace of every frame goes to `trace`.
+  // Every pause and time-out is taken on `clock`, the system's when none is given (a test's
+  // faster one).
   MainWindow(std::string port_name, std::filesystem::path settings_file, std::FILE* trace,
-             const PartsMaker& make_parts, QWidget* parent = nullptr);
+             const PartsMaker& make_parts, Clock* clock = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Remote control on for this start (--remote), on loopback whatever the REMOTE section says;
@@ -133,7 +135,8 @@ class MainWindow final : public QDialog {
   // failed save is told after the status line's text.
   void RememberPort(const std::string& port_name);
 
-  SystemClock clock_;
+  SystemClock system_clock_;
+  Clock& clock_;
   SerialPort port_;
   LanguageFlag language_{Language::English};
   PrivateProfile profile_;

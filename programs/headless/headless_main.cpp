@@ -9,6 +9,9 @@
 #include "app/settings_file.h"
 #include "platform/system_clock.h"
 #include "programs/headless/headless_service.h"
+#ifdef TARVIK_TEST_TIME_SCALE
+#include "tests/support/scaled_clock.h"
+#endif
 
 // tarvik-control --headless: the service. SIGTERM and SIGINT end it, SIGHUP reads the plans
 // and the remote settings again.
@@ -35,7 +38,13 @@ int main(int argc, char** argv) {
     sigaddset(&handled, signal);
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
+#ifdef TARVIK_TEST_TIME_SCALE
+  // The end-to-end tests' own build of the service, never installed: its pauses and time-outs
+  // run faster. The program itself has no way to change its pacing.
+  tarvik::testing::ScaledClock clock(tarvik::testing::kEndToEndTimeScale);
+#else
   tarvik::SystemClock clock;
+#endif
   tarvik::HeadlessService service({line.port_name, settings.path, line.timer, stdout, stderr},
                                   clock);
   if (const std::string error = service.Start(); !error.empty()) {

@@ -1,6 +1,7 @@
 // The service without a window against tarvik-sim, as systemd runs it: started through
 // tarvik-control --headless, told of by its standard error, driven by remote control and
-// signals.
+// signals. The tests that do not check the wire's pacing run the service's test build on a
+// clock eight times faster.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -78,7 +79,7 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
     }
     std::vector<std::string> all = {"--headless", "--settings", settings_};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    service_.emplace(TARVIK_CONTROL_PATH, all);
+    service_.emplace(program_, all);
     ASSERT_TRUE(service_->Start());
   }
   // Waits up to `wait_ms` for `text` on the service's standard error, the trace read meanwhile.
@@ -120,6 +121,7 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
   }
 
+  std::string program_ = TARVIK_CONTROL_PATH;
   testing::TempFolder folder_;
   std::string link_;
   std::string settings_;
@@ -130,6 +132,12 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
   std::string err_;
   std::string trace_;
   std::optional<EventClient> events_;
+};
+
+// The service's test build, its pauses and time-outs eight times faster.
+class HeadlessOnAFastClockTest : public HeadlessWithSimulatorTest {
+ protected:
+  HeadlessOnAFastClockTest() { program_ = TARVIK_FAST_SERVICE_PATH; }
 };
 
 // With nothing in the file but the remote ports: the service connects, keeps the port and the
@@ -207,7 +215,7 @@ TEST_F(HeadlessWithSimulatorTest, DayPlanRunsAndSighupPicksUpAPlanAdded) {
 // The simulator ended and started again on the same path, as an adapter unplugged and plugged
 // back: the service tells of the loss and finds the line again by itself. A device that is
 // not there at the start is tried again until it is.
-TEST_F(HeadlessWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBack) {
+TEST_F(HeadlessOnAFastClockTest, UnpluggedAndPluggedBackTheLinkComesBack) {
   ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
   ASSERT_TRUE(ToldWithin("connect on " + link_ + " failed", 5000)) << err_;
   ASSERT_NO_FATAL_FAILURE(StartSimulator());
@@ -225,7 +233,7 @@ TEST_F(HeadlessWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBack) {
 
 // Remote control keeps and puts back a wall layout: each job answers at once and tells its
 // progress and end on the events socket; one job at a time; a name is never a path.
-TEST_F(HeadlessWithSimulatorTest, RemoteControlSavesListsAndRecallsAWallLayout) {
+TEST_F(HeadlessOnAFastClockTest, RemoteControlSavesListsAndRecallsAWallLayout) {
   // A Tarvik-A: four channels, 25 exchanges a wall.
   sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_, "--model", "1"});
   ASSERT_FALSE(testing::StartSimulator(*sim_).empty());
@@ -397,7 +405,7 @@ TEST_F(HeadlessWithSimulatorTest, SigtermDuringALayoutJobTellsItsEndAtOnce) {
 
 // Which port a start opens: the command line's, else the one the file keeps (a by-id path as
 // such, a path that is gone kept rather than swapped for another port).
-TEST_F(HeadlessWithSimulatorTest, TheRememberedPortIsOpenedUnlessAPortIsGiven) {
+TEST_F(HeadlessOnAFastClockTest, TheRememberedPortIsOpenedUnlessAPortIsGiven) {
   ASSERT_NO_FATAL_FAILURE(StartSimulator());
   const fs::path by_id = folder_.path() / "by-id" / "usb-Tarvik_Processor_0001-if00-port0";
   fs::create_directories(by_id.parent_path());

@@ -1,5 +1,6 @@
 // The whole program (main window, workers, serial port, real clock) against the simulator on a
-// pseudo-terminal, driven through the window's controls.
+// pseudo-terminal, driven through the window's controls. A test that would wait long for the
+// wire's pacing without checking it runs the window on a clock eight times faster.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include "schedule/plan_dialog_ids.h"
 #include "schedule/window/plan_editor_dialog.h"
 #include "schedule/window/program_dialog.h"
+#include "tests/support/scaled_clock.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/ui_checks.h"
@@ -64,7 +66,7 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
 
   // A window as tarvik-control starts one, `port` from the command line (empty: none given).
   void OpenWindow(const std::string& port) {
-    window_ = MakeMainWindow(port, kSettingsFilePath, trace_);
+    window_ = MakeMainWindow(port, kSettingsFilePath, trace_, clock_);
     window_->show();
     window_->StartUp();
   }
@@ -109,7 +111,16 @@ class MainWindowWithSimulatorTest : public ::testing::Test {
   testing::CurrentFolder current_{folder_.path()};
   std::optional<SimProcess> sim_;
   std::FILE* trace_ = nullptr;
+  Clock* clock_ = nullptr;  // the system's
   std::unique_ptr<MainWindow> window_;
+};
+
+// The window's pauses and time-outs eight times faster.
+class MainWindowOnAFastClockTest : public MainWindowWithSimulatorTest {
+ protected:
+  MainWindowOnAFastClockTest() { clock_ = &fast_; }
+
+  testing::ScaledClock fast_{testing::kEndToEndTimeScale};
 };
 
 constexpr const char* kDevice1Settings = "[CONNECT]\nConnectFlag=0\nStartTimerFlag=0\nDeviceID=1\n";
@@ -227,11 +238,11 @@ TEST_F(MainWindowWithSimulatorTest, UnpluggedAndPluggedBackTheLinkComesBackByIts
   EXPECT_NE(Trace().find(" Error\nGetLastError: Input/output error\n"), std::string::npos);
 }
 
-TEST_F(MainWindowWithSimulatorTest, SilentDeviceIsLostAndFoundAgain) {
+TEST_F(MainWindowOnAFastClockTest, SilentDeviceIsLostAndFoundAgain) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
   ASSERT_TRUE(window_->session().link_up());
   sim_->Signal(SIGUSR1);  // the device stops answering
-  // Eight failed polls of about 2.3 s each.
+  // Eight failed polls of about 2.3 s each, on the window's clock.
   ASSERT_TRUE(StatusBecomes("Please check the communication", 30000)) << LineText(ids::kStatusLine);
   EXPECT_FALSE(window_->session().link_up());
   sim_->Signal(SIGUSR1);
@@ -256,7 +267,7 @@ TEST_F(MainWindowWithSimulatorTest, SetIdIsAnsweredWithTheNewId) {
   EXPECT_TRUE(TraceHas("<- 7a 04 01", 5000)) << Trace();
 }
 
-TEST_F(MainWindowWithSimulatorTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWallAndClosesThePort) {
+TEST_F(MainWindowOnAFastClockTest, FastMosaicSendsTheSecondScreenOfATwoByTwoWallAndClosesThePort) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));  // 1920 x 1080, Tarvik-B
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kFastMosaicButton)->isEnabled(); }, 3000));
@@ -491,7 +502,7 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   Click(ids::kStopButton);
 }
 
-TEST_F(MainWindowWithSimulatorTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
+TEST_F(MainWindowOnAFastClockTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window_->Control(ids::kMosaicSetupButton)->isEnabled(); }, 3000));

@@ -1,8 +1,9 @@
-// Wall layouts on the program's own line (serial port, Transact, the real clock) against the
+// Wall layouts on the program's own line (serial port, Transact, a fast clock) against the
 // real simulator over a pseudo-terminal: a wall saved, three values changed on the device, the
 // comparison naming those three and the put-back sending exactly their three set frames; a cancel
 // halfway, a channel that falls silent, and a twelve-channel layout put back on a Tarvik-A.
-// A whole wall is 73 exchanges, some 37 s: these tests take real minutes.
+// A whole wall is 73 exchanges, some 37 s of the wire's pacing: all but the twelve-channel test
+// run on a clock eight times faster, that one keeps the true pacing.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 #include "link/commands.h"
 #include "link/serial_port.h"
 #include "mosaic/geometry_commands.h"
-#include "platform/system_clock.h"
+#include "tests/support/scaled_clock.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,8 +47,10 @@ int ChannelOf(const std::string& traced) {
   return 0;
 }
 
-class WallLayoutsWithSimulatorTest : public ::testing::Test {
+// The wall's exchanges on a clock `scale` times faster than the wire's own pacing.
+class WallLayoutsOnTheLine : public ::testing::Test {
  protected:
+  explicit WallLayoutsOnTheLine(std::int64_t scale) : clock_(scale) {}
   void TearDown() override { Disconnect(); }
 
   void Connect(std::vector<std::string> options) {
@@ -93,11 +96,23 @@ class WallLayoutsWithSimulatorTest : public ::testing::Test {
   testing::TempFolder folder_{"tarvik-e2e-layouts"};
   const fs::path trace_path_ = folder_.path() / "trace.txt";
   const WallLayouts layouts_{folder_.path() / "Planinfo.ini"};
-  SystemClock clock_;
+  testing::ScaledClock clock_;
   std::optional<testing::SimProcess> sim_;
   std::FILE* trace_ = nullptr;
   std::optional<SerialPort> port_;
   std::atomic<std::uint8_t> device_id_{1};
+};
+
+// What the wall's steps do; their pacing is the real-time test's below.
+class WallLayoutsWithSimulatorTest : public WallLayoutsOnTheLine {
+ protected:
+  WallLayoutsWithSimulatorTest() : WallLayoutsOnTheLine(testing::kEndToEndTimeScale) {}
+};
+
+// With the wire's true pacing.
+class WallLayoutsInRealTimeTest : public WallLayoutsOnTheLine {
+ protected:
+  WallLayoutsInRealTimeTest() : WallLayoutsOnTheLine(1) {}
 };
 
 TEST_F(WallLayoutsWithSimulatorTest, ThreeValuesChangedAreComparedAndPutBackByTheirSetFramesOnly) {
@@ -211,7 +226,7 @@ TEST_F(WallLayoutsWithSimulatorTest, ADeviceThatStopsAnsweringEndsTheSaveAndKeep
   EXPECT_EQ(told_silent, (std::vector<std::vector<int>>{{}, {2}, {2, 3}}));
 }
 
-TEST_F(WallLayoutsWithSimulatorTest, ATwelveChannelLayoutOnATarvikANamesTheChannelsItCannotSet) {
+TEST_F(WallLayoutsInRealTimeTest, ATwelveChannelLayoutOnATarvikANamesTheChannelsItCannotSet) {
   // A Tarvik-C's wall at 1920 x 1080: Out1 to Out4 as the simulator holds them but for one
   // width, the other eight channels a quarter of the picture each.
   WallLayout layout;

@@ -345,6 +345,64 @@ TEST_F(TransactTest, StopCutsTheExchangeShortWithoutAReply) {
   }
 }
 
+// The reply is handed on the moment it is whole, before the pause after it; the wire sees the
+// same frames at the same times with or without a reader, and the exchange still ends after that
+// pause. A reply that never comes is handed to no one.
+TEST_F(TransactTest, TheReplyIsReadBeforeThePauseAndTheWireKeepsItsTimes) {
+  const auto status = ReplyBytes(1, command::kStatusQuery, {0, 6, 1, 0, 0, 0, 1, 1});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> chunks;
+    std::int64_t whole_at_ms;  // after the write; -1: never
+  };
+  const Case cases[] = {
+      {"at once", {{15, status}}, 300},
+      {"in two pieces",
+       {{10, {status.begin(), status.begin() + 5}}, {400, {status.begin() + 5, status.end()}}},
+       500},
+      {"never", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two exchanges in a row: the second write shows where the first one ended.
+    const auto run = [&c, &status](bool with_reader, std::vector<std::int64_t>& read_at) {
+      VirtualClock time{1'000'000};
+      ScriptedPort scripted(time);
+      scripted.SetResponder([&c](ScriptedPort& p, const DeviceFrame&) {
+        for (const auto& [delay, bytes] : c.chunks)
+          p.DeliverIn(delay, bytes);
+      });
+      std::atomic<std::uint8_t> id{1};
+      const ReplyRead reader = [&](const DeviceFrame& reply) {
+        EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), status);
+        read_at.push_back(time.NowMilliseconds() - 1'000'000);
+      };
+      std::vector<std::int64_t> writes;
+      for (int exchange = 0; exchange < 2; ++exchange) {
+        DeviceFrame reply{};
+        Transact(Link{scripted, time, id}, StatusQuery(1), reply, timeout::kPoll, {},
+                 with_reader ? reader : ReplyRead{});
+      }
+      for (const ScriptedPort::Written& w : scripted.Writes())
+        writes.push_back(w.at_ms - 1'000'000);
+      writes.push_back(time.NowMilliseconds() - 1'000'000);
+      return writes;
+    };
+    std::vector<std::int64_t> read_at;
+    const std::vector<std::int64_t> without = run(false, read_at);
+    const std::vector<std::int64_t> with = run(true, read_at);
+    EXPECT_EQ(with, without);
+    if (c.whole_at_ms < 0) {
+      EXPECT_TRUE(read_at.empty());
+      continue;
+    }
+    // The second exchange starts when the first has paused after its reply.
+    ASSERT_EQ(with.size(), 3u);
+    EXPECT_EQ(with[1], c.whole_at_ms + kPollIntervalMs);
+    EXPECT_EQ(read_at, (std::vector<std::int64_t>{c.whole_at_ms, with[1] + c.whole_at_ms}));
+  }
+}
+
 // The operator changed the id and the device's answer came after the command sender had given up
 // on it (late, or the exchange stopped): the next poll goes out to the new id.
 TEST_F(TransactTest, ALateAnswerToSetDeviceIdIsFollowedBeforeTheNextRequest) {

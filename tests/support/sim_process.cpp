@@ -20,6 +20,8 @@ using std::chrono::milliseconds;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kStartWaitMs = 3000;
+constexpr int kQuietSpellMs = 200;
+constexpr int kDrainLongestMs = 1000;
 
 int RemainingMs(SteadyClock::time_point deadline) {
   const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now()).count();
@@ -96,8 +98,12 @@ std::optional<std::string> SimProcess::FirstLine() {
 }
 
 std::string SimProcess::Drain(int fd) {
+  // A program that writes all the time (a trace on a fast clock) has no quiet spell: what came
+  // within a second is what is left for now.
+  const auto deadline = SteadyClock::now() + milliseconds(kDrainLongestMs);
   std::string text;
-  for (std::vector<std::uint8_t> piece; !(piece = ReadUpTo(fd, 4096, 200)).empty();) {
+  for (std::vector<std::uint8_t> piece;
+       RemainingMs(deadline) > 0 && !(piece = ReadUpTo(fd, 4096, kQuietSpellMs)).empty();) {
     text.append(piece.begin(), piece.end());
   }
   return text;

@@ -25,7 +25,8 @@ class SimProcess {
   // The first line of standard output without its line break (the simulator's
   // terminal path), or nullopt when none came within a few seconds.
   std::optional<std::string> FirstLine();
-  // What is left on standard output or error, read until a short quiet spell.
+  // What is left on standard output or error, read until a short quiet spell or for a second
+  // at most.
   std::string Stdout();
   std::string Stderr();
   void Signal(int signal);
