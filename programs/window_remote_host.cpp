@@ -92,4 +92,8 @@ void WindowRemoteHost::StartLayoutJob(remote::LayoutJob job, std::string name, R
   done(layouts_.Start(job, name, LayoutJobRefusal(window_.session())));
 }
 
+void WindowRemoteHost::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
+  done(mosaic_.Run(verb, fields));
+}
+
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 
 #include "app/window/main_window.h"
 #include "programs/layout_jobs.h"
+#include "programs/mosaic_verbs.h"
 #include "remote/remote_host.h"
 #include "schedule/scheduler.h"
 
@@ -16,8 +17,9 @@ namespace tarvik {
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts)
-      : window_(window), scheduler_(scheduler), layouts_(layouts) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts,
+                   MosaicVerbs& mosaic)
+      : window_(window), scheduler_(scheduler), layouts_(layouts), mosaic_(mosaic) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
@@ -27,6 +29,7 @@ class WindowRemoteHost final : public remote::Host {
   // On the server's thread: the jobs are the window's no more than a remote client's.
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
+  void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
@@ -37,6 +40,7 @@ class WindowRemoteHost final : public remote::Host {
   MainWindow& window_;
   Scheduler& scheduler_;
   LayoutJobs& layouts_;
+  MosaicVerbs& mosaic_;
 };
 
 }  // namespace tarvik

@@ -56,6 +56,7 @@ enum class Takes : std::uint8_t {
   Mode,        // 0 to 2, the same
   Kinds,       // plan kinds, any number of them
   LayoutName,  // HTTP: the path's {name} segment; OSC: one string
+  Fields,      // a body with fields of its own, handed on whole (HTTP only)
 };
 
 // Every verb, the one place that says how it is asked for: its name (after /api/v1/ in the
@@ -88,6 +89,10 @@ constexpr VerbEntry kVerbs[] = {
     // A show's button recalls a layout by name: /tarvik/layout "Stage A".
     {Verb::LayoutRecall, "layouts/recall", "POST", "layouts/{name}/recall", "layout",
      Takes::LayoutName, "layout"},
+    {Verb::MosaicRead, "mosaic/read", "POST", "mosaic/read", "", Takes::Fields, ""},
+    {Verb::MosaicSet, "mosaic/set", "POST", "mosaic/set", "", Takes::Fields, ""},
+    {Verb::MosaicSave, "mosaic/save", "POST", "mosaic/save", "", Takes::Fields, ""},
+    {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
 };
 constexpr std::string_view kNameSegment = "{name}";
 
@@ -112,16 +117,6 @@ std::variant<const json*, Reply> OnlyField(const json& body, std::string_view fi
     return BadValue("the body needs the field \"" + std::string(field) + "\"");
   }
   return &*found;
-}
-
-std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, int largest) {
-  const std::string range = " must be a whole number from 0 to " + std::to_string(largest);
-  if (!value.is_number()) return BadValue(std::string(field) + range);
-  const double number = value.get<double>();
-  if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > largest) {
-    return BadValue(std::string(field) + range);
-  }
-  return static_cast<int>(number);
 }
 
 // The call of `entry` with the text it takes: a source, an effect or a layout's name.
@@ -166,7 +161,7 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
       return CallWithText(entry, value.get_ref<const std::string&>());
     case Takes::Level:
     case Takes::Mode: {
-      auto number = WholeNumber(value, field, Largest(entry.takes));
+      auto number = WholeNumber(value, field, 0, Largest(entry.takes));
       if (auto* reply = std::get_if<Reply>(&number)) return std::move(*reply);
       Call call = CallOf(entry.verb);
       call.number = std::get<int>(number);
@@ -183,6 +178,7 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
     }
     case Takes::Nothing:
     case Takes::LayoutName:
+    case Takes::Fields:
       break;
   }
   return CallOf(entry.verb);
@@ -198,6 +194,12 @@ Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
   }
   const json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
+  if (entry.takes == Takes::Fields) {
+    if (!body.is_object()) return BadValue("the body must be a JSON object");
+    Call call = CallOf(entry.verb);
+    call.fields = body;
+    return call;
+  }
   if (body_optional && body.is_object() && body.empty()) return CallOf(entry.verb);
   if (entry.field.empty() || entry.takes == Takes::LayoutName) {
     return Reply::Error(400, "unknown-field", "this request takes no fields");
@@ -266,6 +268,19 @@ const VerbEntry* EntryOfPath(const std::vector<std::string>& segments, std::stri
 
 }  // namespace
 
+std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, int smallest,
+                                     int largest) {
+  const std::string range =
+      " must be a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest);
+  if (!value.is_number()) return BadValue(std::string(field) + range);
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || number != std::floor(number) || number < smallest ||
+      number > largest) {
+    return BadValue(std::string(field) + range);
+  }
+  return static_cast<int>(number);
+}
+
 Reply Reply::Error(int status, std::string code, std::string message) {
   Reply reply;
   reply.status = status;
@@ -315,6 +330,11 @@ json CallFields(const Call& call) {
           if ((*call.kinds)[kind]) kinds.push_back(TimerKindName(kind));
         }
         fields[field] = kinds;
+      }
+      break;
+    case Takes::Fields:
+      for (const auto& [key, value] : call.fields.items()) {
+        if (key != "verb") fields[key] = value;
       }
       break;
     case Takes::Nothing:
@@ -428,6 +448,7 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
       return CallWithKinds(names);
     }
     case Takes::Nothing:
+    case Takes::Fields:  // none is over OSC
       break;
   }
   if (!arguments.empty()) return type_error("no arguments");

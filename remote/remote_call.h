@@ -28,6 +28,10 @@ enum class Verb {
   LayoutList,    // the wall layouts kept
   LayoutSave,    // the wall read and kept under a name
   LayoutRecall,  // a layout kept put back on the device
+  MosaicRead,    // a channel's input and output windows read in a mode
+  MosaicSet,     // one of a channel's eight values sent
+  MosaicSave,    // a channel's eight values kept in the settings file
+  MosaicFile,    // a channel's windows as the settings file keeps them
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -40,6 +44,8 @@ struct Call {
   int number = 0;                         // Brightness: level 0..16; MosaicMode: 0..2
   std::optional<TimerKinds> kinds;        // TimerStart: the kinds to tick; none keeps the boxes
   std::string layout;                     // LayoutSave, LayoutRecall: the layout's name
+  // The Mosaic verbs: the body's fields as they came, a JSON object; the verb's host judges them.
+  nlohmann::json fields = nlohmann::json::object();
 };
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
@@ -81,6 +87,10 @@ Parsed ParseHttpCall(std::string_view method, std::string_view raw_path, std::st
 using OscArgument = std::variant<std::int32_t, float, std::string>;
 // An OSC message under /tarvik: its address and its arguments.
 Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments);
+
+// `value` as a whole number from `smallest` to `largest`, or 400 bad-value naming `field`.
+std::variant<int, Reply> WholeNumber(const nlohmann::json& value, std::string_view field,
+                                     int smallest, int largest);
 
 // "source", "timer/start", "layouts/save" and so on: the verb's name after /api/v1/.
 std::string_view VerbName(Verb verb);

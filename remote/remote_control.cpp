@@ -150,6 +150,12 @@ void Control::Run(const Call& call, ReplyDone done) {
       host_.StartLayoutJob(call.verb == Verb::LayoutSave ? LayoutJob::Save : LayoutJob::Recall,
                            call.layout, finish);
       return;
+    case Verb::MosaicRead:
+    case Verb::MosaicSet:
+    case Verb::MosaicSave:
+    case Verb::MosaicFile:
+      host_.RunMosaic(call.verb, call.fields, finish);
+      return;
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

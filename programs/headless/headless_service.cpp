@@ -306,4 +306,8 @@ void HeadlessService::StartLayoutJob(remote::LayoutJob job, std::string name, Re
   done(layouts_.Start(job, name, LayoutJobRefusal(session_)));
 }
 
+void HeadlessService::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
+  done(mosaic_.Run(verb, fields));
+}
+
 }  // namespace tarvik

@@ -159,6 +159,23 @@ TEST_F(HttpServerTest, ALayoutsNameIsTakenFromThePathAsTheClientSentIt) {
   EXPECT_EQ(host.Calls(), std::vector<std::string>{"layouts/save Stage A"});
 }
 
+// A Mosaic Setup verb's body reaches the host whole; one that is no JSON object never does.
+TEST_F(HttpServerTest, AMosaicVerbsBodyGoesToTheHostAsItCame) {
+  const std::pair<const char*, int> cases[] = {
+      {R"({"channel":3,"mode":1,"field":"input-width","value":"1000"})", 200},
+      {R"(["input-width"])", 400},
+      {R"({"channel":3)", 400},
+  };
+  for (const auto& [body, status] : cases) {
+    const HttpResult result = Post("/api/v1/mosaic/set", body);
+    EXPECT_EQ(result.status, status) << body << ": " << result.body;
+  }
+  EXPECT_EQ(Request(port, "GET", "/api/v1/mosaic/read", "", std::string(kToken)).status, 405);
+  EXPECT_EQ(host.Calls(),
+            std::vector<std::string>{
+                R"(mosaic/set {"channel":3,"field":"input-width","mode":1,"value":"1000"})"});
+}
+
 TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -110,6 +110,16 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/layouts/B/delete", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B/save", R"({"overwrite":true})", 400, "unknown-field"},
+      // The Mosaic Setup verbs take a JSON object, judged by their host.
+      {"POST", "/api/v1/mosaic/read", R"({"channel":3,"mode":1})", 0, "", Verb::MosaicRead},
+      {"POST", "/api/v1/mosaic/set", R"({"anything":1})", 0, "", Verb::MosaicSet},
+      {"POST", "/api/v1/mosaic/save", "", 0, "", Verb::MosaicSave},
+      {"POST", "/api/v1/mosaic/file", "{}", 0, "", Verb::MosaicFile},
+      {"GET", "/api/v1/mosaic/read", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/mosaic/save", "[1,2]", 400, "bad-value"},
+      {"POST", "/api/v1/mosaic/set", R"("x")", 400, "bad-value"},
+      {"POST", "/api/v1/mosaic/file", "{", 400, "bad-json"},
+      {"POST", "/api/v1/mosaic", "{}", 404, "not-found"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;

@@ -39,6 +39,9 @@ class FakeHost final : public Host {
   void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) override {
     Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
   }
+  void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) override {
+    Answer(done, std::string(VerbName(verb)) + " " + fields.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
