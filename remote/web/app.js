@@ -1,5 +1,6 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
+import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 
 const TOKEN_KEY = 'tarvik.token';
@@ -381,6 +382,7 @@ function render() {
   const status = s[`status_text_${language}`] ?? s.status_text ?? '';
   ui.statusText.textContent = status;
   ui.statusText.parentElement.hidden = !status;
+  mosaic.render();
 }
 
 // --- wiring ---
@@ -438,6 +440,7 @@ ui.tokenForm.addEventListener('submit', (event) => {
 document.addEventListener('visibilitychange', retryNow);
 window.addEventListener('online', retryNow);
 
+const mosaic = startMosaic({ token: () => token, language: () => language, state: () => state }, $('#mosaic-setup'), $('#menu-mosaic'));
 applyLanguage();
 if (token) openEvents();
 else askToken(false);

@@ -44,6 +44,37 @@ try {
     await context.close();
   }
 
+  // Mosaic Setup's section, Out2 read, one value typed and not yet sent, at both sizes and in
+  // both languages; and the time a value's Saving takes to its answer.
+  for (const [width, height] of [
+    [360, 740],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
+      const page = await context.newPage();
+      await page.goto(rig.pageUrl());
+      await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+      await page.locator('#menu-mosaic').click();
+      await inPage(page, 'Out1 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
+      await page.locator('[data-channel="2"]').click();
+      await inPage(page, 'Out2 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
+      const taps = [];
+      for (let tap = 0; tap < 5; tap += 1) {
+        await page.locator('[data-field="output-width"]').fill(String(900 + tap));
+        const at = Date.now();
+        await page.locator('[data-saving="output-width"]').click();
+        await inPage(page, 'sent', () => document.querySelector('[data-field="output-width"]').dataset.pending === 'false', null, 5000);
+        taps.push(Date.now() - at);
+      }
+      await page.locator('[data-field="input-hstart"]').fill('64');
+      const file = `${folder}/mosaic-${width}-${language}.png`;
+      await page.locator('#mosaic-setup').screenshot({ path: file });
+      console.log(file, 'sideways', await sideways(page), 'Saving to answer (ms)', taps.sort((a, b) => a - b).join(' '));
+      await context.close();
+    }
+  }
+
   // The token asked for again, and the panel greyed while the timer runs.
   {
     const context = await browser.newContext({ viewport: { width: 360, height: 740 }, locale: 'zh-CN' });
