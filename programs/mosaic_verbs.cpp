@@ -15,6 +15,7 @@
 #include "mosaic/mosaic_setup_opening.h"
 #include "mosaic/mosaic_setup_texts.h"
 #include "platform/decimal_text.h"
+#include "programs/splice_verb.h"
 #include "remote/remote_control.h"
 
 namespace tarvik {
@@ -97,6 +98,7 @@ struct MosaicVerbs::Request {
 };
 
 Reply MosaicVerbs::Run(Verb verb, const json& fields) {
+  if (verb == Verb::SpliceCalculate) return CalculateSplice(fields, session_.presenter().Summary());
   static constexpr std::string_view kReadFields[] = {"channel", "mode"};
   static constexpr std::string_view kSetFields[] = {"channel", "mode", "field", "value"};
   static constexpr std::string_view kSaveFields[] = {"channel", "mode", "input", "output"};

@@ -28,6 +28,7 @@ namespace tarvik {
 // As the dialog, each channel and mode keeps the windows last read, loaded or accepted: the sum
 // rules judge a value beside them. A read and a set hold the line as Mosaic Setup does, for their
 // exchanges only; they are refused while anyone else has it. The calls may come on any thread.
+// Fast Mosaic's calculation (fast-mosaic/calculate, see splice_verb.h) comes here too.
 class MosaicVerbs {
  public:
   MosaicVerbs(LinkSession& session, const PrivateProfile& profile)

@@ -93,6 +93,8 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicSet, "mosaic/set", "POST", "mosaic/set", "", Takes::Fields, ""},
     {Verb::MosaicSave, "mosaic/save", "POST", "mosaic/save", "", Takes::Fields, ""},
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
+    {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
+     Takes::Fields, ""},
 };
 constexpr std::string_view kNameSegment = "{name}";
 

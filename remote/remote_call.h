@@ -25,13 +25,14 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
-  LayoutList,    // the wall layouts kept
-  LayoutSave,    // the wall read and kept under a name
-  LayoutRecall,  // a layout kept put back on the device
-  MosaicRead,    // a channel's input and output windows read in a mode
-  MosaicSet,     // one of a channel's eight values sent
-  MosaicSave,    // a channel's eight values kept in the settings file
-  MosaicFile,    // a channel's windows as the settings file keeps them
+  LayoutList,       // the wall layouts kept
+  LayoutSave,       // the wall read and kept under a name
+  LayoutRecall,     // a layout kept put back on the device
+  MosaicRead,       // a channel's input and output windows read in a mode
+  MosaicSet,        // one of a channel's eight values sent
+  MosaicSave,       // a channel's eight values kept in the settings file
+  MosaicFile,       // a channel's windows as the settings file keeps them
+  SpliceCalculate,  // Fast Mosaic's Auto Calculate: no line
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once

@@ -154,6 +154,7 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::MosaicSet:
     case Verb::MosaicSave:
     case Verb::MosaicFile:
+    case Verb::SpliceCalculate:
       host_.RunMosaic(call.verb, call.fields, finish);
       return;
     case Verb::Source:

@@ -51,7 +51,8 @@ class Host {
   // is some 70 exchanges): `done` answers 202 once the job has started, or why it did not; the
   // job's progress and end are "layout" events.
   virtual void StartLayoutJob(LayoutJob job, std::string name, ReplyDone done) = 0;
-  // A Mosaic Setup verb (mosaic/read, set, save, file) with its body's fields. A read or a set
+  // A Mosaic Setup verb (mosaic/read, set, save, file) or Fast Mosaic's calculation with its
+  // body's fields. A read or a set
   // holds the line for its exchanges, some seconds at most, and answers once they have ended.
   virtual void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) = 0;
 };

@@ -120,6 +120,8 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/mosaic/set", R"("x")", 400, "bad-value"},
       {"POST", "/api/v1/mosaic/file", "{", 400, "bad-json"},
       {"POST", "/api/v1/mosaic", "{}", 404, "not-found"},
+      {"POST", "/api/v1/fast-mosaic/calculate", R"({"rows":1})", 0, "", Verb::SpliceCalculate},
+      {"GET", "/api/v1/fast-mosaic/calculate", "", 405, "method-not-allowed"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
