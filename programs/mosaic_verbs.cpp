@@ -63,13 +63,6 @@ Reply FailedExchange(GeometryOutcome outcome, const Bilingual& info) {
   return WithInfo(Reply::Error(502, "bad-reply", ""), info);
 }
 
-json WindowJson(const WindowGeometry& window) {
-  return {{"width", window.width},
-          {"height", window.height},
-          {"hstart", window.hstart},
-          {"vstart", window.vstart}};
-}
-
 void PutWindows(Reply& reply, const ChannelGeometry& windows) {
   reply.detail["input"] = WindowJson(windows.input);
   reply.detail["output"] = WindowJson(windows.output);
@@ -91,6 +84,13 @@ std::optional<std::string> BoxText(const json& value) {
 }
 
 }  // namespace
+
+json WindowJson(const WindowGeometry& window) {
+  return {{"width", window.width},
+          {"height", window.height},
+          {"hstart", window.hstart},
+          {"vstart", window.vstart}};
+}
 
 struct MosaicVerbs::Request {
   GeometryTarget target;

@@ -29,6 +29,9 @@ namespace tarvik {
 // rules judge a value beside them. A read and a set hold the line as Mosaic Setup does, for their
 // exchanges only; they are refused while anyone else has it. The calls may come on any thread.
 // Fast Mosaic's calculation (fast-mosaic/calculate, see splice_verb.h) comes here too.
+// A window as the Mosaic verbs answer it: {"width","height","hstart","vstart"}.
+nlohmann::json WindowJson(const WindowGeometry& window);
+
 class MosaicVerbs {
  public:
   MosaicVerbs(LinkSession& session, const PrivateProfile& profile)

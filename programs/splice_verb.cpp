@@ -7,6 +7,7 @@
 #include "fastmosaic/detect_reply.h"
 #include "fastmosaic/splice_calculation.h"
 #include "fastmosaic/splice_texts.h"
+#include "programs/mosaic_verbs.h"
 
 namespace tarvik {
 
@@ -30,13 +31,6 @@ std::optional<std::string> EntryText(const json& fields, const char* name) {
 
 json Texts(const Bilingual& text) {
   return {{"message_en", text.english}, {"message_zh", text.chinese}};
-}
-
-json WindowJson(const WindowGeometry& window) {
-  return {{"width", window.width},
-          {"height", window.height},
-          {"hstart", window.hstart},
-          {"vstart", window.vstart}};
 }
 
 // What the dialog knows of the device: what its last report said, as Detect would take it.

@@ -9,16 +9,21 @@ const folder = process.argv[2] || '/tmp';
 const sideways = (page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 const rig = await Rig.start();
 const browser = await launchBrowser();
+// A page of its own at `width` x `height` in `language`, the device shown.
+async function openPage(width, height, language) {
+  const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
+  const page = await context.newPage();
+  await page.goto(rig.pageUrl());
+  await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+  return { context, page };
+}
 try {
   for (const [width, height] of [
     [360, 740],
     [1280, 800],
   ]) {
     for (const language of ['zh', 'en']) {
-      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
-      const page = await context.newPage();
-      await page.goto(rig.pageUrl());
-      await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+      const { context, page } = await openPage(width, height, language);
       await page.getByRole('button', { name: 'HDMI' }).click();
       await inPage(page, 'an outcome', () => document.querySelector('#outcome').dataset.kind !== 'pending', null, 5000);
       const file = `${folder}/page-${width}-${language}.png`;
@@ -51,10 +56,7 @@ try {
     [1280, 800],
   ]) {
     for (const language of ['zh', 'en']) {
-      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
-      const page = await context.newPage();
-      await page.goto(rig.pageUrl());
-      await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+      const { context, page } = await openPage(width, height, language);
       await page.locator('#menu-mosaic').click();
       await inPage(page, 'Out1 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
       await page.locator('[data-channel="2"]').click();

@@ -24,6 +24,10 @@ class MosaicVerbsTest : public ::testing::Test, public remote::testing::RemoteFi
   void SetUp() override { ASSERT_TRUE(Connect()); }
 
   Reply Run(Verb verb, const std::string& body) { return verbs.Run(verb, json::parse(body)); }
+  Reply Set(int channel, int mode, const char* field, const json& value) {
+    return verbs.Run(Verb::MosaicSet,
+                     {{"channel", channel}, {"mode", mode}, {"field", field}, {"value", value}});
+  }
 
   static bool IsGeometry(const DeviceFrame& frame) {
     const int code = frame[2];
@@ -113,26 +117,17 @@ TEST_F(MosaicVerbsTest, EveryVerbRefusesWhatTheDialogRefusesAndSendsNothing) {
 }
 
 TEST_F(MosaicVerbsTest, ASetSendsItsOneFrameAndTheSumRulesCountTheValuesOfThatChannel) {
-  const Reply set =
-      Run(Verb::MosaicSet, R"({"channel":3,"mode":1,"field":"input-width","value":"1000"})");
+  const Reply set = Set(3, 1, "input-width", "1000");
   ASSERT_EQ(set.status, 200) << set.Body().dump();
   EXPECT_EQ(set.detail["input"]["width"], 1000);
   EXPECT_EQ(LastGeometryWritten(),
             GeometrySetFrame(kDeviceId, {3, 1}, GeometryField::InputWidth, 1000));
 
   // 313 + 1000 passes 1280 + 32 on Out3 Mode1; Out4 and Out3 Mode0 still count 1024.
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":3,"mode":1,"field":"input-hstart","value":313})").code,
-      "out-of-range");
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":3,"mode":1,"field":"input-hstart","value":312})").status,
-      200);
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":4,"mode":1,"field":"input-hstart","value":312})").code,
-      "out-of-range");
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":3,"mode":0,"field":"input-hstart","value":312})").code,
-      "out-of-range");
+  EXPECT_EQ(Set(3, 1, "input-hstart", 313).code, "out-of-range");
+  EXPECT_EQ(Set(3, 1, "input-hstart", 312).status, 200);
+  EXPECT_EQ(Set(4, 1, "input-hstart", 312).code, "out-of-range");
+  EXPECT_EQ(Set(3, 0, "input-hstart", 312).code, "out-of-range");
 }
 
 TEST_F(MosaicVerbsTest, AReadKeepsBothWindowsOnlyWhenBothWereRead) {
@@ -147,9 +142,7 @@ TEST_F(MosaicVerbsTest, AReadKeepsBothWindowsOnlyWhenBothWereRead) {
   EXPECT_EQ(read.detail["sum_limits"][2], "<=1280+64");
   EXPECT_EQ(LastGeometryWritten(), WindowReadFrame(kDeviceId, WindowSide::Output, {5, 2}));
   // Beside the width read (0), a start of 1312 keeps the sum.
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":5,"mode":2,"field":"input-hstart","value":1312})").status,
-      200);
+  EXPECT_EQ(Set(5, 2, "input-hstart", 1312).status, 200);
 
   // The input window answered, the output one echoed for another command: nothing kept.
   DeviceFrame input_reply = WindowReadFrame(kDeviceId, WindowSide::Input, {6, 2});
@@ -160,9 +153,7 @@ TEST_F(MosaicVerbsTest, AReadKeepsBothWindowsOnlyWhenBothWereRead) {
   EXPECT_EQ(half.status, 502);
   EXPECT_EQ(half.detail["side"], "output");
   EXPECT_EQ(half.detail["info_en"], "Setup failed");
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":6,"mode":2,"field":"input-hstart","value":1312})").code,
-      "out-of-range");
+  EXPECT_EQ(Set(6, 2, "input-hstart", 1312).code, "out-of-range");
 
   device.Silence();
   const Reply silent = Run(Verb::MosaicRead, R"({"channel":6,"mode":2})");
@@ -202,12 +193,8 @@ TEST_F(MosaicVerbsTest, SaveWritesTheFileTheDialogsSaveWritesAndTheFileGivesItBa
   ASSERT_EQ(loaded.status, 200) << loaded.Body().dump();
   EXPECT_EQ(loaded.detail["output_texts"], json({"1280", "1024", "-32", "-8"}));
   // The file's windows are the channel's now: 640 + 672 keeps the input's sum, 673 not.
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":7,"mode":2,"field":"input-hstart","value":673})").code,
-      "out-of-range");
-  EXPECT_EQ(
-      Run(Verb::MosaicSet, R"({"channel":7,"mode":2,"field":"input-hstart","value":672})").status,
-      200);
+  EXPECT_EQ(Set(7, 2, "input-hstart", 673).code, "out-of-range");
+  EXPECT_EQ(Set(7, 2, "input-hstart", 672).status, 200);
 
   // Saved at another resolution: the dialog's question first, then the load once accepted.
   ASSERT_TRUE(profile.Apply(ProfileBatch().Write("OUTFORMAT", "OutFormat", "3")));
