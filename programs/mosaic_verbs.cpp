@@ -215,7 +215,10 @@ Reply MosaicVerbs::Set(const Request& request, const json& fields) {
   const std::optional<std::string> text = given != fields.end() ? BoxText(*given) : std::nullopt;
   if (!text) return BadValue("value must be the text typed or a whole number");
 
-  // The dialog's Saving: judged before anything is sent, beside the channel's windows.
+  // The dialog's Saving: judged before anything is sent, beside the channel's windows as no
+  // read or set under way can change them meanwhile.
+  std::unique_lock running(running_, std::try_to_lock);
+  if (!running) return remote::LineHeld(LineHolder::MosaicSetup);
   const AppliedGeometry applied = Applied(request);
   const TextValidation validation =
       ValidateGeometryText(field, *text, request.opening.resolution, applied);
@@ -226,8 +229,6 @@ Reply MosaicVerbs::Set(const Request& request, const json& fields) {
     return WithInfo(Reply::Error(422, "out-of-range", ""), setup_texts::kValueOutOfRange);
   }
 
-  std::unique_lock running(running_, std::try_to_lock);
-  if (!running) return remote::LineHeld(LineHolder::MosaicSetup);
   auto taken = TakeForExchange(session_);
   if (auto* refusal = std::get_if<Reply>(&taken)) return std::move(*refusal);
   const GeometryOutcome outcome =

@@ -69,10 +69,35 @@ try {
         await inPage(page, 'sent', () => document.querySelector('[data-field="output-width"]').dataset.pending === 'false', null, 5000);
         taps.push(Date.now() - at);
       }
+      // From the answer's arrival to the output window redrawn (the page's own work, before paint).
+      const redraw = await page.evaluate(async () => {
+        const area = document.querySelector('[data-window="output"]');
+        const answered = [];
+        const fetched = window.fetch;
+        window.fetch = async (...args) => {
+          const response = await fetched(...args);
+          const json = response.json.bind(response);
+          response.json = async () => {
+            const body = await json();
+            answered.push(performance.now());
+            return body;
+          };
+          return response;
+        };
+        // The page redraws whenever it renders: the redraw wanted is the first after the answer.
+        const drawn = new Promise((resolve) =>
+          new MutationObserver(() => answered.length > 0 && resolve(performance.now())).observe(area, { attributes: true }),
+        );
+        document.querySelector('[data-field="output-width"]').value = '800';
+        document.querySelector('[data-saving="output-width"]').click();
+        const at = await drawn;
+        window.fetch = fetched;
+        return at - answered[0];
+      });
       await page.locator('[data-field="input-hstart"]').fill('64');
       const file = `${folder}/mosaic-${width}-${language}.png`;
       await page.locator('#mosaic-setup').screenshot({ path: file });
-      console.log(file, 'sideways', await sideways(page), 'Saving to answer (ms)', taps.sort((a, b) => a - b).join(' '));
+      console.log(file, 'sideways', await sideways(page), 'Saving to answer (ms)', taps.sort((a, b) => a - b).join(' '), 'redraw (ms)', redraw.toFixed(2));
       await context.close();
     }
   }
