@@ -136,18 +136,22 @@ export function startMosaic(context, section, menu) {
     }
   }
 
+  // True once both windows were read.
   async function read() {
     view.info = PAGE_TEXTS.reading.map((text) => text.replace('{0}', String(view.channel)));
+    let read = false;
     await busyWhile(async () => {
       const { status, answer } = await post('mosaic/read', { channel: view.channel, mode: view.mode });
       view.info = infoOf(answer);
       if (status !== 200) return;
+      read = true;
       view.resolution = answer.resolution;
       view.limits = answer.sum_limits;
       view.corner = answer.corner;
       view.channels = answer.channels;
       showWindows(answer);
     });
+    return read;
   }
 
   async function load(accept = false) {
@@ -229,10 +233,15 @@ export function startMosaic(context, section, menu) {
 
   // --- events ---
   for (const button of channelButtons) {
-    button.addEventListener('click', () => {
+    button.addEventListener('click', async () => {
       if (view.busy) return;
+      const previous = view.channel;
       view.channel = Number(button.dataset.channel);
-      fetchChannel();
+      // As the dialog: a channel that could not be read leaves the values going to the one before.
+      if ((await fetchChannel()) === false) {
+        view.channel = previous;
+        render();
+      }
     });
   }
   for (const button of modeButtons) {
@@ -266,7 +275,7 @@ export function startMosaic(context, section, menu) {
     menu.setAttribute('aria-expanded', String(!section.hidden));
     if (!section.hidden) {
       view.mode = context.state()?.mosaic_mode ?? view.mode;
-      read();
+      fetchChannel();
       section.scrollIntoView({ block: 'start' });
     }
   });

@@ -81,6 +81,18 @@ describe('Mosaic Setup in the page', () => {
     assert.equal(rig.framesSince(from, SET_IN3_MODE1).length, 0);
   });
 
+  test('in Chinese the section says what the dialog says', async () => {
+    await page.locator('#lang-zh').click();
+    assert.equal(await page.locator('#h-mosaic-setup').textContent(), '拼接设置');
+    assert.equal(await page.locator('[data-saving="output-vstart"]').textContent(), '保存');
+    assert.equal(await page.locator('label[for="mosaic-input-hstart"]').textContent(), '输入水平起点:');
+    await box('input-width').fill('99999');
+    await box('input-width').press('Enter');
+    await inPage(page, 'the refusal in Chinese', () => document.querySelector('#mosaic-info').textContent === '值越界', null, 5000);
+    await page.locator('#lang-en').click();
+    assert.equal(await info(), 'Value out  of range');
+  });
+
   test('Save keeps the boxes as they stand, read back through the file', async () => {
     await box('input-width').fill('1000');
     await box('input-hstart').fill('16');
