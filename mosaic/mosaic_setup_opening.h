@@ -26,4 +26,10 @@ inline constexpr MosaicSetupOpening kDemonstrationOpening{};
 // a resolution.
 std::optional<MosaicSetupOpening> OpeningFromPanel(const DeviceSummary& device);
 
+// The output channels Mosaic Setup offers the device: Out1 to Out4 on a Tarvik-A (model 1),
+// Out1 to Out12 on the others.
+constexpr int ChannelsOffered(const MosaicSetupOpening& opening) {
+  return opening.model_code == 1 ? 4 : kMosaicSetupChannels;
+}
+
 }  // namespace tarvik

@@ -28,7 +28,9 @@ WindowProgram::WindowProgram(MainWindow& window)
   layout_jobs_ = std::make_unique<LayoutJobs>(
       window.session(), window.profile().path(),
       [this](const nlohmann::json& event) { remote_->PublishEvent(event); });
-  remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_, *layout_jobs_, plans_);
+  mosaic_verbs_ = std::make_unique<MosaicVerbs>(window.session(), window.profile());
+  remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_, *layout_jobs_, plans_,
+                                                    *mosaic_verbs_);
   remote_ = std::make_unique<remote::Service>(window.session(), window.panel(), *remote_host_,
                                               window.clock());
 }

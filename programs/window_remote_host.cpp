@@ -115,4 +115,8 @@ void WindowRemoteHost::EditPlans(remote::PlanEdit edit, ReplyDone done) {
   });
 }
 
+void WindowRemoteHost::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
+  done(mosaic_.Run(verb, fields));
+}
+
 }  // namespace tarvik

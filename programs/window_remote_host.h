@@ -5,6 +5,7 @@
 
 #include "app/window/main_window.h"
 #include "programs/layout_jobs.h"
+#include "programs/mosaic_verbs.h"
 #include "remote/remote_host.h"
 #include "schedule/plan_store.h"
 #include "schedule/scheduler.h"
@@ -17,8 +18,9 @@ namespace tarvik {
 // its action has ended. Nothing here times out: the callers have their own limits.
 class WindowRemoteHost final : public remote::Host {
  public:
-  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts, PlanStore& plans)
-      : window_(window), scheduler_(scheduler), layouts_(layouts), plans_(plans) {}
+  WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts, PlanStore& plans,
+                   MosaicVerbs& mosaic)
+      : window_(window), scheduler_(scheduler), layouts_(layouts), plans_(plans), mosaic_(mosaic) {}
 
   void Connect(remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
@@ -32,6 +34,7 @@ class WindowRemoteHost final : public remote::Host {
   // On the server's thread: the list is read from the file.
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
+  void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
@@ -43,6 +46,7 @@ class WindowRemoteHost final : public remote::Host {
   Scheduler& scheduler_;
   LayoutJobs& layouts_;
   PlanStore& plans_;
+  MosaicVerbs& mosaic_;
 };
 
 }  // namespace tarvik

@@ -56,7 +56,8 @@ enum class Takes : std::uint8_t {
   Mode,        // 0 to 2, the same
   Kinds,       // plan kinds, any number of them
   LayoutName,  // HTTP: the path's {name} segment; OSC: one string
-  Plan,        // a JSON object, whose fields the program judges by the plan's kind
+  Fields,      // a JSON object handed on whole, whose fields the verb's host judges (HTTP only); a
+               // verb with a field name needs the body, the others take an empty one as {}
 };
 
 // Every verb, the one place that says how it is asked for: its name (after /api/v1/ in the
@@ -93,10 +94,16 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::LayoutCancel, "layouts/jobs/current/cancel", "POST", "layouts/jobs/current/cancel",
      "layout/cancel", Takes::Nothing, ""},
     {Verb::PlanList, "plans", "GET", "plans", "", Takes::Nothing, ""},
-    {Verb::PlanAdd, "plans/add", "POST", "plans/{kind}", "", Takes::Plan, "plan"},
-    {Verb::PlanModify, "plans/modify", "PUT", "plans/{kind}/{key}", "", Takes::Plan, "plan"},
+    {Verb::PlanAdd, "plans/add", "POST", "plans/{kind}", "", Takes::Fields, "plan"},
+    {Verb::PlanModify, "plans/modify", "PUT", "plans/{kind}/{key}", "", Takes::Fields, "plan"},
     {Verb::PlanDelete, "plans/delete", "DELETE", "plans/{kind}/{key}", "", Takes::Nothing, ""},
     {Verb::PortList, "ports", "GET", "ports", "", Takes::Nothing, ""},
+    {Verb::MosaicRead, "mosaic/read", "POST", "mosaic/read", "", Takes::Fields, ""},
+    {Verb::MosaicSet, "mosaic/set", "POST", "mosaic/set", "", Takes::Fields, ""},
+    {Verb::MosaicSave, "mosaic/save", "POST", "mosaic/save", "", Takes::Fields, ""},
+    {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
+    {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
+     Takes::Fields, ""},
 };
 
 // The segments of a path that name something rather than a verb.
@@ -133,15 +140,6 @@ std::variant<const json*, Reply> OnlyField(const json& body, std::string_view fi
     return BadValue("the body needs the field \"" + std::string(field) + "\"");
   }
   return &*found;
-}
-
-std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, int largest) {
-  const std::optional<int> number = WholeNumberIn(value, 0, largest);
-  if (!number) {
-    return BadValue(std::string(field) + " must be a whole number from 0 to " +
-                    std::to_string(largest));
-  }
-  return *number;
 }
 
 // The call of `entry` with the text it takes: a source, an effect or a layout's name.
@@ -186,7 +184,7 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
       return CallWithText(entry, value.get_ref<const std::string&>());
     case Takes::Level:
     case Takes::Mode: {
-      auto number = WholeNumber(value, field, Largest(entry.takes));
+      auto number = WholeNumber(value, field, 0, Largest(entry.takes));
       if (auto* reply = std::get_if<Reply>(&number)) return std::move(*reply);
       Call call = CallOf(entry.verb);
       call.number = std::get<int>(number);
@@ -203,7 +201,7 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
     }
     case Takes::Nothing:
     case Takes::LayoutName:
-    case Takes::Plan:
+    case Takes::Fields:
       break;
   }
   return CallOf(entry.verb);
@@ -219,10 +217,10 @@ Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
   }
   json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
-  if (entry.takes == Takes::Plan) {
+  if (entry.takes == Takes::Fields) {
     if (!body.is_object()) return BadValue("the body must be a JSON object");
     Call call = CallOf(entry.verb);
-    call.plan = std::move(body);
+    call.fields = body;
     return call;
   }
   if (body_optional && body.is_object() && body.empty()) return CallOf(entry.verb);
@@ -320,6 +318,19 @@ std::optional<Reply> TakePlanNames(const PathNames& names, Call& call) {
 
 }  // namespace
 
+std::variant<int, Reply> WholeNumber(const json& value, std::string_view field, int smallest,
+                                     int largest) {
+  const std::string range =
+      " must be a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest);
+  if (!value.is_number()) return BadValue(std::string(field) + range);
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || number != std::floor(number) || number < smallest ||
+      number > largest) {
+    return BadValue(std::string(field) + range);
+  }
+  return static_cast<int>(number);
+}
+
 Reply Reply::Error(int status, std::string code, std::string message) {
   Reply reply;
   reply.status = status;
@@ -381,8 +392,12 @@ json CallFields(const Call& call) {
         fields[field] = kinds;
       }
       break;
+    case Takes::Fields:
+      for (const auto& [key, value] : call.fields.items()) {
+        if (key != "verb") fields[key] = value;
+      }
+      break;
     case Takes::Nothing:
-    case Takes::Plan:
       break;
   }
   if (entry.path.find("{kind}") != std::string_view::npos) {
@@ -502,7 +517,7 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
       return CallWithKinds(names);
     }
     case Takes::Nothing:
-    case Takes::Plan:
+    case Takes::Fields:  // none is over OSC
       break;
   }
   if (!arguments.empty()) return type_error("no arguments");

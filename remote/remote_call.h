@@ -25,15 +25,20 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
-  LayoutList,    // the wall layouts kept
-  LayoutSave,    // the wall read and kept under a name
-  LayoutRecall,  // a layout kept put back on the device
-  LayoutCancel,  // the layout job under way cancelled
-  PlanList,      // the timed plans of the four kinds
-  PlanAdd,       // a plan added to its kind
-  PlanModify,    // a plan of a kind replaced
-  PlanDelete,    // a plan of a kind deleted
-  PortList,      // the system's serial ports
+  LayoutList,       // the wall layouts kept
+  LayoutSave,       // the wall read and kept under a name
+  LayoutRecall,     // a layout kept put back on the device
+  LayoutCancel,     // the layout job under way cancelled
+  PlanList,         // the timed plans of the four kinds
+  PlanAdd,          // a plan added to its kind
+  PlanModify,       // a plan of a kind replaced
+  PlanDelete,       // a plan of a kind deleted
+  PortList,         // the system's serial ports
+  MosaicRead,       // a channel's input and output windows read in a mode
+  MosaicSet,        // one of a channel's eight values sent
+  MosaicSave,       // a channel's eight values kept in the settings file
+  MosaicFile,       // a channel's windows as the settings file keeps them
+  SpliceCalculate,  // Fast Mosaic's Auto Calculate: no line
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -48,7 +53,9 @@ struct Call {
   std::string layout;                     // LayoutSave, LayoutRecall: the layout's name
   int plan_kind = 0;                      // PlanAdd, PlanModify, PlanDelete: the TimerKinds index
   int plan_key = 0;                       // PlanModify, PlanDelete: the plan's row in its kind
-  nlohmann::json plan;                    // PlanAdd, PlanModify: the body, judged by the program
+  // The plan and Mosaic verbs: the body's fields as they came, a JSON object; the verb's host
+  // judges them.
+  nlohmann::json fields = nlohmann::json::object();
 };
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
@@ -94,6 +101,10 @@ Parsed ParseHttpCall(std::string_view method, std::string_view raw_path, std::st
 using OscArgument = std::variant<std::int32_t, float, std::string>;
 // An OSC message under /tarvik: its address and its arguments.
 Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& arguments);
+
+// `value` as a whole number from `smallest` to `largest`, or 400 bad-value naming `field`.
+std::variant<int, Reply> WholeNumber(const nlohmann::json& value, std::string_view field,
+                                     int smallest, int largest);
 
 // "source", "timer/start", "layouts/save" and so on: the verb's name after /api/v1/.
 std::string_view VerbName(Verb verb);

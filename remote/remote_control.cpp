@@ -172,10 +172,17 @@ void Control::Run(const Call& call, ReplyDone done) {
                                                 : PlanEdit::Op::Delete;
       edit.kind = call.plan_kind;
       edit.key = call.plan_key;
-      edit.plan = call.plan;
+      edit.plan = call.fields;
       host_.EditPlans(std::move(edit), finish);
       return;
     }
+    case Verb::MosaicRead:
+    case Verb::MosaicSet:
+    case Verb::MosaicSave:
+    case Verb::MosaicFile:
+    case Verb::SpliceCalculate:
+      host_.RunMosaic(call.verb, call.fields, finish);
+      return;
     case Verb::Source:
     case Verb::Effect:
     case Verb::Brightness:

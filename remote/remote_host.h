@@ -70,6 +70,10 @@ class Host {
   virtual void ListPlans(ReplyDone done) = 0;
   // The change made as the Program dialog's page makes it, to the store and the file at once.
   virtual void EditPlans(PlanEdit edit, ReplyDone done) = 0;
+  // A Mosaic Setup verb (mosaic/read, set, save, file) or Fast Mosaic's calculation with its
+  // body's fields. A read or a set
+  // holds the line for its exchanges, some seconds at most, and answers once they have ended.
+  virtual void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) = 0;
 };
 
 }  // namespace tarvik::remote

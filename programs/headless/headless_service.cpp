@@ -339,4 +339,8 @@ void HeadlessService::EditPlans(remote::PlanEdit edit, ReplyDone done) {
   });
 }
 
+void HeadlessService::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
+  done(mosaic_.Run(verb, fields));
+}
+
 }  // namespace tarvik

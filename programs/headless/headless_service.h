@@ -24,6 +24,7 @@
 #include "programs/headless/service_log.h"
 #include "programs/headless/task_queue.h"
 #include "programs/layout_jobs.h"
+#include "programs/mosaic_verbs.h"
 #include "remote/remote_host.h"
 #include "remote/remote_service.h"
 #include "remote/remote_settings.h"
@@ -83,6 +84,7 @@ class HeadlessService final : private remote::Host {
   void CancelLayoutJob(remote::ReplyDone done) override;
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
+  void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
 
   // Runs `verb` on the verbs thread; answered "ending" if the service stops before its turn.
   void OnVerbsThread(remote::ReplyDone done, std::function<void(const remote::ReplyDone&)> verb);
@@ -115,6 +117,7 @@ class HeadlessService final : private remote::Host {
   remote::Service remote_;
   remote::Settings remote_running_;
   LayoutJobs layouts_;
+  MosaicVerbs mosaic_{session_, profile_};
 
   mutable std::mutex port_mutex_;
   std::string port_name_;  // guarded by port_mutex_

@@ -1,5 +1,6 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
+import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
 import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
@@ -405,6 +406,7 @@ function render() {
   const status = s[`status_text_${language}`] ?? s.status_text ?? '';
   ui.statusText.textContent = status;
   ui.statusText.parentElement.hidden = !status;
+  mosaic.render();
 }
 
 // --- wiring ---
@@ -467,9 +469,12 @@ window.addEventListener('online', retryNow);
 const plansView = initPlans(call, () => language);
 const connectionView = initConnection(call, () => language);
 document.querySelector('.foot').before(connectionView, plansView);
+const mosaicView = $('#mosaic-setup');
+const mosaic = startMosaic({ token: () => token, language: () => language, state: () => state }, mosaicView);
 joinMenu('panel', () => t('panelView'), ui.panel);
 joinMenu('connection', connectionLabel, connectionView, showConnection);
 joinMenu('plans', plansLabel, plansView, showPlans);
+joinMenu('mosaic', mosaic.label, mosaicView, mosaic.show);
 // The menu's entries take their words from the lists the sections load.
 const loadSections = () => Promise.all([showPlans(), showConnection()]).then(relabelMenu);
 

@@ -9,6 +9,14 @@ const folder = process.argv[2] || '/tmp';
 const sideways = (page) => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 const rig = await Rig.start();
 const browser = await launchBrowser();
+// A page of its own at `width` x `height` in `language`, the device shown.
+async function openPage(width, height, language) {
+  const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
+  const page = await context.newPage();
+  await page.goto(rig.pageUrl());
+  await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+  return { context, page };
+}
 try {
   // A plan in each of two kinds for the timed plans' section.
   await rig.apiCall('POST', 'plans/day', { time: '08:00:00', effect: 'Cut', source: 'HDMI' });
@@ -18,10 +26,7 @@ try {
     [1280, 800],
   ]) {
     for (const language of ['zh', 'en']) {
-      const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
-      const page = await context.newPage();
-      await page.goto(rig.pageUrl());
-      await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
+      const { context, page } = await openPage(width, height, language);
       await page.getByRole('button', { name: 'HDMI' }).click();
       await inPage(page, 'an outcome', () => document.querySelector('#outcome').dataset.kind !== 'pending', null, 5000);
       const file = `${folder}/page-${width}-${language}.png`;
@@ -56,6 +61,59 @@ try {
     console.log('PIP: sideways', await sideways(page));
     await rig.api('effect', { effect: 'Cut' });
     await context.close();
+  }
+
+  // Mosaic Setup's section, Out2 read, one value typed and not yet sent, at both sizes and in
+  // both languages; and the time a value's Saving takes to its answer.
+  for (const [width, height] of [
+    [360, 740],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const { context, page } = await openPage(width, height, language);
+      await page.locator('#menu-mosaic').click();
+      await inPage(page, 'Out1 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
+      await page.locator('[data-channel="2"]').click();
+      await inPage(page, 'Out2 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
+      const taps = [];
+      for (let tap = 0; tap < 5; tap += 1) {
+        await page.locator('[data-field="output-width"]').fill(String(900 + tap));
+        const at = Date.now();
+        await page.locator('[data-saving="output-width"]').click();
+        await inPage(page, 'sent', () => document.querySelector('[data-field="output-width"]').dataset.pending === 'false', null, 5000);
+        taps.push(Date.now() - at);
+      }
+      // From the answer's arrival to the output window redrawn (the page's own work, before paint).
+      const redraw = await page.evaluate(async () => {
+        const area = document.querySelector('[data-window="output"]');
+        const answered = [];
+        const fetched = window.fetch;
+        window.fetch = async (...args) => {
+          const response = await fetched(...args);
+          const json = response.json.bind(response);
+          response.json = async () => {
+            const body = await json();
+            answered.push(performance.now());
+            return body;
+          };
+          return response;
+        };
+        // The page redraws whenever it renders: the redraw wanted is the first after the answer.
+        const drawn = new Promise((resolve) =>
+          new MutationObserver(() => answered.length > 0 && resolve(performance.now())).observe(area, { attributes: true }),
+        );
+        document.querySelector('[data-field="output-width"]').value = '800';
+        document.querySelector('[data-saving="output-width"]').click();
+        const at = await drawn;
+        window.fetch = fetched;
+        return at - answered[0];
+      });
+      await page.locator('[data-field="input-hstart"]').fill('64');
+      const file = `${folder}/mosaic-${width}-${language}.png`;
+      await page.locator('#mosaic-setup').screenshot({ path: file });
+      console.log(file, 'sideways', await sideways(page), 'Saving to answer (ms)', taps.sort((a, b) => a - b).join(' '), 'redraw (ms)', redraw.toFixed(2));
+      await context.close();
+    }
   }
 
   // The token asked for again, and the panel greyed while the timer runs.

@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "link/commands.h"
+#include "mosaic/geometry_commands.h"
+#include "mosaic/geometry_settings.h"
 #include "platform/system_clock.h"
 #include "tests/remote/http_client.h"
 #include "tests/support/free_port.h"
@@ -401,6 +404,61 @@ TEST_F(HeadlessWithSimulatorTest, SigtermDuringALayoutJobTellsItsEndAtOnce) {
   ASSERT_TRUE(end) << events.WaitFor(0, 0).back().dump();
   EXPECT_LE(told.count(), 500);
   EXPECT_EQ(service_->ExitStatus(5000).value_or(-1), 0);
+}
+
+// Mosaic Setup from remote control: Out3 Mode1's input width set is its one frame on the wire
+// and the simulator holds it when read back; a value out of bounds sends nothing; Save writes
+// what the dialog's Save writes.
+TEST_F(HeadlessWithSimulatorTest, RemoteControlSetsReadsAndSavesAChannelsWindows) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+  const auto post = [this](const std::string& verb, const nlohmann::json& body) {
+    return Request(http_port_, "POST", "/api/v1/mosaic/" + verb, body.dump(), Token());
+  };
+  const std::string set_frame =
+      "-> " + HexBytes(GeometrySetFrame(1, {3, 1}, GeometryField::InputWidth, 1000));
+
+  const HttpResult set =
+      post("set", {{"channel", 3}, {"mode", 1}, {"field", "input-width"}, {"value", "1000"}});
+  EXPECT_EQ(set.status, 200) << set.body;
+  const HttpResult read = post("read", {{"channel", 3}, {"mode", 1}});
+  ASSERT_EQ(read.status, 200) << read.body;
+  EXPECT_EQ(read.Json()["input"]["width"], 1000) << read.body;
+  const HttpResult other = post("read", {{"channel", 3}, {"mode", 0}});
+  ASSERT_EQ(other.status, 200) << other.body;
+  EXPECT_NE(other.Json()["input"]["width"], 1000) << other.body;
+
+  const HttpResult refused =
+      post("set", {{"channel", 3}, {"mode", 1}, {"field", "input-width"}, {"value", 99999}});
+  EXPECT_EQ(refused.status, 422) << refused.body;
+  EXPECT_EQ(refused.Json().value("info_en", ""), "Value out  of range");
+
+  for (int wait = 0; wait < 20 && trace_.find(set_frame) == std::string::npos; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    trace_ += service_->Stdout();
+  }
+  std::size_t sets = 0;
+  for (std::size_t at = trace_.find(set_frame); at != std::string::npos;
+       at = trace_.find(set_frame, at + 1)) {
+    ++sets;
+  }
+  EXPECT_EQ(sets, 1u) << trace_;
+  // 99999 on the wire would be 01 86 9f in bytes 5 to 7.
+  EXPECT_EQ(trace_.find(" 75 03 01 00 01 86 9f"), std::string::npos) << trace_;
+
+  const nlohmann::json input = {"640", "512", 0, "x"};
+  const nlohmann::json output = {1280, 1024, -32, -8};
+  const HttpResult saved =
+      post("save", {{"channel", 3}, {"mode", 1}, {"input", input}, {"output", output}});
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  // The simulator runs 1920 x 1080, the fourth resolution.
+  const int resolution_index = 3;
+  const fs::path dialogs = folder_.path() / "dialog.ini";
+  fs::copy_file(settings_, dialogs);
+  ASSERT_TRUE(SaveChannel(PrivateProfile(dialogs), 1, 3, resolution_index,
+                          {{640, 512, 0, 0}, {1280, 1024, -32, -8}}));
+  EXPECT_EQ(testing::ReadFileBytes(settings_), testing::ReadFileBytes(dialogs));
 }
 
 // Which port a start opens: the command line's, else the one the file keeps (a by-id path as

@@ -192,8 +192,25 @@ TEST_F(HttpServerTest, ThePlansAreReachedWithEveryMethodTheyTake) {
                               "plans",
                               R"(plans/add 1 0 {"time":"08:00:00"})",
                               R"(plans/modify 3 2 {"effect":"Cut"})",
-                              "plans/delete 2 0 null",
+                              "plans/delete 2 0 {}",
                           }));
+}
+
+// A Mosaic Setup verb's body reaches the host whole; one that is no JSON object never does.
+TEST_F(HttpServerTest, AMosaicVerbsBodyGoesToTheHostAsItCame) {
+  const std::pair<const char*, int> cases[] = {
+      {R"({"channel":3,"mode":1,"field":"input-width","value":"1000"})", 200},
+      {R"(["input-width"])", 400},
+      {R"({"channel":3)", 400},
+  };
+  for (const auto& [body, status] : cases) {
+    const HttpResult result = Post("/api/v1/mosaic/set", body);
+    EXPECT_EQ(result.status, status) << body << ": " << result.body;
+  }
+  EXPECT_EQ(Request(port, "GET", "/api/v1/mosaic/read", "", std::string(kToken)).status, 405);
+  EXPECT_EQ(host.Calls(),
+            std::vector<std::string>{
+                R"(mosaic/set {"channel":3,"field":"input-width","mode":1,"value":"1000"})"});
 }
 
 TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {

@@ -138,6 +138,18 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/plans/day", "[]", 400, "bad-value"},
       {"PUT", "/api/v1/plans/day/0", R"("10:00:00")", 400, "bad-value"},
       {"DELETE", "/api/v1/plans/day/0", R"({"force":true})", 400, "unknown-field"},
+      // The Mosaic Setup verbs take a JSON object, judged by their host.
+      {"POST", "/api/v1/mosaic/read", R"({"channel":3,"mode":1})", 0, "", Verb::MosaicRead},
+      {"POST", "/api/v1/mosaic/set", R"({"anything":1})", 0, "", Verb::MosaicSet},
+      {"POST", "/api/v1/mosaic/save", "", 0, "", Verb::MosaicSave},
+      {"POST", "/api/v1/mosaic/file", "{}", 0, "", Verb::MosaicFile},
+      {"GET", "/api/v1/mosaic/read", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/mosaic/save", "[1,2]", 400, "bad-value"},
+      {"POST", "/api/v1/mosaic/set", R"("x")", 400, "bad-value"},
+      {"POST", "/api/v1/mosaic/file", "{", 400, "bad-json"},
+      {"POST", "/api/v1/mosaic", "{}", 404, "not-found"},
+      {"POST", "/api/v1/fast-mosaic/calculate", R"({"rows":1})", 0, "", Verb::SpliceCalculate},
+      {"GET", "/api/v1/fast-mosaic/calculate", "", 405, "method-not-allowed"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
@@ -215,9 +227,13 @@ TEST(RemoteCallTest, APlanIsNamedByItsKindAndRowAndCarriesItsBody) {
   const Call& call = std::get<Call>(modify);
   EXPECT_EQ(call.plan_kind, 2);
   EXPECT_EQ(call.plan_key, 12);
-  EXPECT_EQ(call.plan, (nlohmann::json{{"time", "08:00:00"}, {"extra", 1}}));
-  EXPECT_EQ(CallFields(call),
-            (nlohmann::json{{"verb", "plans/modify"}, {"kind", "month"}, {"key", 12}}));
+  EXPECT_EQ(call.fields, (nlohmann::json{{"time", "08:00:00"}, {"extra", 1}}));
+  // The event of its end tells the body as it came, beside the kind and the row.
+  EXPECT_EQ(CallFields(call), (nlohmann::json{{"verb", "plans/modify"},
+                                              {"kind", "month"},
+                                              {"key", 12},
+                                              {"time", "08:00:00"},
+                                              {"extra", 1}}));
   const Parsed wrong = ParseHttpCall("PATCH", "/api/v1/plans/day/0", "{}");
   ASSERT_TRUE(std::holds_alternative<Reply>(wrong));
   EXPECT_EQ(std::get<Reply>(wrong).detail["allow"], "PUT, DELETE");

@@ -47,6 +47,9 @@ class FakeHost final : public Host {
                      std::to_string(edit.kind) + " " + std::to_string(edit.key) + " " +
                      edit.plan.dump());
   }
+  void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) override {
+    Answer(done, std::string(VerbName(verb)) + " " + fields.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
