@@ -143,6 +143,12 @@ function forgetToken(wrong) {
   askToken(wrong);
 }
 
+// A 401 speaks of the token its request carried: one entered meanwhile is not the one refused
+// (the server answers a wrong token after a pause, so its answer can come after the right one).
+function tokenRefused(sent) {
+  if (sent === token) forgetToken(true);
+}
+
 // --- events ---
 
 function closeSocket() {
@@ -241,12 +247,13 @@ async function press(label, path, body = {}, done = 'ok') {
     showOutcome();
   };
   show('pending', 'sending');
+  const sent = token;
   let response;
   let answer = {};
   try {
     response = await fetch(`/api/v1/${path}`, {
       method: 'POST',
-      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      headers: { Authorization: `Bearer ${sent}`, 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
       cache: 'no-store',
     });
@@ -258,22 +265,23 @@ async function press(label, path, body = {}, done = 'ok') {
   let code = answer.code ?? (response.ok ? 'ok' : `http-${response.status}`);
   if (code === 'ok' && done !== 'ok') code = answer.already ? `${done}-already` : done;
   show(response.ok ? 'ok' : 'error', code, answer);
-  if (response.status === 401) forgetToken(true);
+  if (response.status === 401) tokenRefused(sent);
   return response.ok;
 }
 
 // A request of a section with the token: its status and answer, or null when the server could
 // not be reached.
 async function call(method, path, body) {
+  const sent = token;
   try {
     const response = await fetch(`/api/v1/${path}`, {
       method,
-      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      headers: { Authorization: `Bearer ${sent}`, 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       cache: 'no-store',
     });
     const answer = await response.json().catch(() => ({}));
-    if (response.status === 401) forgetToken(true);
+    if (response.status === 401) tokenRefused(sent);
     return { status: response.status, answer };
   } catch {
     return null;
