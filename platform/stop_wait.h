@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -7,57 +8,46 @@
 
 namespace tarvik {
 
-// A std::condition_variable that a stop request wakes as well: what every wait that a stop must
-// cut short uses. condition_variable_any's waits with a stop token hang under MinGW's libstdc++
-// (a wake-up lost inside ~stop_callback); this one needs only a mutex and a plain condition.
-//
-// The stop callback takes the waiter's mutex before it notifies, so a request that comes between
-// the waiter's test and its sleep is seen, not lost. The callback is registered and removed with
-// the mutex released: a callback that runs on the stopping thread just then can always finish.
+// A std::condition_variable whose waits a stop request ends as well: what every wait that a stop
+// must cut short uses. The stop is looked at again every kStopCheck, not delivered by a
+// std::stop_callback: under MinGW's libstdc++ a stop callback's hand-over (the semaphore behind
+// ~stop_callback) loses wake-ups under Wine and hangs the waiter, with condition_variable_any
+// and with a plain condition alike. A notice on the condition wakes the waiter at once.
 class StopWait {
  public:
+  // How late a wait sees a stop request at most.
+  static constexpr std::chrono::milliseconds kStopCheck{10};
+
   void NotifyOne() { wake_.notify_one(); }
   void NotifyAll() { wake_.notify_all(); }
 
   // Waits with `lock` held until `ready()` or a stop request on `stop`. Returns ready().
   template <class Ready>
   bool Wait(std::unique_lock<std::mutex>& lock, std::stop_token stop, Ready ready) {
-    return Sleep(lock, stop, ready, [this, &lock](auto wake_when) { wake_.wait(lock, wake_when); });
+    while (!ready() && !stop.stop_requested()) {
+      if (stop.stop_possible()) {
+        wake_.wait_for(lock, kStopCheck);
+      } else {
+        wake_.wait(lock);
+      }
+    }
+    return ready();
   }
 
   // The same, up to `deadline` on the steady clock.
   template <class Ready>
   bool WaitUntil(std::unique_lock<std::mutex>& lock, std::stop_token stop,
                  std::chrono::steady_clock::time_point deadline, Ready ready) {
-    return Sleep(lock, stop, ready, [this, &lock, deadline](auto wake_when) {
-      wake_.wait_until(lock, deadline, wake_when);
-    });
-  }
-
- private:
-  template <class Ready, class Until>
-  bool Sleep(std::unique_lock<std::mutex>& lock, const std::stop_token& stop, Ready& ready,
-             Until until) {
-    if (ready()) return true;
-    if (!stop.stop_possible()) {
-      until(ready);
-      return ready();
+    while (!ready() && !stop.stop_requested()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) break;
+      wake_.wait_until(lock,
+                       stop.stop_possible() ? std::min(deadline, now + kStopCheck) : deadline);
     }
-    std::mutex& mutex = *lock.mutex();
-    lock.unlock();
-    {
-      const std::stop_callback on_stop(stop, [this, &mutex] {
-        const std::lock_guard held(mutex);
-        wake_.notify_all();
-      });
-      lock.lock();
-      until([&] { return stop.stop_requested() || ready(); });
-      lock.unlock();
-    }
-    lock.lock();
     return ready();
   }
 
+ private:
   std::condition_variable wake_;
 };
 

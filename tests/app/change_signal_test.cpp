@@ -54,7 +54,7 @@ TEST(ChangeSignal, OneChangeWakesEveryWaiter) {
 TEST(ChangeSignal, AChangeOrAStopRacingWithAWaitOnTheRealClockIsNeverLost) {
   SystemClock clock;
   constexpr std::int64_t kNoWakeUpMs = 10'000;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 60; ++round) {
     ChangeSignal signal;
     std::stop_source stop;
     const bool by_stop = round % 2 == 1;

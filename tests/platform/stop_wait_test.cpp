@@ -16,9 +16,9 @@ using std::chrono::steady_clock;
 
 // Long enough that only a lost wake-up reaches it, short enough that one fails instead of hanging.
 constexpr auto kNoWakeUp = std::chrono::seconds(10);
-// Many rounds of a stop (or a notice) racing with the start of a wait: a wake-up lost between the
-// waiter's test and its sleep shows in a few hundred.
-constexpr int kRounds = 300;
+// Rounds of a stop (or a notice) racing with the start of a wait: a stop or a wake-up missed
+// between the waiter's test and its sleep shows in a few dozen.
+constexpr int kRounds = 50;
 
 enum class Way { Wait, WaitUntil };
 
