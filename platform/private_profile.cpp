@@ -642,7 +642,7 @@ ProfileResult PrivateProfile::Apply(const ProfileBatch& batch) const {
   // never nowhere.
   const std::string aside = batch.AsideText(document.LineBreak());
   if (!aside.empty() && !AppendToFile(AsidePath(), aside)) return ProfileFault::kAsideNotWritten;
-  if (!ReplaceFile(target, *content)) return ProfileFault::kNotWritten;
+  if (!ReplaceFileContent(target, *content)) return ProfileFault::kNotWritten;
   return ProfileFault::kNone;
 }
 

@@ -31,7 +31,7 @@ bool Writable(const std::filesystem::path& path);
 // and flushed to the disk, then put in its place; another program sees the old file or the new
 // one. On Linux the new file keeps the old one's permissions. A new file left by a program
 // killed while writing is removed by the next writer.
-bool ReplaceFile(const std::filesystem::path& target, std::string_view content);
+bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content);
 
 // Appends `text` to the regular file `path`, made when it is not there, flushed to the disk.
 bool AppendToFile(const std::filesystem::path& path, std::string_view text);

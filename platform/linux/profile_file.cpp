@@ -123,7 +123,7 @@ bool Writable(const std::filesystem::path& path) {
   return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool ReplaceFile(const std::filesystem::path& target, std::string_view content) {
+bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   RemoveLeftovers(folder, target.filename().string());

@@ -129,7 +129,7 @@ bool Writable(const fs::path& path) {
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-bool ReplaceFile(const fs::path& target, std::string_view content) {
+bool ReplaceFileContent(const fs::path& target, std::string_view content) {
   RemoveLeftovers(target);
   const fs::path temp = NewFileBeside(target);
   // Not shared for deleting: another writer's clean-up leaves it alone while it is written.
