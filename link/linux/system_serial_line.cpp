@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/discarded_input.h"
 #include "link/linux/port_identity.h"
 #include "link/linux/terminal_users.h"
 #include "link/serial_port_list.h"
@@ -288,15 +289,7 @@ std::vector<std::uint8_t> LinuxSerialLine::DiscardInput() {
     const std::span<const std::uint8_t> bytes(stale.data(), static_cast<std::size_t>(n));
     // Read like any reply, so traced like one; what became of it follows.
     Trace(TraceDirection::kReceived, bytes);
-    // The rest of a reply this program gave up waiting for is expected; only what follows it is
-    // stray.
-    const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
-    abandoned_unread_ -= expected;
-    try {
-      if (expected > 0) EmitLine(out_, AbandonedReplyNote(clock_.Now(), bytes.first(expected)));
-      if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
-    } catch (const std::bad_alloc&) {
-    }
+    ReportDiscarded(out_, clock_.Now(), bytes, abandoned_unread_);
     discarded.insert(discarded.end(), bytes.begin(), bytes.end());
   }
   return discarded;

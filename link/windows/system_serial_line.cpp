@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/discarded_input.h"
 #include "link/trace.h"
 
 namespace tarvik {
@@ -143,13 +144,7 @@ class WindowsSerialLine final : public SerialLine {
       if (read == 0) break;
       const std::span<const std::uint8_t> bytes(stale.data(), read);
       Trace(TraceDirection::kReceived, bytes);
-      const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
-      abandoned_unread_ -= expected;
-      try {
-        if (expected > 0) EmitLine(out_, AbandonedReplyNote(clock_.Now(), bytes.first(expected)));
-        if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
-      } catch (const std::bad_alloc&) {
-      }
+      ReportDiscarded(out_, clock_.Now(), bytes, abandoned_unread_);
       discarded.insert(discarded.end(), bytes.begin(), bytes.end());
     }
     PurgeComm(handle_, PURGE_RXCLEAR);
