@@ -13,8 +13,7 @@
 #   ./build.sh help                               this text
 #
 # Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/, build-windows-core/
-# (with the Wine prefix its tests run in). The demo keeps its
-# Planinfo.ini in build/demo/.
+# (with the Wine prefix its tests run in). The demo keeps its Planinfo.ini in build/demo/.
 # TARVIK_WERROR=ON turns warnings into errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
