@@ -9,10 +9,12 @@
 #                                                 build/package/
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
+#   ./build.sh windows-core                       cross-build the Qt-free core and its tests for
+#                                                 Windows, then run the tests under Wine
 #   ./build.sh help                               this text
 #
-# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/. The demo keeps its
-# Planinfo.ini in build/demo/.
+# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/, build-windows-core/
+# (with the Wine prefix its tests run in). The demo keeps its Planinfo.ini in build/demo/.
 # TARVIK_WERROR=ON turns warnings into errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,6 +30,8 @@ browser_packages=(chromium nodejs)
 # checkers of the desktop entry, the metainfo, the package and the service unit that
 # .ci/check-package runs.
 package_packages=(dpkg-dev file desktop-file-utils appstream lintian systemd)
+# The Windows core: Debian's MinGW-w64, GoogleTest's sources, and wine for its tests.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 install_missing() {
   local missing=()
@@ -172,6 +176,26 @@ case "$command" in
       echo "== $(basename "$harness") for ${seconds}s"
       "$harness" -max_total_time="$seconds" -print_final_stats=1 2>&1 | tail -n 3
     done
+    ;;
+  windows-core)
+    install_missing "${windows_packages[@]}"
+    cmake -S cmake/windows-core -B build-windows-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
+      >/dev/null
+    cmake --build build-windows-core -j "$(nproc)"
+    # One prefix for every run: Wine's first start in a new one takes long. A wineserver kept
+    # running spares each test program the start of its own.
+    export WINEPREFIX="$PWD/build-windows-core/wine-prefix" WINEDEBUG=-all
+    [ -d "$WINEPREFIX" ] || wine wineboot --init
+    # The one wineboot started may still be running.
+    wineserver -p 2>/dev/null || true
+    failed=0
+    for tests in build-windows-core/*_tests.exe; do
+      echo "== $(basename "$tests") under Wine"
+      wine "$tests" --gtest_brief=1 || failed=1
+    done
+    wineserver -k || true
+    exit "$failed"
     ;;
   format)
     install_missing clang-format

@@ -1,26 +1,17 @@
 #include "app/settings_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "platform/private_profile.h"
+#include "platform/user_folders.h"
+#include "platform/write_access.h"
 
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kFolderName = "tarvik-control";
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string SystemReason(int error) {
   return std::strerror(error);
@@ -30,21 +21,15 @@ std::string SystemReason(int error) {
 std::string FolderProblem(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return folder.string() + ": " + SystemReason(ENOTDIR);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return folder.string() + ": " + SystemReason(errno);
+  if (const std::string why = WriteProblem(folder, true); !why.empty())
+    return folder.string() + ": " + why;
   return {};
 }
 
 }  // namespace
 
 UserFolders UserFoldersOfThisProcess() {
-  UserFolders folders{Environment("XDG_CONFIG_HOME"), Environment("HOME")};
-  if (folders.home.empty()) {
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
-      folders.home = user->pw_dir;
-    }
-  }
-  return folders;
+  return {ConfigHomeOfThisProcess(), HomeOfThisProcess()};
 }
 
 SettingsFileChoice ChooseSettingsFile(const std::optional<std::string>& given,
@@ -60,7 +45,7 @@ SettingsFileChoice ChooseSettingsFile(const std::optional<std::string>& given,
     if (folders.home.empty()) return {here, SettingsFileSource::kNoConfigFolder};
     config = fs::path(folders.home) / ".config";
   }
-  return {config / kFolderName / here.filename(), SettingsFileSource::kConfigFolder};
+  return {config / ProgramConfigFolderName() / here.filename(), SettingsFileSource::kConfigFolder};
 }
 
 std::string_view ReasonFor(SettingsFileSource source) {
@@ -82,7 +67,7 @@ std::string SettingsFileProblem(const fs::path& path) {
   const fs::file_status status = fs::status(path, error);
   if (fs::exists(status)) {
     if (fs::is_directory(status)) return SystemReason(EISDIR);
-    if (::access(path.c_str(), W_OK) != 0) return SystemReason(errno);
+    if (std::string why = WriteProblem(path, false); !why.empty()) return why;
     // A link is written through to the file it names, beside that file.
     return FolderProblem(fs::canonical(path, error).parent_path());
   }

@@ -23,14 +23,17 @@ struct SettingsFileChoice {
 // What the choice depends on besides the current folder: the process's environment in the
 // program, given in tests.
 struct UserFolders {
-  std::string config_home;  // $XDG_CONFIG_HOME; ignored unless an absolute path
-  std::string home;         // $HOME, else the password database's home folder; may be empty
+  // $XDG_CONFIG_HOME (Windows: %APPDATA%); ignored unless an absolute path.
+  std::string config_home;
+  // $HOME, else the password database's home folder (Windows: %USERPROFILE%); may be empty.
+  std::string home;
 };
 UserFolders UserFoldersOfThisProcess();
 
 // `given` when there is one; else ./Planinfo.ini when the current folder has one (of any kind:
-// a link to a file elsewhere counts); else Planinfo.ini in the folder tarvik-control of the
-// user's configuration folder ($XDG_CONFIG_HOME, or ~/.config), which the first write creates.
+// a link to a file elsewhere counts); else Planinfo.ini in the folder tarvik-control (Windows:
+// Tarvik Control) of the user's configuration folder ($XDG_CONFIG_HOME, or ~/.config; Windows:
+// %APPDATA%), which the first write creates.
 SettingsFileChoice ChooseSettingsFile(const std::optional<std::string>& given,
                                       const UserFolders& folders);
 

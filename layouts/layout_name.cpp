@@ -1,10 +1,9 @@
 #include "layouts/layout_name.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <optional>
 #include <string>
+
+#include "platform/letter_test.h"
 
 namespace tarvik {
 namespace {
@@ -46,14 +45,6 @@ std::optional<CodePoint> DecodeUtf8(std::string_view text) {
 bool IsAsciiNameCharacter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
          c == '-' || c == '_' || c == '.';
-}
-
-// Letters and digits beyond ASCII as Unicode classes them, from the C library's UTF-8 locale
-// (not the process's locale, which the program never sets). Without that locale only ASCII is
-// taken.
-bool IsLetterOrDigit(char32_t c) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return utf8 != locale_t{} && iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
 }
 
 char AsciiUpper(char c) {

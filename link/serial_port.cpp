@@ -1,277 +1,62 @@
 #include "link/serial_port.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <new>
-#include <string>
 #include <utility>
 
-#include "link/serial_port_list.h"
+#include "link/system_serial_line.h"
 
 namespace tarvik {
 
 SerialPort::SerialPort(const Clock& clock, std::FILE* out, std::string proc)
-    : clock_(clock), out_(out), proc_(std::move(proc)) {}
+    : line_(MakeSystemSerialLine(clock, out, std::move(proc))) {}
 
-SerialPort::~SerialPort() {
-  Close();
-}
+SerialPort::~SerialPort() = default;
 
 int SerialPort::Open(std::string_view name) {
-  Close();
-  return OpenDevice(SerialDevicePath(name), nullptr);
+  return line_->Open(name);
 }
 
 int SerialPort::Reopen() {
-  Close();
-  if (!opened_) return FailOpen(ENOENT);
-  // A copy: a successful open replaces what it is compared with.
-  const Opened before = *opened_;
-  return OpenDevice(before.path, &before);
+  return line_->Reopen();
 }
 
-int SerialPort::OpenDevice(const std::string& path, const Opened* before) {
-  open_failure_ = OpenFailure::kNone;
-  if (path.empty()) return FailOpen(ENOENT);
-  struct stat name {};
-  struct stat terminal {};
-  if (::lstat(path.c_str(), &name) != 0 || ::stat(path.c_str(), &terminal) != 0) {
-    return FailOpen(errno);
-  }
-  // Checked before the open, which would raise the modem lines of a serial port nobody chose,
-  // and again after it, on what was opened.
-  const auto another_device = [&] {
-    return before ? WhyAnotherDevice(before->identity, IdentityOf(name, terminal), path)
-                  : std::string();
-  };
-  if (const std::string why = another_device(); !why.empty()) {
-    return FailOpen(OpenFailure::kNoSuchDevice, why);
-  }
-  // Non-blocking only for the open itself, so a port without carrier cannot hang it; the frame
-  // write is meant to be synchronous.
-  const auto open_terminal = [&path] {
-    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  };
-  fd_ = open_terminal();
-  if (fd_ < 0 && errno == EBUSY) return FailBusy(path, terminal);
-  if (fd_ < 0) return FailOpen(errno);
-  if (::fstat(fd_, &terminal) != 0) return FailOpen(errno);
-  if (const std::string why = another_device(); !why.empty()) {
-    return FailOpen(OpenFailure::kNoSuchDevice, why);
-  }
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) return FailOpen(errno);
-  // TIOCEXCL keeps every other user out but not root: a line someone already holds for
-  // themselves is busy for root too.
-  int exclusive = 0;
-  if (::ioctl(fd_, TIOCGEXCL, &exclusive) < 0) return FailOpen(errno);
-  // Before TIOCEXCL: a port found busy here must be left as its holder has it.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) < 0) {
-    return errno == EWOULDBLOCK ? FailBusy(path, terminal) : FailOpen(errno);
-  }
-  if (exclusive != 0 && !TakeOverStaleExclusiveMode(path, terminal)) {
-    return FailBusy(path, terminal);
-  }
-  if (::ioctl(fd_, TIOCEXCL) < 0) return FailOpen(errno);
-  exclusive_ = true;
-  holders_.reset();
-  const PortIdentity identity = IdentityOf(name, terminal);
-  if (!opened_ || !SameTerminal(opened_->identity, identity)) abandoned_unread_ = 0;
-  opened_ = Opened{path, identity};
-  return 1;
-}
-
-int SerialPort::FailBusy(const std::string& path, const struct stat& node) {
-  const bool pseudo_terminal = IsPseudoTerminal(node.st_rdev);
-  const TerminalUsers& users = UsersOf(node);
-  return FailOpen(LeftByAProgramThatEnded(users, pseudo_terminal) ? OpenFailure::kLeftExclusive
-                                                                  : OpenFailure::kBusy,
-                  WhyBusy(path, users, pseudo_terminal));
-}
-
-bool SerialPort::TakeOverStaleExclusiveMode(const std::string& path, const struct stat& node) {
-  // This port holds the lock now, so no program that locks its port holds this one.
-  if (!LeftByAProgramThatEnded(UsersOf(node), IsPseudoTerminal(node.st_rdev))) return false;
-  Note(path + ": exclusive mode left by a program that ended, taken over");
-  return true;
-}
-
-const TerminalUsers& SerialPort::UsersOf(const struct stat& node) {
-  constexpr std::int64_t kAskAgainMs = 60'000;
-  const std::int64_t now = clock_.NowMilliseconds();
-  const bool known = holders_ && holders_->file_system == node.st_dev &&
-                     holders_->device == node.st_rdev && now - holders_->asked_at_ms < kAskAgainMs;
-  if (!known)
-    holders_ = Holders{node.st_dev, node.st_rdev, now, FindTerminalUsers(node, fd_, proc_)};
-  return holders_->users;
+OpenFailure SerialPort::open_failure() const {
+  return line_->open_failure();
 }
 
 int SerialPort::Configure() {
-  ready_ = ::tcgetattr(fd_, &settings_) == 0;
-  if (!ready_) return FailAndClose("GetCommState", errno);
-
-  ::cfsetispeed(&settings_, B9600);
-  ::cfsetospeed(&settings_, B9600);
-  settings_.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
-  settings_.c_cflag |= CS8 | CREAD | CLOCAL;
-  settings_.c_iflag &= ~INPCK;
-  // Frames are binary: no byte may be echoed, translated, taken as a signal or, as 0x11 and 0x13
-  // would be, as software flow control.
-  settings_.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  settings_.c_oflag &= ~OPOST;
-  settings_.c_iflag &=
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-  // Reads only ever ask for bytes already queued; they must never wait for more.
-  settings_.c_cc[VMIN] = 0;
-  settings_.c_cc[VTIME] = 0;
-
-  ready_ = ::tcsetattr(fd_, TCSANOW, &settings_) == 0;
-  if (!ready_) return FailAndClose("SetCommState", errno);
-  // What waits on the line now is a reply to a program that ended before reading it, or noise.
-  DiscardInput();
-  return 1;
+  return line_->Configure();
 }
 
 int SerialPort::WriteFrame(const DeviceFrame& frame) {
-  if (!Usable()) return 0;
-  // What comes from now on answers this request, or nobody's.
-  abandoned_unread_ = 0;
-  std::size_t written = 0;
-  while (written < frame.size()) {
-    const ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail("WriteFile", n < 0 ? errno : EIO);
-      return 0;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  Trace(TraceDirection::kSent, frame);
-  return static_cast<int>(written);
+  return line_->WriteFrame(frame);
 }
 
 int SerialPort::ReadAvailable(DeviceFrame& buffer) {
-  if (!Usable()) return 0;
-  int waiting = 0;
-  // A hung-up line (unplugged adapter, closed pseudo-terminal) fails here with EIO.
-  if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
-    Fail("ReadFile", errno);
-    return 0;
-  }
-  if (waiting <= 0) return 0;
-  const std::size_t wanted = std::min(static_cast<std::size_t>(waiting), buffer.size());
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer.data(), wanted);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    Fail("ReadFile", errno);
-    return 0;
-  }
-  if (n == 0) return 0;  // hang-up between the query and the read
-  Trace(TraceDirection::kReceived, std::span(buffer.data(), static_cast<std::size_t>(n)));
-  return static_cast<int>(n);
+  return line_->ReadAvailable(buffer);
 }
 
 std::vector<std::uint8_t> SerialPort::DiscardInput() {
-  std::vector<std::uint8_t> discarded;
-  if (!Usable()) return discarded;
-  pollfd line{fd_, POLLIN, 0};
-  if (::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP)) {
-    // The write that follows fails on the hung-up line and prints why.
-    hung_up_ = true;
-    return discarded;
-  }
-  int waiting = 0;
-  if (::ioctl(fd_, FIONREAD, &waiting) < 0) {
-    Fail("ReadFile", errno);
-    return discarded;
-  }
-  // Only what is there now: a line that never stops talking must not keep the request back.
-  std::array<std::uint8_t, 256> stale{};
-  while (std::cmp_less(discarded.size(), waiting)) {
-    const std::size_t wanted =
-        std::min(stale.size(), static_cast<std::size_t>(waiting) - discarded.size());
-    const ssize_t n = ::read(fd_, stale.data(), wanted);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail("ReadFile", errno);
-    if (n <= 0) break;
-    const std::span<const std::uint8_t> bytes(stale.data(), static_cast<std::size_t>(n));
-    // Read like any reply, so traced like one; what became of it follows.
-    Trace(TraceDirection::kReceived, bytes);
-    // The rest of a reply this program gave up waiting for is expected; only what follows it is
-    // stray.
-    const std::size_t expected = std::min(bytes.size(), abandoned_unread_);
-    abandoned_unread_ -= expected;
-    try {
-      if (expected > 0) EmitLine(out_, AbandonedReplyNote(clock_.Now(), bytes.first(expected)));
-      if (expected < bytes.size()) EmitDiscarded(out_, bytes.subspan(expected));
-    } catch (const std::bad_alloc&) {
-    }
-    discarded.insert(discarded.end(), bytes.begin(), bytes.end());
-  }
-  return discarded;
+  return line_->DiscardInput();
 }
 
-void SerialPort::Close() {
-  // The exclusive mode belongs to the terminal, not to this descriptor: while another
-  // descriptor stays open (a simulator's own end of its pseudo-terminal) it would outlive the
-  // close and refuse the next open. Only ours is given up, never another holder's.
-  if (exclusive_) ::ioctl(fd_, TIOCNXCL);
-  exclusive_ = false;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  ready_ = 0;
-  hung_up_ = false;
-}
-
-void SerialPort::Trace(TraceDirection direction, std::span<const std::uint8_t> bytes) {
-  // The transfer has already happened; a trace line that cannot be built must not undo it.
-  try {
-    EmitLine(out_, TraceLine(clock_.Now(), direction, bytes));
-  } catch (const std::bad_alloc&) {
-  }
+void SerialPort::AbandonReply(std::size_t missing) {
+  line_->AbandonReply(missing);
 }
 
 void SerialPort::Note(std::string_view text) {
-  try {
-    EmitLine(out_, TraceNote(clock_.Now(), text));
-  } catch (const std::bad_alloc&) {
-  }
+  line_->Note(text);
 }
 
-int SerialPort::FailOpen(int error) {
-  open_failure_ = OpenFailureOf(error);
-  return FailAndClose("CreateFile", error);
+void SerialPort::Close() {
+  line_->Close();
 }
 
-int SerialPort::FailOpen(OpenFailure cause, std::string_view reason) {
-  open_failure_ = cause;
-  EmitCallFailure(out_, "CreateFile", reason);
-  Close();
-  return 0;
+bool SerialPort::IsOpen() const {
+  return line_->IsOpen();
 }
 
-void SerialPort::Fail(std::string_view call, int error) {
-  EmitCallError(out_, call, error);
-  // An unplugged adapter and a closed pseudo-terminal answer EIO; a device node that went away
-  // under the open port, ENXIO or ENODEV.
-  if (error == EIO || error == ENXIO || error == ENODEV) hung_up_ = true;
-}
-
-int SerialPort::FailAndClose(std::string_view call, int error) {
-  EmitCallError(out_, call, error);
-  Close();
-  return 0;
+bool SerialPort::HungUp() const {
+  return line_->HungUp();
 }
 
 }  // namespace tarvik

@@ -1,9 +1,8 @@
 #include "platform/folders.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <system_error>
+
+#include "platform/private_folder.h"
 
 namespace tarvik {
 
@@ -12,8 +11,7 @@ bool MakeFolders(const std::filesystem::path& folder) {
   if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
   if (!MakeFolders(folder.parent_path())) return false;
   // Another program may have made it meanwhile.
-  return ::mkdir(folder.c_str(), 0700) == 0 ||
-         (errno == EEXIST && std::filesystem::is_directory(folder, error));
+  return MakePrivateFolder(folder) || std::filesystem::is_directory(folder, error);
 }
 
 }  // namespace tarvik

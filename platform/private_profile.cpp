@@ -1,22 +1,14 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "platform/folders.h"
+#include "platform/profile_file.h"
 
 namespace tarvik {
 namespace {
@@ -442,56 +434,6 @@ bool ProfileBatch::ApplyTo(ProfileDocument& document) const {
 
 namespace {
 
-enum class ReadStatus { kRead, kMissing, kFailed };
-
-struct FileText {
-  ReadStatus status = ReadStatus::kMissing;
-  ProfileFault fault = ProfileFault::kNone;  // with kFailed
-  std::string bytes;
-};
-
-FileText Failed(ProfileFault fault) {
-  return {ReadStatus::kFailed, fault, {}};
-}
-
-// The name is looked at before it is opened: opening a FIFO would wait for a writer, opening a
-// serial device would raise its lines.
-FileText ReadWholeFile(const std::filesystem::path& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    return errno == ENOENT ? FileText{} : Failed(ProfileFault::kUnreadable);
-  }
-  if (!S_ISREG(info.st_mode)) return Failed(ProfileFault::kNotRegularFile);
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxProfileBytes) {
-    return Failed(ProfileFault::kTooLarge);
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? FileText{} : Failed(ProfileFault::kUnreadable);
-  // The name may have gone to something else between the two looks.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Failed(ProfileFault::kNotRegularFile);
-  }
-  FileText file{ReadStatus::kRead, ProfileFault::kNone, {}};
-  file.bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  // One byte beyond the limit tells a file that grew past it since stat.
-  while (file.bytes.size() <= kMaxProfileBytes) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      file.bytes.append(buffer, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      file = Failed(ProfileFault::kUnreadable);
-      break;
-    }
-  }
-  ::close(fd);
-  if (file.bytes.size() > kMaxProfileBytes) return Failed(ProfileFault::kTooLarge);
-  return file;
-}
-
 // How a file's bytes are its text. Other Windows tools write settings files in UTF-16 with a
 // byte-order mark; such a file is held as UTF-8 and written back as it came.
 enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
@@ -621,33 +563,6 @@ std::optional<std::string> Encode(const DecodedText& how, std::string_view text)
   return bytes + how.odd_byte;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t count = ::write(fd, data.data(), data.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
-// umask() can only be read by setting it, which races with threads creating files,
-// so the kernel's own report comes first.
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Umask:")) {
-      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-  }
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
-}
-
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int kMaxLinksFollowed = 40;
 
@@ -664,85 +579,6 @@ std::filesystem::path ResolveLink(std::filesystem::path path) {
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
   return path;
-}
-
-// The rename needs only the folder's permission; the operator's "read-only" is the file's. A
-// file without any write bit is read-only even to root, as the attribute is on Windows.
-bool Writable(const std::filesystem::path& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return true;
-  return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-// A writer creates its temporary file empty and locks it at once: until it has, the file must
-// be left alone even though nobody holds it.
-constexpr std::time_t kFreshSeconds = 10;
-
-// Temporary files of a killed program: ".<name>.XXXXXX" with mkstemp's six letters or digits,
-// regular, owned by this user, and not locked, as a writer at work holds its own.
-void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  constexpr std::size_t kRandomChars = 6;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string file = entry.path().filename().string();
-    if (file.size() != prefix.size() + kRandomChars || !file.starts_with(prefix) ||
-        !std::all_of(file.begin() + static_cast<std::ptrdiff_t>(prefix.size()), file.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-      continue;
-    }
-    struct stat info;
-    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
-      continue;
-    }
-    if (info.st_size == 0 && std::time(nullptr) - info.st_mtime < kFreshSeconds) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
-    ::close(fd);
-  }
-}
-
-bool ReplaceFile(const std::filesystem::path& target, std::string_view content) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  RemoveLeftovers(folder, target.filename().string());
-  std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp_name.data());
-  if (fd < 0) return false;
-  // Held until the rename, so that another program's clean-up leaves this file alone; on a
-  // descriptor of its own, so that closing the written one before the rename keeps it.
-  const int lock_fd = ::open(temp_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (lock_fd >= 0) ::flock(lock_fd, LOCK_EX | LOCK_NB);
-
-  struct stat old_file;
-  const mode_t mode = ::stat(target.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777)
-                                                             : (0666 & ~CurrentUmask());
-  bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  const bool replaced = written && ::rename(temp_name.c_str(), target.c_str()) == 0;
-  if (!replaced) ::unlink(temp_name.c_str());
-  if (lock_fd >= 0) ::close(lock_fd);
-  if (!replaced) return false;
-  // The new file is in place whatever this reports (some file systems refuse to sync a
-  // folder), so its result does not turn the change into a failure.
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
-  }
-  return true;
-}
-
-bool AppendToFile(const std::filesystem::path& path, std::string_view text) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
-  struct stat info;
-  const bool written =
-      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, text) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && written;
 }
 
 // Two threads changing the file at once would each start from the same old text and one
@@ -806,7 +642,7 @@ ProfileResult PrivateProfile::Apply(const ProfileBatch& batch) const {
   // never nowhere.
   const std::string aside = batch.AsideText(document.LineBreak());
   if (!aside.empty() && !AppendToFile(AsidePath(), aside)) return ProfileFault::kAsideNotWritten;
-  if (!ReplaceFile(target, *content)) return ProfileFault::kNotWritten;
+  if (!ReplaceFileContent(target, *content)) return ProfileFault::kNotWritten;
   return ProfileFault::kNone;
 }
 
@@ -817,16 +653,7 @@ ProfileResult PrivateProfile::CheckWritable(std::size_t bytes) const {
   if (folders_ == MissingFolders::kMake && !MakeFolders(target.parent_path())) {
     return ProfileFault::kNotWritten;
   }
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  // Named as a killed writer's leftover would be, so that one left by a crash here is cleared.
-  std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp_name.data());
-  if (fd < 0) return ProfileFault::kNotWritten;
-  bool written = WriteAll(fd, std::string(bytes, ' ')) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  ::unlink(temp_name.c_str());
-  return written ? ProfileFault::kNone : ProfileFault::kNotWritten;
+  return FolderTakesFile(target, bytes) ? ProfileFault::kNone : ProfileFault::kNotWritten;
 }
 
 }  // namespace tarvik

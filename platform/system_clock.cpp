@@ -1,9 +1,10 @@
 #include "platform/system_clock.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -29,11 +30,11 @@ bool SystemClock::SleepFor(std::int64_t ms, std::stop_token stop) {
     return true;
   }
   std::mutex mutex;
-  std::condition_variable_any wake;
+  StopWait wake;
   std::unique_lock lock(mutex);
   // steady_clock deadline: a wall-clock jump neither stretches nor cuts a sleep.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  wake.wait_until(lock, stop, deadline, [] { return false; });
+  wake.WaitUntil(lock, stop, deadline, [] { return false; });
   return !stop.stop_requested();
 }
 

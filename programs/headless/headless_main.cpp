@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/settings_file.h"
 #include "platform/system_clock.h"
+#include "platform/system_requests.h"
 #include "programs/headless/headless_service.h"
 #ifdef TARVIK_TEST_TIME_SCALE
 #include "tests/support/scaled_clock.h"
@@ -31,12 +30,8 @@ int main(int argc, char** argv) {
                  settings.path.c_str(), problem.c_str());
   }
 
-  // Every thread started from here on leaves the three signals to the wait below.
-  sigset_t handled;
-  sigemptyset(&handled);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    sigaddset(&handled, signal);
-  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  // Before the service's threads start: they leave the requests to the wait below.
+  tarvik::SystemRequests requests;
 
 #ifdef TARVIK_TEST_TIME_SCALE
   // The end-to-end tests' own build of the service, never installed: its pauses and time-outs
@@ -54,13 +49,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "tarvik-control: running without a window on %s, settings %s\n",
                service.port_name().c_str(), settings.path.c_str());
   while (true) {
-    int signal = 0;
-    if (sigwait(&handled, &signal) != 0) continue;
-    if (signal == SIGHUP) {
+    const tarvik::SystemRequest request = requests.Next();
+    if (request.kind == tarvik::SystemRequest::Kind::kReload) {
       service.Reload();
       continue;
     }
-    std::fprintf(stderr, "tarvik-control: ending (%s)\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "tarvik-control: ending (%s)\n", request.name.c_str());
     service.Stop();
     return 0;
   }

@@ -15,7 +15,7 @@ void TaskQueue::Post(Task task) {
     std::lock_guard lock(mutex_);
     if (!closed_) {
       tasks_.push_back(std::move(task));
-      posted_.notify_one();
+      posted_.NotifyOne();
       return;
     }
   }
@@ -43,7 +43,7 @@ void TaskQueue::Work(std::stop_token stop) {
     Task task;
     {
       std::unique_lock lock(mutex_);
-      if (!posted_.wait(lock, stop, [this] { return !tasks_.empty(); })) return;
+      if (!posted_.Wait(lock, stop, [this] { return !tasks_.empty(); })) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -32,7 +33,7 @@ class TaskQueue {
   void Work(std::stop_token stop);
 
   std::mutex mutex_;
-  std::condition_variable_any posted_;
+  StopWait posted_;
   std::deque<Task> tasks_;  // guarded by mutex_
   bool closed_ = false;     // guarded by mutex_
   std::jthread thread_;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <mutex>
 #include <thread>
+
+#include "platform/stop_wait.h"
+#include "platform/system_clock.h"
 
 namespace tarvik {
 namespace {
@@ -18,9 +21,9 @@ class StillClock final : public Clock {
   bool SleepFor(std::int64_t, std::stop_token stop = {}) override {
     ++sleepers;
     std::mutex mutex;
-    std::condition_variable_any never;
+    StopWait never;
     std::unique_lock lock(mutex);
-    never.wait(lock, stop, [] { return false; });
+    never.Wait(lock, stop, [] { return false; });
     return false;
   }
   std::atomic<int> sleepers{0};
@@ -44,6 +47,31 @@ TEST(ChangeSignal, OneChangeWakesEveryWaiter) {
   EXPECT_EQ(first, seen + 1);
   EXPECT_EQ(second, seen + 1);
   EXPECT_EQ(signal.WaitPast(seen, clock, 1000, {}), seen + 1);
+}
+
+// On the real clock a change or a stop that races with the start of a wait still ends it: a
+// wake-up lost there would leave the events' sender asleep for the whole wait.
+TEST(ChangeSignal, AChangeOrAStopRacingWithAWaitOnTheRealClockIsNeverLost) {
+  SystemClock clock;
+  constexpr std::int64_t kNoWakeUpMs = 10'000;
+  for (int round = 0; round < 60; ++round) {
+    ChangeSignal signal;
+    std::stop_source stop;
+    const bool by_stop = round % 2 == 1;
+    std::jthread waker([&] {
+      if (by_stop) {
+        stop.request_stop();
+      } else {
+        signal.Notify();
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t count = signal.WaitPast(0, clock, kNoWakeUpMs, stop.get_token());
+    waker.join();
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kNoWakeUpMs))
+        << "round " << round;
+    EXPECT_EQ(count, by_stop ? 0U : 1U);
+  }
 }
 
 }  // namespace

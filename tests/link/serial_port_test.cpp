@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "link/linux/port_identity.h"
 #include "tests/support/fake_proc.h"
 #include "tests/support/other_process.h"
 #include "tests/support/temp_folder.h"

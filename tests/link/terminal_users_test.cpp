@@ -1,4 +1,4 @@
-#include "link/terminal_users.h"
+#include "link/linux/terminal_users.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port_identity.h"
+#include "link/linux/port_identity.h"
 #include "tests/support/fake_proc.h"
 #include "tests/support/other_process.h"
 

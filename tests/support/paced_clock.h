@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 
+#include "platform/stop_wait.h"
 #include "tests/support/virtual_clock.h"
 
 namespace tarvik::testing {
@@ -19,9 +19,10 @@ class PacedClock final : public Clock {
   std::int64_t NowMilliseconds() const override { return time_.NowMilliseconds(); }
   bool SleepFor(std::int64_t ms, std::stop_token stop = {}) override {
     std::mutex mutex;
-    std::condition_variable_any never;
+    StopWait never;
     std::unique_lock lock(mutex);
-    never.wait_for(lock, stop, std::chrono::milliseconds(1), [] { return false; });
+    never.WaitUntil(lock, stop, std::chrono::steady_clock::now() + std::chrono::milliseconds(1),
+                    [] { return false; });
     return time_.SleepFor(ms, stop);
   }
 

@@ -1,19 +1,33 @@
 #include "tests/support/temp_folder.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "platform/private_folder.h"
+
 namespace tarvik::testing {
 
+// As mkdtemp names its folders, on every system: six letters or digits, tried until one is new.
 TempFolder::TempFolder(std::string_view prefix) {
-  std::string name =
-      (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create " + name);
-  path_ = name;
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = std::string(prefix) + "-";
+    for (int k = 0; k < 6; ++k)
+      name += kLetters[pick(seed)];
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    if (MakePrivateFolder(folder)) {
+      path_ = folder;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a folder in " +
+                           std::filesystem::temp_directory_path().string());
 }
 
 TempFolder::~TempFolder() {

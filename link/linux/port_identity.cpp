@@ -1,4 +1,4 @@
-#include "link/port_identity.h"
+#include "link/linux/port_identity.h"
 
 #include <sys/sysmacros.h>
 

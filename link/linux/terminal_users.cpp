@@ -1,4 +1,4 @@
-#include "link/terminal_users.h"
+#include "link/linux/terminal_users.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/port_identity.h"
+#include "link/linux/port_identity.h"
 
 namespace tarvik {
 namespace {
