@@ -492,6 +492,9 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   const std::string file = testing::ReadFileBytes("Planinfo.ini");
   EXPECT_NE(file.find("Time0=" + plan->record_time + ",0,5"), std::string::npos) << file;
 
+  // The panel is given back once the dialog's hold has ended and the workers have it again.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kStartButton)->isEnabled(); }, 3000));
   Click(ids::kStartButton);
   ASSERT_TRUE(ProgramOf(*window_).scheduler().TimerRunning());
   const auto result = [&] {
