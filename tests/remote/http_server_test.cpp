@@ -16,6 +16,7 @@
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/remote/still_clock.h"
+#include "tests/support/thread_sync.h"
 
 namespace tarvik::remote {
 namespace {
@@ -277,6 +278,8 @@ TEST_F(HttpServerTest, EventSocketsBeyondTheCapAreRefused) {
     clients.push_back(std::make_unique<EventClient>(port));
     ASSERT_TRUE(clients.back()->connected()) << i;
   }
+  // Each is counted once the server has read its token, which may come after the upgrade.
+  EXPECT_TRUE(Eventually([this] { return server.EventSockets() == HttpServer::kMaxEventSockets; }));
   EventClient one_more(port);
   EXPECT_FALSE(one_more.connected() && !one_more.WaitForClose(1000));
   EXPECT_EQ(server.EventSockets(), HttpServer::kMaxEventSockets);
