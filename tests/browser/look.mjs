@@ -71,7 +71,7 @@ try {
   ]) {
     for (const language of ['zh', 'en']) {
       const { context, page } = await openPage(width, height, language);
-      await page.locator('#menu-mosaic').click();
+      await page.locator('#menu [data-view="mosaic"]').click();
       await inPage(page, 'Out1 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
       await page.locator('[data-channel="2"]').click();
       await inPage(page, 'Out2 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
