@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2046,SC2086  # the fields of /proc/PID/stat and of measure are split on purpose
 # Remote control's GET /api/v1/state against nginx serving the same JSON from a file, both on
 # loopback under the same wrk load (kept alive): requests a second and the server's own CPU time
 # a request, from /proc/PID/stat before and after. Goal: at least half nginx's throughput, at most
@@ -101,7 +102,6 @@ nginx_pids=$(pgrep -P "$nginx_pid" | tr '\n' ' ')
 
 set -- $(measure "$ours_url" "Authorization: Bearer $token" "$ours_pid")
 ours_rate=$1 ours_cpu=$2 ours_bad=$3
-# shellcheck disable=SC2086
 set -- $(measure "http://127.0.0.1:$nginx_port/api/v1/state" "X-None: 0" "$nginx_pid" $nginx_pids)
 nginx_rate=$1 nginx_cpu=$2 nginx_bad=$3
 
