@@ -13,6 +13,10 @@
 //      no failure.
 //
 // A missed goal is printed as a "GOAL MISSED" line; the figures are reported whatever they are.
+//
+// `http_server_bench --serve` starts the same server alone and prints its port and token, then
+// serves until its standard input closes: an outside load generator's figures beside another
+// server's (bench/nginx_comparison.sh).
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -255,7 +259,24 @@ void BM_StateWhileClientsWithoutTheTokenAbuse(benchmark::State& state) {
 }
 BENCHMARK(BM_StateWhileClientsWithoutTheTokenAbuse)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The server for an outside load generator, until standard input closes.
+int Serve() {
+  Rig rig;
+  std::printf("port %d token %s\n", rig.server.Port(), kToken);
+  std::fflush(stdout);
+  char ignored[256];
+  while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace tarvik
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--serve") return tarvik::Serve();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

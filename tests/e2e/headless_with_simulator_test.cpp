@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -168,6 +169,39 @@ TEST_F(HeadlessWithSimulatorTest, ConnectsServesRemoteControlAndEndsOnSigterm) {
 
   int status = -1;
   const auto took = EndWith(SIGTERM, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LE(took.count(), 500);
+}
+
+// Event sockets open do not hold the end up: sixteen that read, and one that took the upgrade and
+// then reads nothing, so never answers the close it is sent.
+TEST_F(HeadlessWithSimulatorTest, SigtermWithEventSocketsOpenEndsWithinHalfASecond) {
+  ASSERT_NO_FATAL_FAILURE(StartWithEvents());
+  std::vector<std::unique_ptr<EventClient>> readers;
+  for (int i = 1; i < 16; ++i) {
+    readers.push_back(std::make_unique<EventClient>(http_port_));
+    ASSERT_TRUE(readers.back()->connected());
+    readers.back()->Send(nlohmann::json{{"token", Token()}}.dump());
+  }
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(http_port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string upgrade =
+      "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(http_port_) +
+      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+      "Sec-WebSocket-Version: 13\r\nAuthorization: Bearer " +
+      Token() + "\r\n\r\n";
+  ASSERT_EQ(::send(silent, upgrade.data(), upgrade.size(), 0), ssize_t(upgrade.size()));
+  for (const auto& reader : readers)
+    ASSERT_FALSE(reader->WaitFor(1, 3000).empty());
+
+  int status = -1;
+  const auto took = EndWith(SIGTERM, status);
+  ::close(silent);
   EXPECT_EQ(status, 0);
   EXPECT_LE(took.count(), 500);
 }
