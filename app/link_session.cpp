@@ -359,12 +359,8 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
   }
   presenter_.ShowLinkResult("", result);
   DeviceFrame status{};
-  const TransactResult status_result =
-      Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
-  if (IsReport(status_result, status, kStatusKind)) {
-    presenter_.HideSourceIndicators();
-    presenter_.ShowStatus(ParseStatusReply(status), timer_running());
-  }
+  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
+           ShowStatusOnRead(/*hide_source_indicators=*/true));
   return {CommandOutcome::Answered, reply};
 }
 
@@ -419,11 +415,18 @@ bool LinkSession::PollIdentity(const LineLease& turn, std::stop_token stop) {
 
 void LinkSession::PollStatus(const LineLease& turn, std::stop_token stop) {
   DeviceFrame status{};
-  const TransactResult result =
-      Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop);
-  if (IsReport(result, status, kStatusKind)) {
+  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
+           ShowStatusOnRead(/*hide_source_indicators=*/false));
+}
+
+// The status is shown the moment its reply is read, not after the pause that follows it on the
+// line: the panel, the page and the events learn it 200 ms sooner, and the wire is the same.
+ReplyRead LinkSession::ShowStatusOnRead(bool hide_source_indicators) {
+  return [this, hide_source_indicators](const DeviceFrame& status) {
+    if (!IsReport(TransactResult::Replied, status, kStatusKind)) return;
+    if (hide_source_indicators) presenter_.HideSourceIndicators();
     presenter_.ShowStatus(ParseStatusReply(status), timer_running());
-  }
+  };
 }
 
 // The blinker keeps off while the line is held, as the other workers do, but never uses it.

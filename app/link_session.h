@@ -141,6 +141,8 @@ class LinkSession final : public LineRecovery {
   // follow.
   bool PollIdentity(const LineLease& turn, std::stop_token stop);
   void PollStatus(const LineLease& turn, std::stop_token stop);
+  // What a status reply shows, given to Transact to be shown as soon as the reply is read.
+  ReplyRead ShowStatusOnRead(bool hide_source_indicators);
   void CountFailure();
   void DeclareLinkLost();
   // A hung-up line passes nothing until it is opened again: it is closed and the link is lost
