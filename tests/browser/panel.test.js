@@ -63,7 +63,9 @@ describe('browser panel', () => {
       3000,
     );
     assert.equal(await page.locator('[data-source="V1"]').getAttribute('data-lamp'), 'off');
-    assert.equal(await page.locator('#outcome').textContent(), 'HDMI: answered');
+    // The lamp follows the status the moment it is read; the answer comes once the exchange's
+    // closing pause is over.
+    await inPage(page, 'the press answered', () => document.querySelector('#outcome').textContent === 'HDMI: answered', null, 3000);
   });
 
   test('the slider sends the level where it stops as one brightness frame', async () => {
