@@ -33,10 +33,7 @@ class ChangeSignal {
       if (count_ != seen) return count_;
       waiting_.push_back(&wake);
     }
-    {
-      const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
-      clock.SleepFor(ms, wake.get_token());
-    }
+    SleepUnlessWoken(clock, ms, stop, wake.get_token());
     std::lock_guard lock(mutex_);
     std::erase(waiting_, &wake);
     return count_;

@@ -68,19 +68,19 @@ LineLease LineOwner::Within() {
 
 void LineOwner::WaitForTurnEnd() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !turn_on_; });
+  changed_.Wait(lock, {}, [this] { return !turn_on_; });
 }
 
 LineLease LineOwner::TakeTurn(std::stop_token stop, bool urgent) {
   std::unique_lock lock(mutex_);
   if (urgent) ++urgent_waiting_;
-  const bool got = changed_.wait(lock, stop, [this, urgent] {
+  const bool got = changed_.Wait(lock, stop, [this, urgent] {
     return holders_.empty() && !turn_on_ && (urgent || urgent_waiting_ == 0);
   });
   if (urgent) --urgent_waiting_;
   if (!got || stop.stop_requested()) {
     // A turn that waited behind this one may go now.
-    if (urgent) changed_.notify_all();
+    if (urgent) changed_.NotifyAll();
     return {};
   }
   turn_on_ = true;
@@ -89,7 +89,7 @@ LineLease LineOwner::TakeTurn(std::stop_token stop, bool urgent) {
 
 bool LineOwner::WaitWhileHeld(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  return changed_.wait(lock, stop, [this] { return holders_.empty(); }) && !stop.stop_requested();
+  return changed_.Wait(lock, stop, [this] { return holders_.empty(); }) && !stop.stop_requested();
 }
 
 bool LineOwner::Held() const {
@@ -123,7 +123,7 @@ void LineOwner::GiveBack(LineLease::Kind kind, LineHolder holder) {
       return;
     }
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (changed) Changed();
 }
 

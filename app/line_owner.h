@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "link/serial_line.h"
 #include "link/transact.h"
 #include "platform/clock.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -130,7 +130,7 @@ class LineOwner {
   std::function<void()> changed_callback_;
 
   mutable std::mutex mutex_;
-  std::condition_variable_any changed_;
+  StopWait changed_;
   // The holds now, oldest first; guarded by mutex_.
   std::vector<LineHolder> holders_;
   bool turn_on_ = false;    // guarded by mutex_

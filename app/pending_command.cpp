@@ -57,10 +57,7 @@ void PendingCommand::WaitForCommand(Clock& clock, std::int64_t ms, std::stop_tok
     if (slot_) return;
     waiting_ = &wake;
   }
-  {
-    const std::stop_callback forward(stop, [&wake] { wake.request_stop(); });
-    clock.SleepFor(ms, wake.get_token());
-  }
+  SleepUnlessWoken(clock, ms, stop, wake.get_token());
   std::lock_guard lock(mutex_);
   waiting_ = nullptr;
 }

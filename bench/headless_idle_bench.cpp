@@ -73,8 +73,8 @@ void Measure(benchmark::State& state, bool headless) {
   const testing::TempFolder folder("tarvik-idle-service");
   const fs::path settings = folder.path() / "Planinfo.ini";
   std::ofstream(settings) << "[CONNECT]\nConnectFlag=1\nDeviceID=1\n[REMOTE]\nHttpPort="
-                          << testing::FreePort(SOCK_STREAM)
-                          << "\nOscPort=" << testing::FreePort(SOCK_DGRAM) << "\n";
+                          << testing::FreePort(testing::PortKind::Tcp)
+                          << "\nOscPort=" << testing::FreePort(testing::PortKind::Udp) << "\n";
   testing::SimProcess sim(TARVIK_SIM_PATH, {});
   const std::string path = testing::StartSimulator(sim);
   if (path.empty()) {

@@ -22,12 +22,6 @@ namespace {
 // A flood from many loopback addresses must not grow the list of recent senders without end.
 constexpr std::size_t kMostSenders = 1024;
 
-in_addr InAddr(const net::ip::address_v4& address) {
-  in_addr converted{};
-  converted.s_addr = htonl(address.to_uint());
-  return converted;
-}
-
 // The feedback host by number, or by name through the resolver.
 std::optional<net::ip::address_v4> HostAddress(net::io_context& context, const std::string& host) {
   error_code error;
@@ -100,10 +94,9 @@ OscEndpoint::~OscEndpoint() {
   Stop();
 }
 
-bool OscEndpoint::SenderTaken(in_addr sender, const std::vector<in_addr>& allowed) {
-  if ((ntohl(sender.s_addr) >> 24) == 127) return true;
-  return std::any_of(allowed.begin(), allowed.end(),
-                     [sender](in_addr listed) { return listed.s_addr == sender.s_addr; });
+bool OscEndpoint::SenderTaken(Ipv4 sender, const std::vector<Ipv4>& allowed) {
+  if ((sender >> 24) == 127) return true;
+  return std::find(allowed.begin(), allowed.end(), sender) != allowed.end();
 }
 
 std::string OscEndpoint::Start(const Options& options) {
@@ -114,11 +107,11 @@ std::string OscEndpoint::Start(const Options& options) {
   if (options.port < 0 || options.port > 65535) {
     return "port " + std::to_string(options.port) + " is outside 0 to 65535";
   }
-  std::vector<in_addr> allowed;
+  std::vector<Ipv4> allowed;
   for (const std::string& sender : options.allowed) {
     const net::ip::address_v4 address = net::ip::make_address_v4(sender, error);
     if (error) return "the allowed sender \"" + sender + "\" is no IPv4 address";
-    allowed.push_back(InAddr(address));
+    allowed.push_back(address.to_uint());
   }
   auto running = std::make_unique<Running>();
   std::optional<udp::endpoint> feedback;
@@ -207,10 +200,10 @@ OscEndpoint::Tally OscEndpoint::Counts() const {
   return Tally{outlet->received, outlet->not_allowed, outlet->dropped, outlet->replies};
 }
 
-void OscEndpoint::Heard(in_addr sender) {
+void OscEndpoint::Heard(Ipv4 sender) {
   const std::int64_t now = clock_.NowMilliseconds();
   std::lock_guard lock(senders_mutex_);
-  senders_[sender.s_addr] = now;
+  senders_[sender] = now;
   if (senders_.size() > kMostSenders) {
     senders_.erase(std::min_element(senders_.begin(), senders_.end(),
                                     [](auto& a, auto& b) { return a.second < b.second; }));
@@ -233,8 +226,7 @@ void OscEndpoint::Receive() {
           }
           ++outlet->received;
           const udp::endpoint from = running.from;
-          const in_addr sender =
-              from.address().is_v4() ? InAddr(from.address().to_v4()) : in_addr{};
+          const Ipv4 sender = from.address().is_v4() ? from.address().to_v4().to_uint() : 0;
           if (!from.address().is_v4() || !SenderTaken(sender, allowed_)) {
             ++outlet->not_allowed;
             if (refused_) refused_(from.address().to_string(), "an OSC sender not allowed");

@@ -1,11 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <netinet/in.h>
-#endif
-
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -64,8 +58,10 @@ class OscEndpoint {
   int RecentSenders() const;
   Tally Counts() const;
 
+  // An IPv4 address as its number, the first byte highest: 127.0.0.1 is 0x7F000001.
+  using Ipv4 = std::uint32_t;
   // Whether a datagram from `sender` is taken: loopback (127.0.0.0/8) always, others when listed.
-  static bool SenderTaken(in_addr sender, const std::vector<in_addr>& allowed);
+  static bool SenderTaken(Ipv4 sender, const std::vector<Ipv4>& allowed);
 
  private:
   // The socket and the counts, shared with the answers that come after Stop or after the
@@ -76,7 +72,7 @@ class OscEndpoint {
   void Receive();
   // The datagram `running` has just received, of `size` bytes.
   void Take(const std::shared_ptr<Outlet>& outlet, const Running& running, std::size_t size);
-  void Heard(in_addr sender);
+  void Heard(Ipv4 sender);
 
   Control& control_;
   RefusalSink refused_;
@@ -84,7 +80,7 @@ class OscEndpoint {
   Clock& clock_;
 
   std::atomic<int> bound_port_{0};
-  std::vector<in_addr> allowed_;  // set by Start before the thread starts
+  std::vector<Ipv4> allowed_;  // set by Start before the thread starts
   mutable std::mutex outlet_mutex_;
   std::shared_ptr<Outlet> outlet_;   // guarded by outlet_mutex_; kept after Stop for Counts
   std::optional<int> subscription_;  // feedback

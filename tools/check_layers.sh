@@ -33,6 +33,12 @@ forbid "remote control is built on app/ and what lies below it" '#include "(sche
 forbid "only the programs' entry points wire the subsystems: nothing else includes them" \
   '#include "programs/' app schedule mosaic fastmosaic remote layouts link platform resources tools/tarvik-sim
 forbid "the headless service links no window" '#include ("[a-z]+/window/|<Q)' programs/headless
+# Two systems: what differs between them lives in the linux/ and windows/ folders.
+forbid "no header but a system folder's names a system type" \
+  '#include <(winsock2|windows|ws2tcpip|netinet/[a-z_]+|arpa/inet|sys/[a-z_]+|termios|unistd|poll|fcntl)\.h>' \
+  '*.h' ':!*/linux/*' ':!*/windows/*' ':!bench/*' ':!tests/*'
+forbid "a wait that a stop cuts short is a StopWait (a stop callback hangs under MinGW)" \
+  'std::stop_callback[ <]|condition_variable_any' '*.cpp' '*.h' ':!platform/stop_wait.h'
 
 [ "$status" -eq 0 ] && echo "layers: every include points down"
 exit "$status"

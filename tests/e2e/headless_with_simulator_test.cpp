@@ -67,8 +67,8 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
       : folder_("tarvik-headless"),
         link_((folder_.path() / "tty").string()),
         settings_((folder_.path() / "Planinfo.ini").string()),
-        http_port_(testing::FreePort(SOCK_STREAM)),
-        osc_port_(testing::FreePort(SOCK_DGRAM)) {}
+        http_port_(testing::FreePort(testing::PortKind::Tcp)),
+        osc_port_(testing::FreePort(testing::PortKind::Udp)) {}
 
   void StartSimulator() {
     sim_.emplace(TARVIK_SIM_PATH, std::vector<std::string>{"--link", link_});

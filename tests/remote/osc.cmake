@@ -9,4 +9,4 @@ tarvik_add_test(osc_tests
   osc_codec_test.cpp
   osc_endpoint_test.cpp
 )
-target_link_libraries(osc_tests PRIVATE tarvik_remote PkgConfig::LIBLO)
+target_link_libraries(osc_tests PRIVATE tarvik_remote tarvik_remote_test_client PkgConfig::LIBLO)

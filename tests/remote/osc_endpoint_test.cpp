@@ -11,6 +11,8 @@
 #include <lo/lo.h>
 
 #include <atomic>
+
+#include <boost/asio/ip/address_v4.hpp>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -90,11 +92,9 @@ class OscEndpointTest : public ::testing::Test, public RemoteFixture {
 
 TEST(OscSenderTest, LoopbackIsAlwaysTakenOthersOnlyWhenListed) {
   const auto quad = [](const char* text) {
-    in_addr address{};
-    ::inet_pton(AF_INET, text, &address);
-    return address;
+    return boost::asio::ip::make_address_v4(text).to_uint();
   };
-  const std::vector<in_addr> listed{quad("192.0.2.7"), quad("10.1.2.3")};
+  const std::vector<OscEndpoint::Ipv4> listed{quad("192.0.2.7"), quad("10.1.2.3")};
   struct Case {
     const char* sender;
     bool taken_unlisted;  // with nobody listed

@@ -1,23 +1,10 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace tarvik::testing {
 
-// A loopback port nothing listens on now, of the socket type given (SOCK_STREAM, SOCK_DGRAM);
-// 0 when none could be had.
-inline int FreePort(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-  ::close(fd);
-  return bound ? ntohs(address.sin_port) : 0;
-}
+enum class PortKind { Tcp, Udp };
+
+// A loopback port of that kind nothing listens on now; 0 when none could be had.
+int FreePort(PortKind kind);
 
 }  // namespace tarvik::testing

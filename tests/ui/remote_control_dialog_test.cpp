@@ -158,7 +158,7 @@ class RemoteControlTest : public ::testing::Test {
   void TurnOnWithOk(int http_port) {
     dialog_->ControlAs<QCheckBox>(ids::kEnabledBox).setChecked(true);
     Box(ids::kHttpPortBox).setText(QString::number(http_port));
-    Box(ids::kOscPortBox).setText(QString::number(testing::FreePort(SOCK_DGRAM)));
+    Box(ids::kOscPortBox).setText(QString::number(testing::FreePort(testing::PortKind::Udp)));
     Click(ids::kOkButton);
   }
 
@@ -386,7 +386,7 @@ TEST_F(RemoteControlTest, OkSavesTheSectionAndStartsOrStopsTheService) {
   // Nothing asked for the token yet: no file.
   EXPECT_FALSE(std::filesystem::exists("remote-token"));
 
-  const int port = testing::FreePort(SOCK_STREAM);
+  const int port = testing::FreePort(testing::PortKind::Tcp);
   TurnOnWithOk(port);
   EXPECT_EQ(Problem(), "");
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
@@ -423,7 +423,7 @@ TEST_F(RemoteControlTest, APortInUseIsSaidAndTheDialogStaysOpen) {
   EXPECT_EQ(dialog_->ControlAs<QLabel>(ids::kClientsText).text().toStdString(), "Not listening");
 
   // A free port then takes.
-  TurnOnWithOk(testing::FreePort(SOCK_STREAM));
+  TurnOnWithOk(testing::FreePort(testing::PortKind::Tcp));
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_TRUE(ProgramOf(*window_).remote_service().Listening());
 }
@@ -448,7 +448,7 @@ TEST_F(RemoteControlTest, APortTakenAtStartUpIsSaidWhenTheDialogOpens) {
                                           (language == Language::English ? "english" : "chinese"));
   }
   // Once it listens there is no problem to tell.
-  TurnOnWithOk(testing::FreePort(SOCK_STREAM));
+  TurnOnWithOk(testing::FreePort(testing::PortKind::Tcp));
   ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
   EXPECT_EQ(ProgramOf(*window_).remote_service().StartProblem(), "");
   Open();
@@ -489,7 +489,7 @@ TEST_F(RemoteControlTest, OscClosedForWantOfAllowedSendersIsSaid) {
     EXPECT_EQ(note(), usual);
 
     Box(ids::kAddressBox).setText("0.0.0.0");
-    TurnOnWithOk(testing::FreePort(SOCK_STREAM));
+    TurnOnWithOk(testing::FreePort(testing::PortKind::Tcp));
     remote::Service& service = ProgramOf(*window_).remote_service();
     ASSERT_TRUE(service.Listening()) << Problem();
     EXPECT_EQ(service.OscPort(), 0);
@@ -507,7 +507,7 @@ TEST_F(RemoteControlTest, OscClosedForWantOfAllowedSendersIsSaid) {
 
 TEST_F(RemoteControlTest, RenewAsksThenReplacesTheTokenAndTheServiceTakesOnlyTheNewOne) {
   Open();
-  const int port = testing::FreePort(SOCK_STREAM);
+  const int port = testing::FreePort(testing::PortKind::Tcp);
   TurnOnWithOk(port);
   ASSERT_TRUE(ProgramOf(*window_).remote_service().Listening());
   const std::string old_token = TokenInFile();
