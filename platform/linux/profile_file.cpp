@@ -78,6 +78,15 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::string& nam
   }
 }
 
+// A new file beside `target`, named as RemoveLeftovers knows a killed writer's: its descriptor
+// and name, or -1.
+int NewFileBeside(const std::filesystem::path& target, std::string& name) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  return ::mkstemp(name.data());
+}
+
 }  // namespace
 
 FileText ReadWholeFile(const std::filesystem::path& path) {
@@ -128,8 +137,8 @@ bool ReplaceFileContent(const std::filesystem::path& target, std::string_view co
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   RemoveLeftovers(folder, target.filename().string());
-  std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp_name.data());
+  std::string temp_name;
+  const int fd = NewFileBeside(target, temp_name);
   if (fd < 0) return false;
   // Held until the rename, so that another program's clean-up leaves this file alone; on a
   // descriptor of its own, so that closing the written one before the rename keeps it.
@@ -166,10 +175,8 @@ bool AppendToFile(const std::filesystem::path& path, std::string_view text) {
 }
 
 bool FolderTakesFile(const std::filesystem::path& target, std::size_t bytes) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp_name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp_name.data());
+  std::string temp_name;
+  const int fd = NewFileBeside(target, temp_name);
   if (fd < 0) return false;
   bool written = WriteAll(fd, std::string(bytes, ' ')) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
