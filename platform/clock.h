@@ -35,9 +35,8 @@ class Clock {
 };
 
 // Sleeps `ms` on `clock` until a stop request on `stop` (the caller's) or on `wake` (whoever
-// has news for the sleeper); false when either cut it short. The two are not joined by a
-// std::stop_callback, which hangs under MinGW's libstdc++ (platform/stop_wait.h): the sleep is
-// on `wake` and looks at `stop` every StopWait::kStopCheck.
+// has news for the sleeper); false when either cut it short. Where stop callbacks hang (MinGW,
+// platform/stop_wait.h) the sleep is on `wake` and looks at `stop` every StopWait::kStopCheck.
 bool SleepUnlessWoken(Clock& clock, std::int64_t ms, std::stop_token stop, std::stop_token wake);
 
 // Conversions in the local time zone (TZ), the same for every clock.

@@ -37,8 +37,9 @@ forbid "the headless service links no window" '#include ("[a-z]+/window/|<Q)' pr
 forbid "no header but a system folder's names a system type" \
   '#include <(winsock2|windows|ws2tcpip|netinet/[a-z_]+|arpa/inet|sys/[a-z_]+|termios|unistd|poll|fcntl)\.h>' \
   '*.h' ':!*/linux/*' ':!*/windows/*' ':!bench/*' ':!tests/*'
-forbid "a wait that a stop cuts short is a StopWait (a stop callback hangs under MinGW)" \
-  'std::stop_callback[ <]|condition_variable_any' '*.cpp' '*.h' ':!platform/stop_wait.h'
+forbid "a wait that a stop cuts short is a StopWait or SleepUnlessWoken (stop callbacks hang under MinGW)" \
+  'std::stop_callback[ <]|condition_variable_any' '*.cpp' '*.h' ':!platform/stop_wait.h' \
+  ':!platform/clock_sleep.cpp'
 
 [ "$status" -eq 0 ] && echo "layers: every include points down"
 exit "$status"

@@ -273,12 +273,19 @@ TEST_F(HttpServerTest, AnEventSocketWithAWrongTokenOrNoneIsClosed) {
 }
 
 TEST_F(HttpServerTest, EventSocketsBeyondTheCapAreRefused) {
+  // The sockets wait for their tokens while the others connect: longer than the fixture's
+  // short deadline, which a loaded machine can pass before the last one is in.
+  server.Stop();
+  HttpServer::Options patient = Options();
+  patient.token_wait_ms = 10000;
+  ASSERT_EQ(server.Start(patient), "");
+  port = server.Port();
   std::vector<std::unique_ptr<EventClient>> clients;
   for (int i = 0; i < HttpServer::kMaxEventSockets; ++i) {
     clients.push_back(std::make_unique<EventClient>(port));
     ASSERT_TRUE(clients.back()->connected()) << i;
   }
-  // Each is counted once the server has read its token, which may come after the upgrade.
+  // Each is counted once the server has taken the upgrade.
   EXPECT_TRUE(Eventually([this] { return server.EventSockets() == HttpServer::kMaxEventSockets; }));
   EventClient one_more(port);
   EXPECT_FALSE(one_more.connected() && !one_more.WaitForClose(1000));
