@@ -97,17 +97,25 @@ class PanelPresenter::StatusDecode {
     }
   }
   void MarkSource(std::uint8_t source, std::uint8_t signal_flag) {
-    if (const auto indicator = SourceIndicator(source)) Mark(*indicator, signal_flag == 1);
+    if (const auto indicator = SourceIndicator(source)) {
+      Mark(*indicator, signal_flag == 1);
+      signals_[source] = signal_flag == 1 ? 1 : 0;
+    }
   }
   void SetInfoLine(const std::string& text) { presenter_.view_.SetText(ids::kInfoLine, text); }
 
-  // The blinking set becomes what this report marked.
-  void Commit() { presenter_.blinking_ = std::move(blinking_); }
+  // The blinking set becomes what this report marked, and the signals what it told.
+  void Commit() {
+    presenter_.blinking_ = std::move(blinking_);
+    std::lock_guard summary(presenter_.summary_mutex_);
+    presenter_.summary_.source_signals = signals_;
+  }
 
  private:
   PanelPresenter& presenter_;
   std::lock_guard<std::mutex> lock_;
   std::set<ControlId> blinking_;
+  std::array<std::int8_t, kSourceCodes> signals_ = DeviceSummary{}.source_signals;
 };
 
 namespace {

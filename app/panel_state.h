@@ -46,6 +46,8 @@ struct PanelState {
   bool identity_shown = false;
 };
 
+inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
+
 // What the dialogs open with, as the last identity report gave it. Unlike PanelState it may be
 // read at any moment: the presenter hands out a consistent copy.
 struct DeviceSummary {
@@ -58,10 +60,12 @@ struct DeviceSummary {
   std::int32_t firmware_version = -1;  // hundredths: 123 is V1.23
   std::int32_t brightness_level = -1;
   std::int32_t display_mode = -1;  // DisplayMode code
+  // Indexed by SourceCode: 1 signal present, 0 none, -1 not told. A status report tells of the
+  // sources it shows only (the background, and the second picture when it has one); the others
+  // are not told, and none is once the link is lost.
+  std::array<std::int8_t, kSourceCodes> source_signals{-1, -1, -1, -1, -1, -1, -1, -1};
   bool operator==(const DeviceSummary&) const = default;
 };
-
-inline constexpr int kSourceCodes = 8;  // codes 0 to 7; 3 is "no source"
 
 // Indexed by SourceCode.
 inline constexpr std::array<std::string_view, kSourceCodes> kSourceNames{
@@ -88,6 +92,14 @@ constexpr std::string_view ModelName(int code) {
   constexpr std::array<std::string_view, 4> kModels{"Tarvik-A", "Tarvik-B", "Tarvik-C", "Tarvik-D"};
   return code >= 1 && code <= static_cast<int>(kModels.size()) ? kModels[code - 1]
                                                                : std::string_view{};
+}
+
+// Mosaic Setup's output channels on a model: Out1 to Out4 on a Tarvik-A (code 1), Out1 to Out12
+// on the others and on a model not known.
+inline constexpr int kMostModelChannels = 12;
+constexpr int ModelChannels(int code) {
+  constexpr int kTarvikAChannels = 4;
+  return code == 1 ? kTarvikAChannels : kMostModelChannels;
 }
 
 // A firmware version reported in hundredths, as the window shows it: 123 is "V1.23".

@@ -1,10 +1,11 @@
 #include "layouts/wall_layout.h"
 
+#include "app/panel_state.h"
+
 namespace tarvik {
 
 int WallChannels(int model_code) {
-  constexpr int kTarvikAChannels = 4;
-  return model_code == 1 ? kTarvikAChannels : kMosaicSetupChannels;
+  return ModelChannels(model_code);
 }
 
 std::vector<WallPlace> WallLayout::Places() const {

@@ -28,8 +28,9 @@ std::optional<MosaicSetupOpening> OpeningFromPanel(const DeviceSummary& device);
 
 // The output channels Mosaic Setup offers the device: Out1 to Out4 on a Tarvik-A (model 1),
 // Out1 to Out12 on the others.
+static_assert(kMostModelChannels == kMosaicSetupChannels);
 constexpr int ChannelsOffered(const MosaicSetupOpening& opening) {
-  return opening.model_code == 1 ? 4 : kMosaicSetupChannels;
+  return ModelChannels(opening.model_code);
 }
 
 }  // namespace tarvik

@@ -46,12 +46,16 @@ EventFeed::~EventFeed() {
   Stop();
 }
 
-int EventFeed::Subscribe(Subscriber send) {
+json EventFeed::WholeState() const {
   const json state = StateJson(control_.CurrentState());
-  json first = Event("state", state);
-  first["changed"] = AllFieldNames(state);
+  json whole = Event("state", state);
+  whole["changed"] = AllFieldNames(state);
+  return whole;
+}
+
+int EventFeed::Subscribe(Subscriber send) {
   // Before it is listed: no event can come before the whole state.
-  send(first);
+  send(WholeState());
   auto subscription = std::make_shared<Subscription>();
   subscription->send = std::move(send);
   std::lock_guard lock(mutex_);

@@ -22,7 +22,8 @@ namespace tarvik::remote {
 //   {"event":"link", "link_up":..., "connected":..., "status_text":...} when the link changed
 //   {"event":"command", "verb":..., "status":"ok"|"error", "code":..., ...} when a command ended
 //   {"event":"timer", "timer_running":..., "plan_current_...":...}     when the timer changed
-// A subscriber's first event is the whole state ("changed" lists every field).
+// A subscriber's first event is the whole state ("changed" lists every field), and so is the
+// event an event socket sends right after it told its client of an overflow.
 class EventFeed {
  public:
   using Subscriber = std::function<void(const nlohmann::json& event)>;
@@ -43,6 +44,9 @@ class EventFeed {
   // thread ends first. Not from within the subscriber's own call.
   void Unsubscribe(int subscription);
   int Subscribers() const;
+  // The state now as a "state" event whose "changed" lists every field: a client that applies
+  // only the fields changed keeps no value it had before.
+  nlohmann::json WholeState() const;
   // An event of the program's own (a layout job's progress) to every subscriber, on the
   // caller's thread.
   void Publish(const nlohmann::json& event);

@@ -190,19 +190,19 @@ void EventSocket::Subscribe() {
 void EventSocket::Push(std::string text) {
   if (closing_) return;
   if (queue_.size() >= kMaxQueuedEvents) {
-    // It reads nothing: what it would get next is not the truth any more.
-    falling_behind_ = true;
+    // It reads nothing: what it would get next is not the truth any more. It is told so, then
+    // gets the whole state, newer than the event at hand, which goes with the rest.
     queue_.clear();
+    queue_.push_back(R"({"event":"overflow","message":"events were dropped"})");
+    queue_.push_back(JsonText(core_->feed.WholeState()));
+  } else {
+    queue_.push_back(std::move(text));
   }
-  queue_.push_back(std::move(text));
   if (!writing_) WriteNext();
 }
 
 void EventSocket::WriteNext() {
-  if (falling_behind_) {
-    falling_behind_ = false;
-    writing_text_ = R"({"event":"overflow","message":"events were dropped"})";
-  } else if (!queue_.empty()) {
+  if (!queue_.empty()) {
     writing_text_ = std::move(queue_.front());
     queue_.pop_front();
   } else {

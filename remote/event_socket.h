@@ -62,7 +62,6 @@ class EventSocket : public Session, public std::enable_shared_from_this<EventSoc
   bool admitted_;  // holds its place among the admitted, else among the waiting
   int subscription_ = 0;
   std::deque<std::string> queue_;
-  bool falling_behind_ = false;
   bool writing_ = false;
   std::string writing_text_;
   std::optional<boost::beast::websocket::close_reason> closing_;

@@ -76,6 +76,7 @@ struct VerbEntry {
 };
 constexpr VerbEntry kVerbs[] = {
     {Verb::State, "state", "GET", "state", "state", Takes::Nothing, ""},
+    {Verb::Capabilities, "capabilities", "GET", "capabilities", "capabilities", Takes::Nothing, ""},
     {Verb::Source, "source", "POST", "source", "source", Takes::SourceName, "source"},
     {Verb::Effect, "effect", "POST", "effect", "effect", Takes::EffectName, "effect"},
     {Verb::Brightness, "brightness", "POST", "brightness", "brightness", Takes::Level, "level"},
@@ -207,16 +208,28 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
   return CallOf(entry.verb);
 }
 
-Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
-  // A layout's name is in the path: its body, like that of a verb without a value, is empty or
-  // an empty object; so may a timer start's be, which keeps the boxes as they are.
-  const bool body_optional =
-      entry.field.empty() || entry.takes == Takes::LayoutName || entry.takes == Takes::Kinds;
-  if (body_optional && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    return CallOf(entry.verb);
+// The body's "id" taken out of it, or the reply that refuses it: a text of printable ASCII that
+// a log, a trace or a button's label shows as it is.
+std::variant<std::string, Reply> TakeCallId(json& body) {
+  if (!body.is_object()) return std::string();
+  const auto found = body.find("id");
+  if (found == body.end()) return std::string();
+  const auto printable = [](char c) { return c >= ' ' && c <= '~'; };
+  if (!found->is_string() || found->get_ref<const std::string&>().empty() ||
+      found->get_ref<const std::string&>().size() > kLongestCallId ||
+      !std::ranges::all_of(found->get_ref<const std::string&>(), printable)) {
+    Reply reply = BadValue("id must be a text of 1 to " + std::to_string(kLongestCallId) +
+                           " printable characters");
+    reply.detail["field"] = "id";
+    return reply;
   }
-  json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
+  std::string id = *found;
+  body.erase(found);
+  return id;
+}
+
+// A body parsed, without its id, as `entry` takes it.
+Parsed CallOfBody(const VerbEntry& entry, const json& body, bool body_optional) {
   if (entry.takes == Takes::Fields) {
     if (!body.is_object()) return BadValue("the body must be a JSON object");
     Call call = CallOf(entry.verb);
@@ -230,6 +243,23 @@ Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
   auto field = OnlyField(body, entry.field);
   if (auto* reply = std::get_if<Reply>(&field)) return std::move(*reply);
   return CallOfJson(entry, *std::get<const json*>(field));
+}
+
+Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
+  // A layout's name is in the path: its body, like that of a verb without a value, is empty or
+  // an empty object; so may a timer start's be, which keeps the boxes as they are.
+  const bool body_optional =
+      entry.field.empty() || entry.takes == Takes::LayoutName || entry.takes == Takes::Kinds;
+  if (body_optional && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return CallOf(entry.verb);
+  }
+  json body = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded()) return Reply::Error(400, "bad-json", "the body is not JSON");
+  auto id = TakeCallId(body);
+  if (auto* reply = std::get_if<Reply>(&id)) return std::move(*reply);
+  Parsed parsed = CallOfBody(entry, body, body_optional);
+  if (auto* call = std::get_if<Call>(&parsed)) call->id = std::move(std::get<std::string>(id));
+  return parsed;
 }
 
 // The raw path's segments after /api/v1/, each percent-decoded once, or why they are none. A
@@ -412,6 +442,13 @@ std::optional<SourceCode> SourceOfName(std::string_view name) {
     if (SameLetters(caption.name, name)) return caption.code;
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> SourceCaptions() {
+  std::vector<std::string_view> names;
+  for (const SourceCaption& caption : kSourceCaptions)
+    names.push_back(caption.name);
+  return names;
 }
 
 std::optional<DisplayMode> EffectOfName(std::string_view name) {

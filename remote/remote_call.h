@@ -17,6 +17,7 @@ namespace tarvik::remote {
 // What a remote client asks of the program: one verb of the message set with its value.
 enum class Verb {
   State,
+  Capabilities,  // what the model offers: the sources, effects, modes, levels, channels
   Source,
   Effect,
   Brightness,
@@ -56,7 +57,13 @@ struct Call {
   // The plan and Mosaic verbs: the body's fields as they came, a JSON object; the verb's host
   // judges them.
   nlohmann::json fields = nlohmann::json::object();
+  // The client's own name for the command (the body's "id"), echoed in its answer and its
+  // command event so that a client tells its commands from others'; empty when it gave none.
+  std::string id;
 };
+
+// The longest id a client may give a command.
+inline constexpr std::size_t kLongestCallId = 64;
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went
 // wrong), the operator's text, and further fields for the body.
@@ -113,6 +120,8 @@ nlohmann::json CallFields(const Call& call);
 
 // The panel's captions, matched whatever their case: V1, V2, VGA, DP, DVI, HDMI, SDI.
 std::optional<SourceCode> SourceOfName(std::string_view name);
+// The same captions in the panel's order.
+std::vector<std::string_view> SourceCaptions();
 // Cut, Fade, PIP, POP, Text, whatever their case.
 std::optional<DisplayMode> EffectOfName(std::string_view name);
 std::string_view EffectName(DisplayMode effect);

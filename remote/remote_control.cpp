@@ -8,6 +8,7 @@
 #include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
+#include "remote/capabilities.h"
 #include "remote/port_json.h"
 
 namespace tarvik::remote {
@@ -116,9 +117,12 @@ void Control::OnCommandEnded(std::function<void(const Call&, const Reply&)> list
   ended_ = std::move(listener);
 }
 
-void Control::Finish(const Call& call, const Reply& reply, const ReplyDone& done) {
-  if (call.verb != Verb::State && ended_) ended_(call, reply);
-  done(reply);
+void Control::Finish(const Call& call, Reply reply, const ReplyDone& done) {
+  if (!call.id.empty()) reply.detail["id"] = call.id;
+  // Reads of the state are no commands: nobody else is told of them.
+  const bool read = call.verb == Verb::State || call.verb == Verb::Capabilities;
+  if (!read && ended_) ended_(call, reply);
+  done(std::move(reply));
 }
 
 void Control::Run(const Call& call, ReplyDone done) {
@@ -127,6 +131,12 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::State: {
       Reply reply;
       reply.detail = StateJson(CurrentState());
+      finish(reply);
+      return;
+    }
+    case Verb::Capabilities: {
+      Reply reply;
+      reply.detail = CapabilitiesJson(CurrentState());
       finish(reply);
       return;
     }

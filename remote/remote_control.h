@@ -79,7 +79,8 @@ class Control {
   PanelPress PressOnPanel(const Call& call);
   // Why the panel cannot take a press now: the line's refusal, or no link.
   std::optional<Reply> PressRefusal();
-  void Finish(const Call& call, const Reply& reply, const ReplyDone& done);
+  // Every reply ends here, with the client's id for the command when it gave one.
+  void Finish(const Call& call, Reply reply, const ReplyDone& done);
 
   LinkSession& session_;
   ControlPanel& panel_;

@@ -42,6 +42,18 @@ void AddPlan(json& body, std::string_view half, const PlanView& plan) {
   body[prefix + "status"] = text_or_null(plan.status);
 }
 
+// "signal_HDMI" and so on, one field a source, as the state is flat: whether its signal is
+// present, null while the device has not told (it tells of the sources it shows only) or no link
+// is up.
+void AddSignals(json& body, const DeviceSummary& device, bool link_up) {
+  for (int code = 0; code < kSourceCodes; ++code) {
+    const std::string_view name = SourceName(code);
+    if (name.empty()) continue;
+    const std::int8_t flag = device.source_signals[static_cast<std::size_t>(code)];
+    body["signal_" + std::string(name)] = link_up && flag >= 0 ? json(flag == 1) : json(nullptr);
+  }
+}
+
 // The window's texts carry the spaces of the original panel ("Successful "); a client matching
 // on the text must not need them.
 std::string Trimmed(std::string_view text) {
@@ -140,6 +152,7 @@ json StateJson(const State& state) {
   for (int kind = 0; kind < kTimerKinds; ++kind) {
     body["timer_" + std::string(TimerKindName(kind))] = state.timer.kinds[kind];
   }
+  AddSignals(body, device, state.link_up);
   AddPlan(body, "current", state.timer.current);
   AddPlan(body, "next", state.timer.next);
   return body;

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "link/device_reports.h"
+#include "remote/capabilities.h"
 #include "remote/remote_state.h"
 #include "tests/remote/remote_fixture.h"
 
@@ -104,6 +106,87 @@ TEST(RemoteStateTest, WhatTheDeviceHasNotReportedIsNullAndTheRestIsFlat) {
     EXPECT_EQ(after[key], value) << key;
 }
 
+// The device tells the signal of the sources it shows only, a VGA background's in the second
+// picture's flag; a source it did not tell of, and every source while no link is up, is null.
+TEST_F(EventFeedTest, TheStateSaysTheSignalOfEachSourceTheLastStatusToldOf) {
+  struct SignalCase {
+    const char* name;
+    StatusReport status;
+    std::map<std::string, bool> told;  // the rest null
+  };
+  const SignalCase cases[] = {
+      {"Cut on HDMI", {.display_mode = 0, .main_source = 6, .main_signal = 1}, {{"HDMI", true}}},
+      {"Cut on VGA, its flag in the second byte",
+       {.display_mode = 0, .main_source = 4, .main_signal = 1, .second_signal = 0},
+       {{"VGA", false}}},
+      {"POP of DVI and SDI",
+       {.display_mode = 3, .main_source = 5, .second_source = 7, .second_signal = 1},
+       {{"DVI", false}, {"SDI", true}}},
+      {"PIP without its source",
+       {.display_mode = 2,
+        .main_source = 0,
+        .second_source = 6,
+        .pip_open = 1,
+        .main_signal = 1,
+        .second_signal = 1},
+       {{"V1", true}}},
+      {"Text on V2 over DP",
+       {.display_mode = 4, .main_source = 1, .second_source = 2, .main_signal = 1},
+       {{"V2", true}, {"DP", false}}},
+  };
+  for (const SignalCase& c : cases) {
+    session.presenter().ShowStatus(c.status, false);
+    State state;
+    state.link_up = true;
+    state.device = session.presenter().Summary();
+    const json body = StateJson(state);
+    for (const char* source : {"V1", "V2", "VGA", "DP", "DVI", "HDMI", "SDI"}) {
+      const auto told = c.told.find(source);
+      const json expected = told == c.told.end() ? json(nullptr) : json(told->second);
+      EXPECT_EQ(body["signal_" + std::string(source)], expected) << c.name << ": " << source;
+    }
+    state.link_up = false;
+    EXPECT_TRUE(StateJson(state)["signal_V1"].is_null() && StateJson(state)["signal_V2"].is_null())
+        << c.name << " without a link";
+  }
+  // A lost link forgets them: the next link tells them anew.
+  session.presenter().StopBlinking();
+  for (std::int8_t flag : session.presenter().Summary().source_signals)
+    EXPECT_EQ(flag, -1);
+}
+
+// A client learns from the program what the model takes; what only the link tells is null
+// without one.
+TEST(CapabilitiesTest, TheModelsChannelsAndTheListsEveryModelTakes) {
+  struct ModelCase {
+    bool link_up;
+    std::uint8_t model_code;
+    json model;
+    json channels;
+  };
+  const ModelCase cases[] = {
+      {false, 1, nullptr, nullptr}, {true, 1, "Tarvik-A", 4}, {true, 2, "Tarvik-B", 12},
+      {true, 4, "Tarvik-D", 12},    {true, 0, nullptr, 12},   {true, 9, nullptr, 12},
+  };
+  for (const ModelCase& c : cases) {
+    State state;
+    state.link_up = c.link_up;
+    state.device.model_code = c.model_code;
+    const json body = CapabilitiesJson(state);
+    EXPECT_EQ(body["model"], c.model) << int{c.model_code};
+    EXPECT_EQ(body["channels"], c.channels) << int{c.model_code};
+    EXPECT_EQ(body["link_up"], c.link_up);
+  }
+  const json body = CapabilitiesJson(State{});
+  EXPECT_EQ(body["sources"], json::parse(R"(["V1","V2","VGA","DP","DVI","HDMI","SDI"])"));
+  EXPECT_EQ(body["effects"], json::parse(R"(["Cut","Fade","PIP","POP","Text"])"));
+  EXPECT_EQ(body["mosaic_modes"], json::parse("[0,1,2]"));
+  EXPECT_EQ(body["brightness"], json::parse(R"({"min":0,"max":16})"));
+  // Every source it names is one a command takes.
+  for (const json& source : body["sources"])
+    EXPECT_TRUE(SourceOfName(source.get<std::string>())) << source;
+}
+
 TEST_F(EventFeedTest, TheStateSaysWhatTheInterlockOffersAndTheStatusLineWithoutItsSpaces) {
   struct OfferCase {
     const char* name;
@@ -180,14 +263,32 @@ TEST_F(EventFeedTest, LinkTimerAndCommandEventsComeBesideTheState) {
     kinds.push_back(event["event"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"state", "timer"}));
 
-  // A command refused at once is still an event: whoever watches sees what was tried.
-  control.Run(SourceCall(SourceCode::SDI), [](Reply) {});
+  // A command refused at once is still an event: whoever watches sees what was tried, and a
+  // client tells its own by the id it gave, which its answer carries too.
+  Call call = SourceCall(SourceCode::SDI);
+  call.id = "cue-7";
+  Reply answer;
+  control.Run(call, [&answer](Reply reply) { answer = std::move(reply); });
   const std::vector<json> command = Events();
   ASSERT_EQ(command.size(), 1u);
   EXPECT_EQ(command[0]["event"], "command");
   EXPECT_EQ(command[0]["verb"], "source");
   EXPECT_EQ(command[0]["source"], "SDI");
   EXPECT_EQ(command[0]["code"], "link-down");
+  EXPECT_EQ(command[0]["id"], "cue-7");
+  EXPECT_EQ(answer.Body()["id"], "cue-7");
+  EXPECT_EQ(answer.code, "link-down");
+  // Without an id none is made up; a read of the state or the capabilities is no command.
+  control.Run(SourceCall(SourceCode::SDI), [](Reply) {});
+  Call read;
+  read.verb = Verb::Capabilities;
+  read.id = "read";
+  control.Run(read, [&answer](Reply reply) { answer = std::move(reply); });
+  const std::vector<json> after = Events();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_FALSE(after[0].contains("id"));
+  EXPECT_EQ(answer.Body()["id"], "read");
+  EXPECT_TRUE(answer.Body()["sources"].is_array());
 }
 
 TEST_F(EventFeedTest, AnUnsubscribedClientHearsNothingMore) {

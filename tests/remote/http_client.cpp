@@ -1,6 +1,7 @@
 #include "tests/remote/http_client.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -78,6 +79,8 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 
 struct EventClient::Impl {
   net::io_context context;
+  // Keeps the context's thread while the client reads nothing.
+  net::executor_work_guard<net::io_context::executor_type> work{context.get_executor()};
   websocket::stream<beast::tcp_stream> socket{context};
   beast::flat_buffer buffer;
   std::deque<std::string> outgoing;  // the context's thread only
@@ -130,7 +133,7 @@ struct EventClient::Impl {
 };
 
 EventClient::EventClient(int port, const std::string& path,
-                         const std::map<std::string, std::string>& headers)
+                         const std::map<std::string, std::string>& headers, bool reading)
     : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   beast::get_lowest_layer(impl.socket).expires_after(std::chrono::seconds(5));
@@ -138,14 +141,15 @@ EventClient::EventClient(int port, const std::string& path,
     for (const auto& [name, value] : headers)
       r.set(name, value);
   }));
-  beast::get_lowest_layer(impl.socket).async_connect(Loopback(port), [&impl, path](error_code e) {
-    if (e) return impl.Settle(false);
-    impl.socket.async_handshake("127.0.0.1", path, [&impl](error_code error) {
-      beast::get_lowest_layer(impl.socket).expires_never();
-      impl.Settle(!error);
-      if (!error) impl.Read();
-    });
-  });
+  beast::get_lowest_layer(impl.socket)
+      .async_connect(Loopback(port), [&impl, path, reading](error_code e) {
+        if (e) return impl.Settle(false);
+        impl.socket.async_handshake("127.0.0.1", path, [&impl, reading](error_code error) {
+          beast::get_lowest_layer(impl.socket).expires_never();
+          impl.Settle(!error);
+          if (!error && reading) impl.Read();
+        });
+      });
   impl.thread = std::thread([&impl] { impl.context.run(); });
   std::unique_lock lock(impl.mutex);
   impl.changed.wait(lock, [&impl] { return impl.settled; });
@@ -176,6 +180,11 @@ void EventClient::Send(const std::string& text) {
     impl.outgoing.push_back(text);
     if (impl.outgoing.size() == 1) impl.WriteNext();
   });
+}
+
+void EventClient::StartReading() {
+  Impl& impl = *impl_;
+  net::post(impl.context, [&impl] { impl.Read(); });
 }
 
 std::vector<nlohmann::json> EventClient::WaitFor(std::size_t count, int wait_ms) {

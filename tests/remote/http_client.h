@@ -25,14 +25,16 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 // An event socket as a client holds one: every text message it got, in order.
 class EventClient {
  public:
+  // `reading` off: a client that reads nothing until StartReading.
   explicit EventClient(int port, const std::string& path = "/api/v1/events",
-                       const std::map<std::string, std::string>& headers = {});
+                       const std::map<std::string, std::string>& headers = {}, bool reading = true);
   ~EventClient();
   EventClient(const EventClient&) = delete;
   EventClient& operator=(const EventClient&) = delete;
 
   bool connected() const;
   void Send(const std::string& text);
+  void StartReading();
   // The messages got so far, waiting up to `wait_ms` for there to be at least `count`.
   std::vector<nlohmann::json> WaitFor(std::size_t count, int wait_ms = 3000);
   // True once the server closed the socket, waiting up to `wait_ms`.

@@ -7,11 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "link/commands.h"
 #include "platform/system_clock.h"
 #include "remote/event_feed.h"
+#include "remote/remote_state.h"
 #include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
@@ -76,6 +79,25 @@ TEST_F(HttpServerTest, ACommandIsAnsweredOnceTheDeviceAnswered) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_EQ(busy.Json()["code"], "device-busy");
   EXPECT_EQ(busy.headers.at("Retry-After"), "1");
+}
+
+// A client's id comes back in its answer; a bad one is refused naming the field; what the model
+// offers is there to ask, connected or not.
+TEST_F(HttpServerTest, AnIdIsEchoedAndTheCapabilitiesAreAnswered) {
+  const HttpResult named = Post("/api/v1/source", R"({"source":"HDMI","id":"deck-1"})");
+  EXPECT_EQ(named.status, 200) << named.body;
+  EXPECT_EQ(named.Json()["id"], "deck-1");
+  const HttpResult refused = Post("/api/v1/source", R"({"source":"HDMI","id":"\u0007"})");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.Json()["field"], "id");
+  EXPECT_EQ(Written(SelectSourceByte(SourceCode::HDMI)), 1) << "a refused id sent its command";
+
+  const HttpResult capabilities =
+      Request(port, "GET", "/api/v1/capabilities", "", std::string(kToken));
+  EXPECT_EQ(capabilities.status, 200) << capabilities.body;
+  EXPECT_EQ(capabilities.Json()["link_up"], true);
+  EXPECT_EQ(capabilities.Json()["sources"].size(), 7u);
+  EXPECT_EQ(capabilities.Json()["brightness"]["max"], 16);
 }
 
 TEST_F(HttpServerTest, ThePanelsPageIsServedFromMemoryWithoutTheToken) {
@@ -255,6 +277,43 @@ TEST_F(HttpServerTest, AnEventSocketShowsItsTokenThenGetsTheStateAndEveryChange)
     return false;
   };
   EXPECT_TRUE(Eventually(saw_dvi));
+}
+
+// A client that reads nothing loses events; it is told so, and the next event it gets is the
+// whole state, so that one applying only the fields changed keeps no stale value.
+TEST_F(HttpServerTest, AfterAnOverflowTheNextEventIsTheWholeState) {
+  EventClient slow(port, "/api/v1/events", {{"Authorization", std::string("Bearer ") + kToken}},
+                   /*reading=*/false);
+  ASSERT_TRUE(slow.connected());
+  ASSERT_TRUE(Eventually([this] { return feed.Subscribers() == 1; }));
+  // Far more than the socket's buffers and its queue hold together.
+  const std::string pad(32 * 1024, 'x');
+  for (int i = 0; i < 1000; ++i)
+    feed.Publish({{"event", "layout"}, {"pad", pad}});
+  feed.Publish({{"event", "layout"}, {"last", true}});
+  slow.StartReading();
+  const auto saw_last = [&slow] {
+    const std::vector<nlohmann::json> events = slow.WaitFor(0, 0);
+    return !events.empty() && events.back().value("last", false);
+  };
+  for (int waited = 0; waited < 100 && !saw_last(); ++waited)
+    slow.WaitFor(std::numeric_limits<std::size_t>::max(), 100);
+  ASSERT_TRUE(saw_last());
+  const std::vector<nlohmann::json> events = slow.WaitFor(0, 0);
+  const auto overflow = std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) {
+    return e["event"] == "overflow";
+  });
+  ASSERT_NE(overflow, events.end());
+  EXPECT_LT(events.size(), 1000u) << "nothing was dropped";
+  ASSERT_NE(overflow + 1, events.end());
+  const nlohmann::json& whole = *(overflow + 1);
+  EXPECT_EQ(whole["event"], "state");
+  const nlohmann::json state = StateJson(control.CurrentState());
+  EXPECT_EQ(whole["changed"].size(), state.size());
+  for (const auto& [field, value] : state.items())
+    EXPECT_NE(std::find(whole["changed"].begin(), whole["changed"].end(), field),
+              whole["changed"].end())
+        << field;
 }
 
 TEST_F(HttpServerTest, AnEventSocketWithAWrongTokenOrNoneIsClosed) {

@@ -54,6 +54,8 @@ void Expect(const Parsed& parsed, int status, const char* code, Verb verb, int v
 TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
   const HttpCase cases[] = {
       {"GET", "/api/v1/state", "", 0, "", Verb::State},
+      {"GET", "/api/v1/capabilities", "", 0, "", Verb::Capabilities},
+      {"POST", "/api/v1/capabilities", "", 405, "method-not-allowed"},
       {"POST", "/api/v1/source", R"({"source":"HDMI"})", 0, "", Verb::Source, 6},
       {"POST", "/api/v1/source", R"({"source":"hdmi"})", 0, "", Verb::Source, 6},
       {"POST", "/api/v1/source", R"({"source":"Vga"})", 0, "", Verb::Source, 4},
@@ -157,6 +159,53 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
   }
 }
 
+// A client names its command with "id" beside what the verb takes, whatever the verb; the id is
+// kept apart from the fields a host judges.
+TEST(RemoteCallTest, AClientsIdIsTakenBesideTheVerbsFieldOrRefusedNamingIt) {
+  const std::string longest(kLongestCallId, 'x');
+  struct IdCase {
+    const char* path;
+    std::string body;
+    std::string id;  // empty: refused
+  };
+  const IdCase cases[] = {
+      {"/api/v1/source", R"({"source":"HDMI","id":"cue 12/a"})", "cue 12/a"},
+      {"/api/v1/brightness", R"({"id":"~!","level":3})", "~!"},
+      {"/api/v1/timer/stop", R"({"id":"stop-1"})", "stop-1"},
+      {"/api/v1/timer/start", R"({"kinds":["day"],"id":"t"})", "t"},
+      {"/api/v1/layouts/A/recall", R"({"id":"r"})", "r"},
+      {"/api/v1/source", R"({"source":"HDMI","id":")" + longest + R"("})", longest},
+      {"/api/v1/source", R"({"source":"HDMI","id":")" + longest + R"(x"})", ""},
+      {"/api/v1/source", R"({"source":"HDMI","id":""})", ""},
+      {"/api/v1/source", R"({"source":"HDMI","id":7})", ""},
+      {"/api/v1/source", R"({"source":"HDMI","id":null})", ""},
+      {"/api/v1/source", R"({"source":"HDMI","id":"tab\there"})", ""},
+      {"/api/v1/source", R"({"source":"HDMI","id":"caf\u00e9"})", ""},
+      {"/api/v1/timer/stop", R"({"id":["x"]})", ""},
+  };
+  for (const IdCase& c : cases) {
+    const Parsed parsed = ParseHttpCall("POST", c.path, c.body);
+    if (c.id.empty()) {
+      const Reply* reply = std::get_if<Reply>(&parsed);
+      ASSERT_NE(reply, nullptr) << c.body;
+      EXPECT_EQ(reply->status, 400) << c.body;
+      EXPECT_EQ(reply->code, "bad-value") << c.body;
+      EXPECT_EQ(reply->detail.value("field", ""), "id") << c.body;
+    } else {
+      const Call* call = std::get_if<Call>(&parsed);
+      ASSERT_NE(call, nullptr) << c.body << ": " << std::get<Reply>(parsed).Body().dump();
+      EXPECT_EQ(call->id, c.id) << c.body;
+    }
+  }
+  // An id alone is no source; a plan's body goes to its host without it.
+  Expect(ParseHttpCall("POST", "/api/v1/source", R"({"id":"x"})"), 400, "bad-value", Verb::Source,
+         -1, "an id without its source");
+  const Parsed plan = ParseHttpCall("POST", "/api/v1/plans/day", R"({"id":"p","time":"08:00:00"})");
+  ASSERT_TRUE(std::holds_alternative<Call>(plan));
+  EXPECT_EQ(std::get<Call>(plan).fields, nlohmann::json::parse(R"({"time":"08:00:00"})"));
+  EXPECT_EQ(std::get<Call>(plan).id, "p");
+}
+
 TEST(RemoteCallTest, TimerStartTicksExactlyTheKindsNamed) {
   const Parsed parsed =
       ParseHttpCall("POST", "/api/v1/timer/start", R"({"kinds":["Day","once","day"]})");
@@ -180,6 +229,7 @@ struct OscCase {
 TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
   const OscCase cases[] = {
       {"/tarvik/state", {}, 0, "", Verb::State},
+      {"/tarvik/capabilities", {}, 0, "", Verb::Capabilities},
       {"/tarvik/source", {std::string("sdi")}, 0, "", Verb::Source, 7},
       {"/tarvik/effect", {std::string("Text")}, 0, "", Verb::Effect, 4},
       {"/tarvik/brightness", {std::int32_t{12}}, 0, "", Verb::Brightness, 12},
