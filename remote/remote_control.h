@@ -78,7 +78,7 @@ class Control {
   void SendNext();
   PanelPress PressOnPanel(const Call& call);
   // Why the panel cannot take a press now: the line's refusal, or no link.
-  std::optional<Reply> PressRefusal();
+  std::optional<Reply> PressRefusal(Verb verb);
   void Finish(const Call& call, const Reply& reply, const ReplyDone& done);
 
   LinkSession& session_;
