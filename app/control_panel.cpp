@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "app/language_texts.h"
 #include "app/main_window_ids.h"
@@ -90,6 +91,7 @@ constexpr std::string_view kEnterPipRule = "enter-pip-first";
 constexpr std::string_view kExitPipRule = "exit-pip-first";
 constexpr std::string_view kExitPopRule = "exit-pop-first";
 constexpr std::string_view kModeInterlockRule = "mode-interlock";
+constexpr std::string_view kPortClosedRule = "port-closed";
 // The window greys POP out for this rule and has no text of its own for it.
 constexpr std::string_view kPopNotOfferedText = "POP is offered once the PIP window has a source";
 
@@ -180,6 +182,12 @@ void ControlPanel::OnDeviceIdRadio(int number) {
   view_.SelectItem(ids::kDeviceIdList, number - 1);
 }
 
+void ControlPanel::ChooseDeviceId(int id) {
+  if (id < 1 || id > kLargestDeviceId) return;
+  view_.SelectItem(ids::kDeviceIdList, id - 1);
+  OnDeviceIdListSelected(std::to_string(id));
+}
+
 void ControlPanel::OnDeviceIdListSelected(std::string_view item_text) {
   const std::optional<int> id = DeviceIdOfItem(item_text);
   if (!id) return;
@@ -202,11 +210,18 @@ bool ControlPanel::SetIdCanProceed() const {
   return links_.port_opened;
 }
 
-void ControlPanel::ConfirmSetId() {
+Receipt ControlPanel::ConfirmSetId() {
   // The device takes a new id only from a frame addressed to id 0; its '#' reply names the id
   // the link uses from then on.
   links_.device_id = 0;
-  links_.pending.Set({command::kSetDeviceId, chosen_id_});
+  return links_.pending.Set({command::kSetDeviceId, chosen_id_});
+}
+
+PanelPress ControlPanel::OnSetIdConfirmed() {
+  if (!SetIdCanProceed()) {
+    return PanelPress::Refused(kPortClosedRule, texts::kSetIdPortClosed.In(language_));
+  }
+  return PanelPress::Stored(ConfirmSetId());
 }
 
 }  // namespace tarvik

@@ -72,13 +72,18 @@ class ControlPanel {
   void OnDeviceIdRadio(int number);
   // Selection in the device id list; `item_text` is the selected item's text ("1".."255").
   void OnDeviceIdListSelected(std::string_view item_text);
+  // The id 1..255 chosen from afar: the list and the radios show it as if it had been picked.
+  void ChooseDeviceId(int id);
 
   // Set ID: the first question, which is only a notice when the port was never opened.
   YesNoQuestion SetIdQuestion() const;
   // True when the answer to SetIdQuestion matters (the port was opened at least once).
   bool SetIdCanProceed() const;
   // The operator answered Yes: frames go to id 0 carrying the chosen id.
-  void ConfirmSetId();
+  Receipt ConfirmSetId();
+  // Set ID answered Yes from afar, where no notice can be shown: refused with the notice's text
+  // while the port was never opened.
+  PanelPress OnSetIdConfirmed();
 
   std::uint8_t chosen_id() const { return chosen_id_; }
 
@@ -86,7 +91,8 @@ class ControlPanel {
   PanelLinks links_;
   ControlView& view_;
   const LanguageFlag& language_;
-  std::uint8_t chosen_id_ = 1;
+  // Chosen on the window's thread or from afar.
+  std::atomic<std::uint8_t> chosen_id_{1};
 };
 
 }  // namespace tarvik

@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "app/main_window_ids.h"
+#include "app/window/port_list_box.h"
+#include "programs/connection_verbs.h"
 #include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
+#include "remote/connect_flags.h"
 
 namespace tarvik {
 
@@ -28,13 +31,14 @@ void WindowRemoteHost::OnWindow(ReplyDone done, std::function<void(ReplyDone)> v
   });
 }
 
-void WindowRemoteHost::Connect(ReplyDone done) {
-  OnWindow(std::move(done), [this](const ReplyDone& answer) {
-    LinkSession& session = window_.session();
-    if (std::optional<Reply> refusal = remote::LineRefusal(session)) return answer(*refusal);
-    // Connected, or the workers opening a lost line again by themselves.
-    if (session.WorkersRunning()) return answer(AlreadyReply("already connected"));
-    // As the Connect button: the settings saved, the port list's text, but no connecting box.
+void WindowRemoteHost::Connect(std::string port, ReplyDone done) {
+  OnWindow(std::move(done), [this, port](const ReplyDone& answer) {
+    if (std::optional<Reply> refusal = ConnectRefusal(window_.session(), port)) {
+      return answer(*refusal);
+    }
+    // As the Connect button on the port typed into the list: the settings saved, but no
+    // connecting box.
+    if (!port.empty()) window_.port_list().setEditText(QString::fromStdString(port));
     const ProfileResult saved = window_.SaveSettings();
     const bool started = window_.StartConnectSequence([this, answer, saved](ConnectOutcome end) {
       if (!saved) window_.AppendToStatusLine(window_.SettingsFaultText(saved.fault()));
@@ -86,6 +90,25 @@ void WindowRemoteHost::StopTimer(ReplyDone done) {
 
 remote::TimerView WindowRemoteHost::Timer() const {
   return TimerViewOf(scheduler_.Panel());
+}
+
+void WindowRemoteHost::ReadConnectFlags(ReplyDone done) {
+  OnWindow(std::move(done), [this](const ReplyDone& answer) {
+    Reply reply;
+    reply.detail = remote::ConnectFlagsJson({window_.connect_flag(), window_.start_timer_flag()});
+    answer(reply);
+  });
+}
+
+void WindowRemoteHost::KeepConnectFlags(remote::ConnectFlagsChange change, ReplyDone done) {
+  OnWindow(std::move(done), [this, change](const ReplyDone& answer) {
+    auto after = remote::FlagsAfter({window_.connect_flag(), window_.start_timer_flag()}, change);
+    if (auto* refusal = std::get_if<Reply>(&after)) return answer(*refusal);
+    const auto wanted = std::get<remote::ConnectFlags>(after);
+    const ProfileResult saved = window_.KeepConnectFlags(wanted.auto_connect, wanted.start_timer);
+    answer(ReplyOfKeptFlags({window_.connect_flag(), window_.start_timer_flag()}, saved,
+                            saved ? std::string() : window_.SettingsFaultText(saved.fault())));
+  });
 }
 
 void WindowRemoteHost::ListLayouts(ReplyDone done) {

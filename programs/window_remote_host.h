@@ -22,11 +22,13 @@ class WindowRemoteHost final : public remote::Host {
                    MosaicVerbs& mosaic)
       : window_(window), scheduler_(scheduler), layouts_(layouts), plans_(plans), mosaic_(mosaic) {}
 
-  void Connect(remote::ReplyDone done) override;
+  void Connect(std::string port, remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  void ReadConnectFlags(remote::ReplyDone done) override;
+  void KeepConnectFlags(remote::ConnectFlagsChange change, remote::ReplyDone done) override;
   // On the server's thread: the jobs are the window's no more than a remote client's.
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;

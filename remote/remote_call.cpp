@@ -17,6 +17,9 @@ constexpr std::string_view kApiPrefix = "/api/v1/";
 constexpr std::string_view kOscPrefix = "/tarvik/";
 constexpr int kLargestBrightness = kBrightnessLevels - 1;
 constexpr int kLargestMosaicMode = kMosaicModes - 1;
+constexpr int kLargestDeviceId = 255;
+// A port's name as a client gives it: a path or COMn, never more than a path holds.
+constexpr std::size_t kLongestPortName = 255;
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -54,6 +57,8 @@ enum class Takes : std::uint8_t {
   EffectName,  // an effect's name
   Level,       // 0 to 16: a whole number in a body; an OSC number, a fader's float rounded
   Mode,        // 0 to 2, the same
+  DeviceId,    // 1 to 255, the same
+  PortName,    // a port's name, which a body may leave out (HTTP only)
   Kinds,       // plan kinds, any number of them
   LayoutName,  // HTTP: the path's {name} segment; OSC: one string
   Fields,      // a JSON object handed on whole, whose fields the verb's host judges (HTTP only); a
@@ -84,8 +89,12 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicMode, "mosaic-mode", "POST", "mosaic-mode", "mosaic", Takes::Mode, "mode"},
     {Verb::TimerStart, "timer/start", "POST", "timer/start", "timer/start", Takes::Kinds, "kinds"},
     {Verb::TimerStop, "timer/stop", "POST", "timer/stop", "timer/stop", Takes::Nothing, ""},
-    {Verb::Connect, "connect", "POST", "connect", "connect", Takes::Nothing, ""},
+    {Verb::Connect, "connect", "POST", "connect", "connect", Takes::PortName, "port"},
     {Verb::Disconnect, "disconnect", "POST", "disconnect", "disconnect", Takes::Nothing, ""},
+    {Verb::DeviceId, "device-id", "POST", "device-id", "", Takes::DeviceId, "id"},
+    {Verb::SetId, "set-id", "POST", "set-id", "", Takes::Nothing, ""},
+    {Verb::ConnectFlags, "connect-flags", "GET", "connect-flags", "", Takes::Nothing, ""},
+    {Verb::ConnectFlagsKeep, "connect-flags/keep", "PUT", "connect-flags", "", Takes::Fields, ""},
     {Verb::LayoutList, "layouts", "GET", "layouts", "", Takes::Nothing, ""},
     {Verb::LayoutSave, "layouts/save", "POST", "layouts/{name}/save", "", Takes::LayoutName,
      "layout"},
@@ -125,8 +134,28 @@ const VerbEntry& EntryOf(Verb verb) {
                        [verb](const VerbEntry& entry) { return entry.verb == verb; });
 }
 
+int Smallest(Takes takes) {
+  return takes == Takes::DeviceId ? 1 : 0;
+}
+
 int Largest(Takes takes) {
+  if (takes == Takes::DeviceId) return kLargestDeviceId;
   return takes == Takes::Level ? kLargestBrightness : kLargestMosaicMode;
+}
+
+// A port's name: a text a path could be, without the control characters no device's name has.
+Parsed CallWithPort(const json& value) {
+  const std::string wanted = "port must be a port's name (a path or COMn) of at most " +
+                             std::to_string(kLongestPortName) + " bytes";
+  if (!value.is_string()) return BadValue(wanted);
+  const std::string& port = value.get_ref<const std::string&>();
+  const bool control = std::any_of(port.begin(), port.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (port.empty() || port.size() > kLongestPortName || control) return BadValue(wanted);
+  Call call = CallOf(Verb::Connect);
+  call.port = port;
+  return call;
 }
 
 // The body's one field that the verb takes, or the reply that says what is wrong with it. A
@@ -183,9 +212,12 @@ Parsed CallOfJson(const VerbEntry& entry, const json& value) {
     case Takes::EffectName:
       if (!value.is_string()) return BadValue(field + " must be a text");
       return CallWithText(entry, value.get_ref<const std::string&>());
+    case Takes::PortName:
+      return CallWithPort(value);
     case Takes::Level:
-    case Takes::Mode: {
-      auto number = WholeNumber(value, field, 0, Largest(entry.takes));
+    case Takes::Mode:
+    case Takes::DeviceId: {
+      auto number = WholeNumber(value, field, Smallest(entry.takes), Largest(entry.takes));
       if (auto* reply = std::get_if<Reply>(&number)) return std::move(*reply);
       Call call = CallOf(entry.verb);
       call.number = std::get<int>(number);
@@ -248,8 +280,9 @@ Parsed CallOfBody(const VerbEntry& entry, const json& body, bool body_optional) 
 Parsed HttpBody(const VerbEntry& entry, std::string_view text) {
   // A layout's name is in the path: its body, like that of a verb without a value, is empty or
   // an empty object; so may a timer start's be, which keeps the boxes as they are.
-  const bool body_optional =
-      entry.field.empty() || entry.takes == Takes::LayoutName || entry.takes == Takes::Kinds;
+  // A connect without a port opens the one the program shows.
+  const bool body_optional = entry.field.empty() || entry.takes == Takes::LayoutName ||
+                             entry.takes == Takes::Kinds || entry.takes == Takes::PortName;
   if (body_optional && text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return CallOf(entry.verb);
   }
@@ -408,7 +441,11 @@ json CallFields(const Call& call) {
       break;
     case Takes::Level:
     case Takes::Mode:
+    case Takes::DeviceId:
       fields[field] = call.number;
+      break;
+    case Takes::PortName:
+      if (!call.port.empty()) fields[field] = call.port;
       break;
     case Takes::LayoutName:
       fields[field] = call.layout;
@@ -553,6 +590,10 @@ Parsed ParseOscCall(std::string_view address, const std::vector<OscArgument>& ar
       }
       return CallWithKinds(names);
     }
+    // A show's controller connects on the port the program shows; which device file the
+    // program opens is no datagram's to choose.
+    case Takes::PortName:
+    case Takes::DeviceId:  // none is over OSC
     case Takes::Nothing:
     case Takes::Fields:  // none is over OSC
       break;

@@ -26,20 +26,24 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
-  LayoutList,       // the wall layouts kept
-  LayoutSave,       // the wall read and kept under a name
-  LayoutRecall,     // a layout kept put back on the device
-  LayoutCancel,     // the layout job under way cancelled
-  PlanList,         // the timed plans of the four kinds
-  PlanAdd,          // a plan added to its kind
-  PlanModify,       // a plan of a kind replaced
-  PlanDelete,       // a plan of a kind deleted
-  PortList,         // the system's serial ports
-  MosaicRead,       // a channel's input and output windows read in a mode
-  MosaicSet,        // one of a channel's eight values sent
-  MosaicSave,       // a channel's eight values kept in the settings file
-  MosaicFile,       // a channel's windows as the settings file keeps them
-  SpliceCalculate,  // Fast Mosaic's Auto Calculate: no line
+  DeviceId,          // the id the frames go to, as the Device_ID group chooses it
+  SetId,             // the chosen id given to the device (the Set ID exchange)
+  ConnectFlags,      // AutoConnect and StartTimer as the CONNECT section keeps them
+  ConnectFlagsKeep,  // the same, changed
+  LayoutList,        // the wall layouts kept
+  LayoutSave,        // the wall read and kept under a name
+  LayoutRecall,      // a layout kept put back on the device
+  LayoutCancel,      // the layout job under way cancelled
+  PlanList,          // the timed plans of the four kinds
+  PlanAdd,           // a plan added to its kind
+  PlanModify,        // a plan of a kind replaced
+  PlanDelete,        // a plan of a kind deleted
+  PortList,          // the system's serial ports
+  MosaicRead,        // a channel's input and output windows read in a mode
+  MosaicSet,         // one of a channel's eight values sent
+  MosaicSave,        // a channel's eight values kept in the settings file
+  MosaicFile,        // a channel's windows as the settings file keeps them
+  SpliceCalculate,   // Fast Mosaic's Auto Calculate: no line
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -49,13 +53,14 @@ struct Call {
   Verb verb = Verb::State;
   SourceCode source = SourceCode::V1;     // Source
   DisplayMode effect = DisplayMode::Cut;  // Effect
-  int number = 0;                         // Brightness: level 0..16; MosaicMode: 0..2
-  std::optional<TimerKinds> kinds;        // TimerStart: the kinds to tick; none keeps the boxes
-  std::string layout;                     // LayoutSave, LayoutRecall: the layout's name
-  int plan_kind = 0;                      // PlanAdd, PlanModify, PlanDelete: the TimerKinds index
-  int plan_key = 0;                       // PlanModify, PlanDelete: the plan's row in its kind
-  // The plan and Mosaic verbs: the body's fields as they came, a JSON object; the verb's host
-  // judges them.
+  int number = 0;                   // Brightness: level 0..16; MosaicMode: 0..2; DeviceId: 1..255
+  std::string port;                 // Connect: the port to open; empty: the one the program shows
+  std::optional<TimerKinds> kinds;  // TimerStart: the kinds to tick; none keeps the boxes
+  std::string layout;               // LayoutSave, LayoutRecall: the layout's name
+  int plan_kind = 0;                // PlanAdd, PlanModify, PlanDelete: the TimerKinds index
+  int plan_key = 0;                 // PlanModify, PlanDelete: the plan's row in its kind
+  // The plan, Mosaic and connect-flag verbs: the body's fields as they came, a JSON object; the
+  // verb's host judges them.
   nlohmann::json fields = nlohmann::json::object();
   // The client's own name for the command (the body's "id"), echoed in its answer and its
   // command event so that a client tells its commands from others'; empty when it gave none.

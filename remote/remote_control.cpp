@@ -9,6 +9,7 @@
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
 #include "remote/capabilities.h"
+#include "remote/connect_flags.h"
 #include "remote/port_json.h"
 
 namespace tarvik::remote {
@@ -141,8 +142,26 @@ void Control::Run(const Call& call, ReplyDone done) {
       return;
     }
     case Verb::Connect:
-      host_.Connect(finish);
+      host_.Connect(call.port, finish);
       return;
+    case Verb::DeviceId: {
+      // As the Device_ID group, which a dialog's hold or the connecting box keeps out of reach.
+      if (std::optional<Reply> refusal = LineRefusal(session_)) return finish(*refusal);
+      panel_.ChooseDeviceId(call.number);
+      Reply reply;
+      reply.detail["device_id"] = call.number;
+      finish(reply);
+      return;
+    }
+    case Verb::ConnectFlags:
+      host_.ReadConnectFlags(finish);
+      return;
+    case Verb::ConnectFlagsKeep: {
+      auto change = ParseConnectFlags(call.fields);
+      if (auto* reply = std::get_if<Reply>(&change)) return finish(*reply);
+      host_.KeepConnectFlags(std::get<ConnectFlagsChange>(change), finish);
+      return;
+    }
     case Verb::Disconnect:
       host_.Disconnect(finish);
       return;
@@ -197,14 +216,19 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::Effect:
     case Verb::Brightness:
     case Verb::MosaicMode:
+    case Verb::SetId:
       Enqueue(call, std::move(done));
       return;
   }
 }
 
-std::optional<Reply> Control::PressRefusal() {
+std::optional<Reply> Control::PressRefusal(Verb verb) {
   if (std::optional<Reply> refusal = LineRefusal(session_)) return refusal;
+  // A port never opened is the panel's own refusal of Set ID, with its notice's text.
+  if (verb == Verb::SetId && !session_.port_opened()) return std::nullopt;
   if (!session_.WorkersRunning()) return LinkDown("not connected");
+  // Set ID is what brings back a device that no longer answers to the id in use.
+  if (verb == Verb::SetId) return std::nullopt;
   if (!session_.link_up())
     return LinkDown("the link is lost: " + session_.presenter().StatusText());
   return std::nullopt;
@@ -232,6 +256,8 @@ PanelPress Control::PressOnPanel(const Call& call) {
       return panel_.OnBrightnessSelected(call.number);
     case Verb::MosaicMode:
       return panel_.OnMosaicButton(kMosaicButtons.at(static_cast<std::size_t>(call.number)));
+    case Verb::SetId:
+      return panel_.OnSetIdConfirmed();
     default:
       return {};
   }
@@ -282,7 +308,7 @@ void Control::SendNext() {
       done = on_way_->done;
     }
     // The panel's rules judge it now, after the press before it has ended.
-    std::optional<Reply> refusal = PressRefusal();
+    std::optional<Reply> refusal = PressRefusal(call.verb);
     PanelPress press;
     if (!refusal) press = PressOnPanel(call);
     if (!refusal && press.kind == PanelPress::Kind::Refused) {

@@ -78,7 +78,7 @@ class Control {
   void SendNext();
   PanelPress PressOnPanel(const Call& call);
   // Why the panel cannot take a press now: the line's refusal, or no link.
-  std::optional<Reply> PressRefusal();
+  std::optional<Reply> PressRefusal(Verb verb);
   // Every reply ends here, with the client's id for the command when it gave one.
   void Finish(const Call& call, Reply reply, const ReplyDone& done);
 

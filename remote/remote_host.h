@@ -44,19 +44,38 @@ struct PlanEdit {
   nlohmann::json plan;
 };
 
+// AutoConnect and StartTimer, as the CONNECT section keeps them.
+struct ConnectFlags {
+  bool auto_connect = false;
+  bool start_timer = false;
+  bool operator==(const ConnectFlags&) const = default;
+};
+
+// A change to them: only what it names changes.
+struct ConnectFlagsChange {
+  std::optional<bool> auto_connect;
+  std::optional<bool> start_timer;
+};
+
 // The verbs that belong to the program rather than to the panel: connecting, the timer. The
 // window program carries them out on its interface thread as the buttons would; each returns
 // at once and calls `done` once, on any thread, when it has ended.
 class Host {
  public:
   virtual ~Host() = default;
-  virtual void Connect(ReplyDone done) = 0;
+  // On `port`, or, when it is empty, on the port the program shows (the port list's text, the
+  // service's port).
+  virtual void Connect(std::string port, ReplyDone done) = 0;
   virtual void Disconnect(ReplyDone done) = 0;
   // `kinds`, when given, are ticked in the Timer group first.
   virtual void StartTimer(std::optional<TimerKinds> kinds, ReplyDone done) = 0;
   virtual void StopTimer(ReplyDone done) = 0;
   // Any thread.
   virtual TimerView Timer() const = 0;
+  // {"auto_connect":...,"start_timer":...} as the program keeps them.
+  virtual void ReadConnectFlags(ReplyDone done) = 0;
+  // The change made as the boxes make it, to the file at once.
+  virtual void KeepConnectFlags(ConnectFlagsChange change, ReplyDone done) = 0;
   // The wall layouts kept: {"layouts":[{"name":...,"saved":...,"model":...},...]}.
   virtual void ListLayouts(ReplyDone done) = 0;
   // The wall read and kept as `name`, or the layout `name` put back. Either takes long (a wall

@@ -334,21 +334,28 @@ void MainWindow::ShowLineHolder() {
 }
 
 void MainWindow::OnAutoConnectBox() {
-  settings_.connect_flag = !settings_.connect_flag;
-  if (!SaveSettings()) {
-    // Not in the file: the box shows what the file holds.
-    settings_.connect_flag = !settings_.connect_flag;
-    view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
-  }
-  view_->Enable(ids::kStartTimerBox, settings_.connect_flag);
+  // A failed save is on the status line, and the boxes show the file.
+  static_cast<void>(KeepConnectFlags(!settings_.connect_flag, settings_.start_timer_flag));
 }
 
 void MainWindow::OnStartTimerBox() {
-  settings_.start_timer_flag = !settings_.start_timer_flag;
-  if (!SaveSettings()) {
-    settings_.start_timer_flag = !settings_.start_timer_flag;
-    view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
+  static_cast<void>(KeepConnectFlags(settings_.connect_flag, !settings_.start_timer_flag));
+}
+
+ProfileResult MainWindow::KeepConnectFlags(bool connect_flag, bool start_timer_flag) {
+  const ConnectSettings kept = settings_;
+  settings_.connect_flag = connect_flag;
+  settings_.start_timer_flag = start_timer_flag;
+  const ProfileResult saved = SaveSettings();
+  if (!saved) {
+    // Not in the file: the boxes show what the file holds.
+    settings_.connect_flag = kept.connect_flag;
+    settings_.start_timer_flag = kept.start_timer_flag;
   }
+  view_->SetCheck(ids::kAutoConnectBox, settings_.connect_flag);
+  view_->SetCheck(ids::kStartTimerBox, settings_.start_timer_flag);
+  view_->Enable(ids::kStartTimerBox, settings_.connect_flag);
+  return saved;
 }
 
 void MainWindow::StartTimer() {

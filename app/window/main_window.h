@@ -87,6 +87,11 @@ class MainWindow final : public QDialog {
   void StopTimer();
   // The CONNECT keys; a failed save is told on the status line.
   ProfileResult SaveSettings();
+  // AutoConnect and StartTimer as the boxes show them and the file keeps them.
+  bool connect_flag() const { return settings_.connect_flag; }
+  bool start_timer_flag() const { return settings_.start_timer_flag; }
+  // Both boxes set and kept in the file; a failed save leaves both as the file has them.
+  ProfileResult KeepConnectFlags(bool connect_flag, bool start_timer_flag);
   // The status line's text and `text` after it, or `text` alone on an empty line.
   void AppendToStatusLine(std::string_view text);
   // What a settings fault is called in the language of the moment.

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "app/settings_texts.h"
 #include "link/serial_port_list.h"
+#include "programs/connection_verbs.h"
 #include "programs/headless/settings_file_note.h"
 #include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
+#include "remote/connect_flags.h"
 #include "remote/remote_token.h"
 
 namespace tarvik {
@@ -259,10 +262,18 @@ void HeadlessService::OnVerbsThread(ReplyDone done, std::function<void(const Rep
                [done] { done(EndingReply()); }});
 }
 
-void HeadlessService::Connect(ReplyDone done) {
-  OnVerbsThread(std::move(done), [this](const ReplyDone& answer) {
-    if (std::optional<Reply> refusal = remote::LineRefusal(session_)) return answer(*refusal);
-    if (session_.WorkersRunning()) return answer(AlreadyReply("already connected"));
+void HeadlessService::Connect(std::string port, ReplyDone done) {
+  OnVerbsThread(std::move(done), [this, port](const ReplyDone& answer) {
+    if (std::optional<Reply> refusal = ConnectRefusal(session_, port)) return answer(*refusal);
+    if (!port.empty()) {
+      std::lock_guard lock(port_mutex_);
+      port_name_ = port;
+    }
+    // As the window's Connect button, which keeps the device id chosen meanwhile.
+    settings_.device_id = session_.device_id();
+    if (!SaveConnectSettings(profile_, settings_)) {
+      log_.Line("the device id could not be kept in " + profile_.path().string());
+    }
     want_link_ = true;
     ConnectNow(answer);
   });
@@ -312,6 +323,31 @@ void HeadlessService::StopTimer(ReplyDone done) {
 
 remote::TimerView HeadlessService::Timer() const {
   return TimerViewOf(scheduler_.Panel());
+}
+
+void HeadlessService::ReadConnectFlags(ReplyDone done) {
+  OnVerbsThread(std::move(done), [this](const ReplyDone& answer) {
+    Reply reply;
+    reply.detail = remote::ConnectFlagsJson({settings_.connect_flag, settings_.start_timer_flag});
+    answer(reply);
+  });
+}
+
+void HeadlessService::KeepConnectFlags(remote::ConnectFlagsChange change, ReplyDone done) {
+  OnVerbsThread(std::move(done), [this, change](const ReplyDone& answer) {
+    auto after = remote::FlagsAfter({settings_.connect_flag, settings_.start_timer_flag}, change);
+    if (auto* refusal = std::get_if<Reply>(&after)) return answer(*refusal);
+    const auto wanted = std::get<remote::ConnectFlags>(after);
+    ConnectSettings kept = settings_;
+    kept.connect_flag = wanted.auto_connect;
+    kept.start_timer_flag = wanted.start_timer;
+    const ProfileResult saved = SaveConnectSettings(profile_, kept);
+    if (saved) settings_ = kept;
+    answer(ReplyOfKeptFlags({settings_.connect_flag, settings_.start_timer_flag}, saved,
+                            saved ? std::string()
+                                  : SettingsFaultText(saved.fault(), Language::English,
+                                                      profile_.path().filename().string())));
+  });
 }
 
 void HeadlessService::ListLayouts(ReplyDone done) {

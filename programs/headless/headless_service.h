@@ -74,11 +74,13 @@ class HeadlessService final : private remote::Host {
 
  private:
   // remote::Host, on the service's verbs thread.
-  void Connect(remote::ReplyDone done) override;
+  void Connect(std::string port, remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  void ReadConnectFlags(remote::ReplyDone done) override;
+  void KeepConnectFlags(remote::ConnectFlagsChange change, remote::ReplyDone done) override;
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
   void CancelLayoutJob(remote::ReplyDone done) override;

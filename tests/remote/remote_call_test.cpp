@@ -27,7 +27,10 @@ int ValueOf(const Call& call) {
       return static_cast<int>(call.effect);
     case Verb::Brightness:
     case Verb::MosaicMode:
+    case Verb::DeviceId:
       return call.number;
+    case Verb::Connect:
+      return static_cast<int>(call.port.size());
     default:
       return -1;
   }
@@ -100,7 +103,33 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/timer/start", R"({"kinds":["day","year"]})", 400, "bad-value"},
       {"POST", "/api/v1/timer/start", R"({"kinds":[1]})", 400, "bad-value"},
       {"POST", "/api/v1/timer/stop", R"({"now":true})", 400, "unknown-field"},
-      {"POST", "/api/v1/connect", R"("x")", 400, "unknown-field"},
+      {"POST", "/api/v1/connect", R"("x")", 400, "bad-value"},
+      // The connection: a port to connect on, the device id, Set ID, AutoConnect and StartTimer.
+      {"POST", "/api/v1/connect", "{}", 0, "", Verb::Connect, 0},
+      {"POST", "/api/v1/connect", R"({"port":"/dev/ttyUSB0"})", 0, "", Verb::Connect, 12},
+      {"POST", "/api/v1/connect", R"({"port":"COM3"})", 0, "", Verb::Connect, 4},
+      {"POST", "/api/v1/connect", R"({"port":""})", 400, "bad-value"},
+      {"POST", "/api/v1/connect", R"({"port":3})", 400, "bad-value"},
+      {"POST", "/api/v1/connect", R"({"port":null})", 400, "bad-value"},
+      {"POST", "/api/v1/connect", R"({"port":"/dev/tty\u0001S0"})", 400, "bad-value"},
+      {"POST", "/api/v1/connect", R"({"port":"COM1","baud":9600})", 400, "unknown-field"},
+      {"GET", "/api/v1/connect", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/device-id", R"({"id":1})", 0, "", Verb::DeviceId, 1},
+      {"POST", "/api/v1/device-id", R"({"id":255})", 0, "", Verb::DeviceId, 255},
+      {"POST", "/api/v1/device-id", R"({"id":0})", 400, "bad-value"},
+      {"POST", "/api/v1/device-id", R"({"id":256})", 400, "bad-value"},
+      {"POST", "/api/v1/device-id", R"({"id":"7"})", 400, "bad-value"},
+      {"POST", "/api/v1/device-id", R"({"id":7.5})", 400, "bad-value"},
+      {"POST", "/api/v1/device-id", "", 400, "bad-json"},
+      {"POST", "/api/v1/device-id", "{}", 400, "bad-value"},
+      {"POST", "/api/v1/device-id", R"({"id":7,"save":true})", 400, "unknown-field"},
+      {"POST", "/api/v1/set-id", "", 0, "", Verb::SetId},
+      {"POST", "/api/v1/set-id", "{}", 0, "", Verb::SetId},
+      {"POST", "/api/v1/set-id", R"({"id":3})", 400, "unknown-field"},
+      {"GET", "/api/v1/connect-flags", "", 0, "", Verb::ConnectFlags},
+      {"PUT", "/api/v1/connect-flags", R"({"auto_connect":true})", 0, "", Verb::ConnectFlagsKeep},
+      {"PUT", "/api/v1/connect-flags", "[]", 400, "bad-value"},
+      {"POST", "/api/v1/connect-flags", "{}", 405, "method-not-allowed"},
       {"GET", "/api/v1/layouts", "", 0, "", Verb::LayoutList},
       {"POST", "/api/v1/layouts/Stage A/save", "", 0, "", Verb::LayoutSave},
       {"POST", "/api/v1/layouts/B/recall", "{}", 0, "", Verb::LayoutRecall},
@@ -241,6 +270,9 @@ TEST(RemoteCallTest, OscMessagesBecomeCallsOrSayWhatIsWrong) {
       {"/tarvik/timer/start", {}, 0, "", Verb::TimerStart},
       {"/tarvik/timer/stop", {}, 0, "", Verb::TimerStop},
       {"/tarvik/connect", {}, 0, "", Verb::Connect},
+      {"/tarvik/connect", {std::int32_t{2}}, 400, "bad-arguments"},
+      {"/tarvik/device-id", {std::int32_t{9}}, 404, "not-found"},
+      {"/tarvik/set-id", {}, 404, "not-found"},
       {"/tarvik/disconnect", {}, 0, "", Verb::Disconnect},
       {"/tarvik/mosaic-mode", {std::int32_t{1}}, 404, "not-found"},
       {"/tarvik/nothing", {}, 404, "not-found"},

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "app/main_window_ids.h"
+#include "app/main_window_texts.h"
 #include "link/commands.h"
 #include "tests/remote/remote_fixture.h"
 
@@ -332,6 +334,76 @@ TEST_F(RemoteControlTest, TheProgramsVerbsGoToTheHostAndStateIsTheWholeState) {
   EXPECT_EQ(reply->detail["model"], "Tarvik-B");
   EXPECT_EQ(reply->detail["source"], "HDMI");
   EXPECT_EQ(reply->detail["port"], "COM1");
+}
+
+TEST_F(RemoteControlTest, TheDeviceIdIsChosenAsInTheGroupAndSetIdGivesItToTheDevice) {
+  ASSERT_TRUE(Connect());
+  // The id chosen: the frames go to it, the list and the radios show it.
+  const std::optional<Reply> chosen = RunCall(NumberCall(Verb::DeviceId, 9));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->status, 200) << chosen->Body().dump();
+  EXPECT_EQ(session.device_id(), 9);
+  EXPECT_EQ(view.Get(main_window::kDeviceIdList).selected, 8);
+  EXPECT_FALSE(view.IsChecked(main_window::kDeviceIdRadio1));
+  ASSERT_TRUE(Eventually([this] { return port.Writes().back().frame[1] == 9; }));
+
+  // Set ID: to id 0, carrying the id chosen; the device's '#' names the id the link follows.
+  device.AnswerCommands(ReplyBytes(9, command::kSetDeviceId, {9}));
+  Call set_id;
+  set_id.verb = Verb::SetId;
+  const std::optional<Reply> set = RunCall(set_id);
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(set->status, 200) << set->Body().dump();
+  std::optional<DeviceFrame> sent;
+  for (const auto& written : port.Writes()) {
+    if (written.frame[2] == command::kSetDeviceId) sent = written.frame;
+  }
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ((*sent)[1], 0);
+  EXPECT_EQ((*sent)[3], 9);
+  EXPECT_EQ(session.device_id(), 9);
+}
+
+TEST_F(RemoteControlTest, TheDeviceIdAndSetIdAreRefusedAsTheWindowRefusesThem) {
+  // A port never opened: Set ID says so with the window's notice and sends nothing.
+  Call set_id;
+  set_id.verb = Verb::SetId;
+  const std::optional<Reply> closed = RunCall(set_id);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->status, 422);
+  EXPECT_EQ(closed->detail["rule"], "port-closed");
+  EXPECT_EQ(closed->message, texts::kSetIdPortClosed.english);
+
+  ASSERT_TRUE(Connect());
+  const LineLease dialog = session.TakeLine(LineHolder::Program);
+  for (const Call& call : {NumberCall(Verb::DeviceId, 7), set_id}) {
+    const std::optional<Reply> held = RunCall(call);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->code, "line-held") << VerbName(call.verb);
+    EXPECT_EQ(held->detail["held_by"], "program") << VerbName(call.verb);
+  }
+  EXPECT_EQ(session.device_id(), kDeviceId);
+  EXPECT_EQ(Written(command::kSetDeviceId), 0);
+}
+
+TEST_F(RemoteControlTest, TheConnectionsVerbsReachTheHostWithWhatTheyTake) {
+  Call connect;
+  connect.verb = Verb::Connect;
+  connect.port = "/dev/ttyUSB1";
+  Call flags;
+  flags.verb = Verb::ConnectFlags;
+  Call keep;
+  keep.verb = Verb::ConnectFlagsKeep;
+  keep.fields = {{"start_timer", true}};
+  for (const Call& call : {connect, flags, keep})
+    EXPECT_EQ(RunCall(call)->status, 200) << VerbName(call.verb);
+  // A body the flags do not take never reaches the host.
+  keep.fields = {{"auto_connect", 1}};
+  const std::optional<Reply> bad = RunCall(keep);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_NE(bad->message.find("auto_connect"), std::string::npos) << bad->message;
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{"connect /dev/ttyUSB1", "connect-flags",
+                                                    "connect-flags/keep - 1"}));
 }
 
 TEST_F(RemoteControlTest, EveryEndedCommandIsToldToTheListener) {

@@ -25,7 +25,9 @@ namespace tarvik::remote::testing {
 // the reply set for it and counts its calls.
 class FakeHost final : public Host {
  public:
-  void Connect(ReplyDone done) override { Answer(done, "connect"); }
+  void Connect(std::string port, ReplyDone done) override {
+    Answer(done, port.empty() ? "connect" : "connect " + port);
+  }
   void Disconnect(ReplyDone done) override { Answer(done, "disconnect"); }
   void StartTimer(std::optional<TimerKinds> kinds, ReplyDone done) override {
     {
@@ -49,6 +51,14 @@ class FakeHost final : public Host {
   }
   void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) override {
     Answer(done, std::string(VerbName(verb)) + " " + fields.dump());
+  }
+  void ReadConnectFlags(ReplyDone done) override { Answer(done, "connect-flags"); }
+  void KeepConnectFlags(ConnectFlagsChange change, ReplyDone done) override {
+    const auto flag = [](const std::optional<bool>& value) {
+      return value ? (*value ? "1" : "0") : "-";
+    };
+    Answer(done, std::string("connect-flags/keep ") + flag(change.auto_connect) + " " +
+                     flag(change.start_timer));
   }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);

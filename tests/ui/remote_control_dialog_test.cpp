@@ -555,7 +555,7 @@ TEST_F(RemoteControlTest, TheWindowsVerbsWithoutADevice) {
   // The Start button is disabled until the device is connected: nothing starts, no box changes.
   EXPECT_EQ(Ask([&](auto done) { host.StartTimer(only_day, done); }), "503 link-down");
   EXPECT_EQ(host.Timer().kinds, (remote::TimerKinds{true, true, true, true}));
-  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "503 open-failed");
+  EXPECT_EQ(Ask([&](auto done) { host.Connect({}, done); }), "503 open-failed");
   EXPECT_EQ(window_->session().presenter().StatusText(), "Open Com Port fail: no such device");
   // As the Connect button, it saved the CONNECT section.
   EXPECT_NE(testing::ReadFileBytes("Planinfo.ini").find("[CONNECT]"), std::string::npos);
@@ -583,10 +583,10 @@ class RemoteControlWithSimulatorTest : public RemoteControlTest {
 TEST_F(RemoteControlWithSimulatorTest, TheWindowsVerbsAsItsButtons) {
   namespace window_ids = main_window;
   remote::Host& host = ProgramOf(*window_).remote_host();
-  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "200 ok");
+  EXPECT_EQ(Ask([&](auto done) { host.Connect({}, done); }), "200 ok");
   EXPECT_TRUE(window_->session().link_up());
   EXPECT_FALSE(WindowButton(window_ids::kConnectButton).isEnabled());
-  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "200 ok already");
+  EXPECT_EQ(Ask([&](auto done) { host.Connect({}, done); }), "200 ok already");
 
   // No kind ticked: refused, and the timer stays stopped.
   EXPECT_EQ(Ask([&](auto done) { host.StartTimer(remote::TimerKinds{}, done); }),
@@ -604,7 +604,7 @@ TEST_F(RemoteControlWithSimulatorTest, TheWindowsVerbsAsItsButtons) {
   EXPECT_TRUE(WindowButton(window_ids::kStopButton).isEnabled());
   EXPECT_EQ(Ask([&](auto done) { host.StartTimer(std::nullopt, done); }), "200 ok already");
   EXPECT_EQ(Ask([&](auto done) { host.Disconnect(done); }), "409 line-held held_by timer");
-  EXPECT_EQ(Ask([&](auto done) { host.Connect(done); }), "409 line-held held_by timer");
+  EXPECT_EQ(Ask([&](auto done) { host.Connect({}, done); }), "409 line-held held_by timer");
 
   EXPECT_EQ(Ask([&](auto done) { host.StopTimer(done); }), "200 ok");
   EXPECT_FALSE(host.Timer().running);
