@@ -176,6 +176,15 @@ std::string PutBackQuestion(Language language, std::string_view layout) {
              : "Send the values of " + Quoted(layout) + " that the device does not hold?";
 }
 
+std::string DeleteQuestion(Language language, std::string_view layout) {
+  return Chinese(language) ? "删除布局" + Quoted(layout) + "？"
+                           : "Delete the layout " + Quoted(layout) + "?";
+}
+
+std::string DeletedText(Language language, std::string_view layout) {
+  return Chinese(language) ? "已删除" + Quoted(layout) : "Deleted " + Quoted(layout);
+}
+
 std::string OpenedText(Language language, std::string_view file) {
   return Chinese(language) ? "已打开" + Quoted(file) : "Opened " + Quoted(file);
 }

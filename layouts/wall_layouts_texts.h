@@ -59,6 +59,11 @@ inline constexpr Bilingual kReplaceCaption{"替换布局", "Replace layout"};
 inline constexpr Bilingual kPutBackCaption{"调用布局", "Put back"};
 std::string ReplaceQuestion(Language language, std::string_view layout);
 std::string PutBackQuestion(Language language, std::string_view layout);
+// A layout of the store deleted from the browser page, which has no file manager beside it.
+inline constexpr Bilingual kDeleteButton{"删除", "Delete"};
+inline constexpr Bilingual kDeleteCaption{"删除布局", "Delete layout"};
+std::string DeleteQuestion(Language language, std::string_view layout);
+std::string DeletedText(Language language, std::string_view layout);
 
 inline constexpr Bilingual kSelectOne{"请在列表中选择一个布局", "Select a layout in the list"};
 inline constexpr Bilingual kSelectOneOrTwo{

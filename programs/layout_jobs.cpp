@@ -5,6 +5,7 @@
 
 #include "layouts/wall_layouts.h"
 #include "layouts/wall_layouts_texts.h"
+#include "programs/layout_verbs.h"
 #include "programs/remote_verbs.h"
 
 namespace tarvik {
@@ -16,7 +17,15 @@ namespace texts = wall_layouts::texts;
 namespace {
 
 std::string_view JobName(remote::LayoutJob job) {
-  return job == remote::LayoutJob::Save ? "save" : "recall";
+  switch (job) {
+    case remote::LayoutJob::Save:
+      return "save";
+    case remote::LayoutJob::Recall:
+      return "recall";
+    case remote::LayoutJob::Compare:
+      return "compare";
+  }
+  return "";
 }
 
 std::string_view StepName(LayoutStep step) {
@@ -63,33 +72,14 @@ LayoutJobs::~LayoutJobs() {
 }
 
 Reply LayoutJobs::List() const {
-  const WallLayouts layouts(settings_file_);
-  json listed = json::array();
-  for (const LayoutListing& listing : layouts.List()) {
-    json entry = {{"name", listing.name}};
-    if (listing.outcome) {
-      entry["model"] = texts::ModelText(listing.layout.model_code);
-      entry["read_at"] = listing.layout.read_at;
-      const std::vector<int> missing = listing.layout.MissingChannels();
-      entry["complete"] = missing.empty();
-      if (!missing.empty()) entry["missing_channels"] = missing;
-    } else {
-      entry["problem"] = texts::FailureText(Language::English, listing.name, listing.outcome);
-    }
-    listed.push_back(std::move(entry));
-  }
-  Reply reply;
-  reply.detail["layouts"] = std::move(listed);
-  return reply;
+  return ListLayouts(settings_file_);
 }
 
 Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
                         const std::optional<Reply>& refusal) {
   const WallLayouts layouts(settings_file_);
-  if (const NameCheck check = CheckLayoutName(name); !check) {
-    return Reply::Error(400, "bad-name", texts::NameProblemText(Language::English, check));
-  }
-  if (job == remote::LayoutJob::Recall && !layouts.Exists(LayoutAddress::Named(name))) {
+  if (std::optional<Reply> refused = NameRefusal(name)) return *refused;
+  if (job != remote::LayoutJob::Save && !layouts.Exists(LayoutAddress::Named(name))) {
     return Reply::Error(404, "no-such-layout", "no layout is kept as \"" + name + "\"");
   }
   std::lock_guard lock(mutex_);
@@ -112,6 +102,7 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
     std::lock_guard current(current_mutex_);
     running_ = true;
     current_progress_ = nullptr;
+    current_name_ = name;
     job_ = std::jthread([this, job, name, line = std::move(line)](std::stop_token stop) mutable {
       Run(stop, line, job, name);
     });
@@ -124,6 +115,26 @@ Reply LayoutJobs::Start(remote::LayoutJob job, const std::string& name,
   reply.detail["job"] = JobName(job);
   reply.detail["layout"] = name;
   return reply;
+}
+
+Reply LayoutJobs::RunVerb(remote::Verb verb, const std::string& name, const json& fields,
+                          const std::optional<Reply>& refusal) {
+  if (verb == remote::Verb::LayoutCompare) {
+    auto with = CompareWith(fields);
+    if (auto* reply = std::get_if<Reply>(&with)) return *reply;
+    const std::optional<std::string>& other = std::get<std::optional<std::string>>(with);
+    if (!other) return Start(remote::LayoutJob::Compare, name, refusal);
+    return CompareTwoLayouts(settings_file_, name, *other);
+  }
+  if (verb == remote::Verb::LayoutDownload) return DownloadLayout(settings_file_, name);
+  {
+    std::lock_guard lock(current_mutex_);
+    if (running_ && current_name_ == name) {
+      return Reply::Error(409, "layout-busy", "a layout job on \"" + name + "\" is under way");
+    }
+  }
+  if (verb == remote::Verb::LayoutDelete) return DeleteLayout(settings_file_, name);
+  return UploadLayout(settings_file_, name, fields);
 }
 
 void LayoutJobs::Cancel(remote::ReplyDone done) {
@@ -179,6 +190,8 @@ json LayoutJobs::Work(const LineLease& line, std::stop_token stop, remote::Layou
     event["mode"] = at.place.mode;
     event["channel"] = at.place.channel;
     event["silent_channels"] = at.silent_channels;
+    event["progress"] =
+        BothLanguages([&at](Language language) { return texts::ProgressText(language, at); });
     {
       std::lock_guard lock(current_mutex_);
       current_progress_ = event;
@@ -191,19 +204,44 @@ json LayoutJobs::Work(const LineLease& line, std::stop_token stop, remote::Layou
             .count());
   };
   json end;
+  // The information line as the dialog would write it: "message" in English, "info" in both.
+  const auto say = [&end](const std::function<std::string(Language)>& text) {
+    end["message"] = text(Language::English);
+    end["info"] = BothLanguages(text);
+  };
   if (job == remote::LayoutJob::Save) {
     const SavedWall saved = layouts.ReadAndSave(line.link(), address, stop, progress);
     const bool cancelled = saved.outcome.failure == LayoutFailure::kCancelled;
     end = LayoutEvent(job, name, saved.outcome ? "done" : cancelled ? "cancelled" : "failed");
-    end["message"] = saved.outcome
-                         ? texts::SavedText(Language::English, name, saved.read, seconds())
-                         : texts::FailureText(Language::English, name, saved.outcome);
+    const int took = seconds();
+    say([&](Language language) {
+      if (saved.outcome) return texts::SavedText(language, name, saved.read, took);
+      if (cancelled) return std::string(texts::kReadCancelled.In(language));
+      return texts::FailureText(language, name, saved.outcome);
+    });
     end["silent_channels"] = saved.read.silent_channels;
     if (saved.outcome) {
       // Kept, and listed, as not complete: never silently.
       const std::vector<int> missing = saved.read.layout.MissingChannels();
       end["complete"] = missing.empty();
       if (!missing.empty()) end["missing_channels"] = missing;
+    }
+  } else if (job == remote::LayoutJob::Compare) {
+    const ComparedWithDevice compared = layouts.Compare(line.link(), address, stop, progress);
+    const bool cancelled = compared.outcome.failure == LayoutFailure::kCancelled;
+    end = LayoutEvent(job, name, compared.outcome ? "done" : cancelled ? "cancelled" : "failed");
+    const int took = seconds();
+    say([&](Language language) {
+      if (compared.outcome) return texts::ComparedText(language, name, compared.report, took);
+      if (cancelled) return std::string(texts::kCompareCancelled.In(language));
+      return texts::FailureText(language, name, compared.outcome);
+    });
+    if (compared.outcome) {
+      end["same"] = compared.report.comparison.Same() && compared.report.not_on_model.empty() &&
+                    compared.report.silent_channels.empty();
+      end["rows"] = RowsJson([&](Language language) {
+        return texts::DeviceComparisonRows(language, compared.report);
+      });
     }
   } else {
     const RecalledLayout recalled = layouts.Recall(line.link(), address, stop, progress);
@@ -216,8 +254,15 @@ json LayoutJobs::Work(const LineLease& line, std::stop_token stop, remote::Layou
                       !ran || stopped_answering ? "failed"
                       : cancelled               ? "cancelled"
                                                 : "done");
-    end["message"] = ran ? texts::RecalledText(Language::English, name, recalled.report, seconds())
-                         : texts::FailureText(Language::English, name, recalled.outcome);
+    const int took = seconds();
+    say([&](Language language) {
+      return ran ? texts::RecalledText(language, name, recalled.report, took)
+                 : texts::FailureText(language, name, recalled.outcome);
+    });
+    if (ran) {
+      end["rows"] =
+          RowsJson([&](Language language) { return texts::RecallRows(language, recalled.report); });
+    }
     end["holds_layout"] = recalled.report.HoldsLayout();
     end["sent"] = recalled.report.sent.size();
     end["refused"] = recalled.report.refused.size();

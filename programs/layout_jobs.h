@@ -26,7 +26,10 @@ namespace tarvik {
 //    "done":12,"total":72,"mode":0,"channel":7,"silent_channels":[3]}
 //   {"event":"layout","job":"save","layout":"Stage A","state":"done"|"failed"|"cancelled",
 //    "message":"..."}     (save adds "silent_channels", "complete", "missing_channels";
-//                          recall adds "holds_layout", "sent", "refused", "not_on_model")
+//                          recall adds "holds_layout", "sent", "refused", "not_on_model";
+//                          compare adds "same")
+// The texts a browser shows come in both languages (layout_verbs.h): "progress" with each step,
+// "info" and, for a put-back or a comparison that reached the device, "rows" at the end.
 // A channel that did not answer is in "silent_channels" from the event told as it fell silent;
 // a device that stops answering ends the job "failed". The end is told once the line is free.
 class LayoutJobs {
@@ -38,14 +41,18 @@ class LayoutJobs {
   LayoutJobs(const LayoutJobs&) = delete;
   LayoutJobs& operator=(const LayoutJobs&) = delete;
 
-  // {"layouts":[{"name":...,"model":...,"read_at":...,"complete":...}]}, a layout without all
-  // its channels with "missing_channels"; any thread.
+  // The layouts kept, as layout_verbs.h lists them; any thread.
   remote::Reply List() const;
   // 202 once the job runs, holding the line from here on; else why not: `refusal` (the link
   // down), a job under way, the line held (LineOwner decides), a name refused, no such layout to
-  // put back. Any thread.
+  // put back or compare. Any thread.
   remote::Reply Start(remote::LayoutJob job, const std::string& name,
                       const std::optional<remote::Reply>& refusal);
+  // Compare (a job with the device, `refusal` as for Start; at once with another layout),
+  // delete, download, upload. The layout of the job under way is neither deleted nor replaced.
+  // Any thread.
+  remote::Reply RunVerb(remote::Verb verb, const std::string& name, const nlohmann::json& fields,
+                        const std::optional<remote::Reply>& refusal);
   // Cancels the job under way between two exchanges; `done` is answered once its end has been
   // told, with the end and how far the job came. 404 no-job at once when none runs. Any thread;
   // nothing waits meanwhile.
@@ -73,6 +80,7 @@ class LayoutJobs {
   // The job under way as a cancel sees it: set by Start, read and cleared by the job's end.
   std::mutex current_mutex_;
   std::stop_source current_stop_;              // guarded by current_mutex_
+  std::string current_name_;                   // guarded by current_mutex_
   nlohmann::json current_progress_;            // guarded by current_mutex_: the last told
   std::vector<remote::ReplyDone> cancellers_;  // guarded by current_mutex_
 };

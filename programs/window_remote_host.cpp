@@ -123,6 +123,11 @@ void WindowRemoteHost::CancelLayoutJob(ReplyDone done) {
   layouts_.Cancel(std::move(done));
 }
 
+void WindowRemoteHost::RunLayouts(remote::Verb verb, std::string name, const nlohmann::json& fields,
+                                  ReplyDone done) {
+  done(layouts_.RunVerb(verb, name, fields, LayoutJobRefusal(window_.session())));
+}
+
 void WindowRemoteHost::ListPlans(ReplyDone done) {
   done(tarvik::ListPlans(window_.profile(), window_.clock()));
 }

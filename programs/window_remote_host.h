@@ -33,6 +33,8 @@ class WindowRemoteHost final : public remote::Host {
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
   void CancelLayoutJob(remote::ReplyDone done) override;
+  void RunLayouts(remote::Verb verb, std::string name, const nlohmann::json& fields,
+                  remote::ReplyDone done) override;
   // On the server's thread: the list is read from the file.
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;

@@ -103,6 +103,13 @@ constexpr VerbEntry kVerbs[] = {
      Takes::LayoutName, "layout"},
     {Verb::LayoutCancel, "layouts/jobs/current/cancel", "POST", "layouts/jobs/current/cancel",
      "layout/cancel", Takes::Nothing, ""},
+    {Verb::LayoutCompare, "layouts/compare", "POST", "layouts/{name}/compare", "", Takes::Fields,
+     ""},
+    {Verb::LayoutDelete, "layouts/delete", "DELETE", "layouts/{name}", "", Takes::LayoutName,
+     "layout"},
+    {Verb::LayoutDownload, "layouts/download", "GET", "layouts/{name}/file", "", Takes::LayoutName,
+     "layout"},
+    {Verb::LayoutUpload, "layouts/upload", "PUT", "layouts/{name}/file", "", Takes::Fields, "file"},
     {Verb::PlanList, "plans", "GET", "plans", "", Takes::Nothing, ""},
     {Verb::PlanAdd, "plans/add", "POST", "plans/{kind}", "", Takes::Fields, "plan"},
     {Verb::PlanModify, "plans/modify", "PUT", "plans/{kind}/{key}", "", Takes::Fields, "plan"},
@@ -447,9 +454,6 @@ json CallFields(const Call& call) {
     case Takes::PortName:
       if (!call.port.empty()) fields[field] = call.port;
       break;
-    case Takes::LayoutName:
-      fields[field] = call.layout;
-      break;
     case Takes::Kinds:
       if (call.kinds) {
         json kinds = json::array();
@@ -461,16 +465,19 @@ json CallFields(const Call& call) {
       break;
     case Takes::Fields:
       for (const auto& [key, value] : call.fields.items()) {
-        if (key != "verb") fields[key] = value;
+        // An uploaded file's text is not repeated in every client's events.
+        if (key != "verb" && key != "file") fields[key] = value;
       }
       break;
     case Takes::Nothing:
+    case Takes::LayoutName:  // the path's name, below
       break;
   }
   if (entry.path.find("{kind}") != std::string_view::npos) {
     fields["kind"] = TimerKindName(call.plan_kind);
   }
   if (entry.path.find("{key}") != std::string_view::npos) fields["key"] = call.plan_key;
+  if (entry.path.find("{name}") != std::string_view::npos) fields["layout"] = call.layout;
   return fields;
 }
 

@@ -34,6 +34,10 @@ enum class Verb {
   LayoutSave,        // the wall read and kept under a name
   LayoutRecall,      // a layout kept put back on the device
   LayoutCancel,      // the layout job under way cancelled
+  LayoutCompare,     // a layout compared with the device (a job) or with another layout
+  LayoutDelete,      // a layout kept deleted
+  LayoutDownload,    // a layout's file, as Save to file writes it
+  LayoutUpload,      // a layout file kept under a name, read as Open file reads it
   PlanList,          // the timed plans of the four kinds
   PlanAdd,           // a plan added to its kind
   PlanModify,        // a plan of a kind replaced
@@ -56,11 +60,11 @@ struct Call {
   int number = 0;                   // Brightness: level 0..16; MosaicMode: 0..2; DeviceId: 1..255
   std::string port;                 // Connect: the port to open; empty: the one the program shows
   std::optional<TimerKinds> kinds;  // TimerStart: the kinds to tick; none keeps the boxes
-  std::string layout;               // LayoutSave, LayoutRecall: the layout's name
+  std::string layout;               // the layout verbs: the path's layout name
   int plan_kind = 0;                // PlanAdd, PlanModify, PlanDelete: the TimerKinds index
   int plan_key = 0;                 // PlanModify, PlanDelete: the plan's row in its kind
-  // The plan, Mosaic and connect-flag verbs: the body's fields as they came, a JSON object; the
-  // verb's host judges them.
+  // The plan, Mosaic, layout-file and connect-flag verbs: the body's fields as they came, a JSON
+  // object; the verb's host judges them.
   nlohmann::json fields = nlohmann::json::object();
   // The client's own name for the command (the body's "id"), echoed in its answer and its
   // command event so that a client tells its commands from others'; empty when it gave none.

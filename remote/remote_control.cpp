@@ -182,6 +182,12 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::LayoutCancel:
       host_.CancelLayoutJob(finish);
       return;
+    case Verb::LayoutCompare:
+    case Verb::LayoutDelete:
+    case Verb::LayoutDownload:
+    case Verb::LayoutUpload:
+      host_.RunLayouts(call.verb, call.layout, call.fields, finish);
+      return;
     case Verb::PlanList:
       host_.ListPlans(finish);
       return;

@@ -32,7 +32,7 @@ struct TimerView {
 
 using ReplyDone = std::function<void(Reply)>;
 
-enum class LayoutJob { Save, Recall };
+enum class LayoutJob { Save, Recall, Compare };
 
 // A change to the timed plans: a plan added to its kind, or the plan of row `key` replaced or
 // deleted. `plan` is the request's body, which the program judges as strictly as any other.
@@ -85,6 +85,10 @@ class Host {
   // The layout job under way cancelled: `done` answers with its end once it has ended, or at
   // once that none runs.
   virtual void CancelLayoutJob(ReplyDone done) = 0;
+  // A layout verb on the layout `name` with its body's fields: compare (with the device, a job
+  // as above, or with another layout), delete, download, upload.
+  virtual void RunLayouts(Verb verb, std::string name, const nlohmann::json& fields,
+                          ReplyDone done) = 0;
   // The plans of the four kinds as the Program dialog's pages list them.
   virtual void ListPlans(ReplyDone done) = 0;
   // The change made as the Program dialog's page makes it, to the store and the file at once.

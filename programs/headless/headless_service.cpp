@@ -365,6 +365,14 @@ void HeadlessService::CancelLayoutJob(ReplyDone done) {
   layouts_.Cancel(std::move(done));
 }
 
+void HeadlessService::RunLayouts(remote::Verb verb, std::string name, const nlohmann::json& fields,
+                                 ReplyDone done) {
+  OnVerbsThread(std::move(done), [this, verb, name, fields](const ReplyDone& answer) {
+    if (ending_) return answer(EndingReply());
+    answer(layouts_.RunVerb(verb, name, fields, LayoutJobRefusal(session_)));
+  });
+}
+
 void HeadlessService::ListPlans(ReplyDone done) {
   done(tarvik::ListPlans(profile_, clock_));
 }

@@ -84,6 +84,8 @@ class HeadlessService final : private remote::Host {
   void ListLayouts(remote::ReplyDone done) override;
   void StartLayoutJob(remote::LayoutJob job, std::string name, remote::ReplyDone done) override;
   void CancelLayoutJob(remote::ReplyDone done) override;
+  void RunLayouts(remote::Verb verb, std::string name, const nlohmann::json& fields,
+                  remote::ReplyDone done) override;
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
   void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;

@@ -5,6 +5,7 @@ import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
 import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
 import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
+import { initLayouts, layoutEvent, layoutsLabel, relabelLayouts, showLayouts } from './layouts.js';
 
 const TOKEN_KEY = 'tarvik.token';
 const LANGUAGE_KEY = 'tarvik.language';
@@ -121,6 +122,7 @@ function applyLanguage() {
   showOutcome();
   relabelPlans();
   relabelConnection();
+  relabelLayouts();
   relabelMenu();
 }
 
@@ -187,6 +189,8 @@ function openEvents() {
         firstState = false;
         performance.mark('tarvik-first-state');
       }
+    } else if (event.event === 'layout') {
+      layoutEvent(event);
     } else if (event.event === 'error' && event.code === 'unauthorized') {
       refused = true;
     }
@@ -476,15 +480,17 @@ window.addEventListener('online', retryNow);
 // The sections beside the live panel, each reached from the menu.
 const plansView = initPlans(call, () => language);
 const connectionView = initConnection(call, () => language);
-document.querySelector('.foot').before(connectionView, plansView);
+const layoutsView = initLayouts(call, () => language);
+document.querySelector('.foot').before(connectionView, plansView, layoutsView);
 const mosaicView = $('#mosaic-setup');
 const mosaic = startMosaic({ token: () => token, language: () => language, state: () => state }, mosaicView);
 joinMenu('panel', () => t('panelView'), ui.panel);
 joinMenu('connection', connectionLabel, connectionView, showConnection);
 joinMenu('plans', plansLabel, plansView, showPlans);
 joinMenu('mosaic', mosaic.label, mosaicView, mosaic.show);
+joinMenu('layouts', layoutsLabel, layoutsView, showLayouts);
 // The menu's entries take their words from the lists the sections load.
-const loadSections = () => Promise.all([showPlans(), showConnection()]).then(relabelMenu);
+const loadSections = () => Promise.all([showPlans(), showConnection(), showLayouts()]).then(relabelMenu);
 
 applyLanguage();
 if (token) {

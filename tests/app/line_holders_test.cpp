@@ -191,5 +191,45 @@ TEST(LineHoldersTest, TheNotificationAreaOverlapsWithEveryHolder) {
   }
 }
 
+// While a remote job reads the wall into a layout, that layout is neither deleted nor replaced
+// from another client; the others are, and a second job with the device waits its turn.
+TEST(LineHoldersTest, TheLayoutOfARemoteJobStaysWhileItRuns) {
+  Rig rig;
+  ASSERT_EQ(rig.session.RunConnectSequence("COM1"), ConnectOutcome::Connected);
+  const nlohmann::json file = {{"file", "[MODE0]\nIn1=1,1,0,0\nOut1=1,1,0,0\n"}};
+  for (const char* name : {"Stage A", "Other"}) {
+    ASSERT_EQ(rig.jobs.RunVerb(remote::Verb::LayoutUpload, name, file, std::nullopt).status, 200);
+  }
+  Taken job = StartJob(rig);
+  ASSERT_FALSE(job.refused_by);
+  nlohmann::json replace = file;
+  replace["replace"] = true;
+  const struct {
+    remote::Verb verb;
+    const char* name;
+    nlohmann::json fields;
+    int status;
+    const char* code;
+  } cases[] = {
+      {remote::Verb::LayoutDelete, "Stage A", nlohmann::json::object(), 409, "layout-busy"},
+      {remote::Verb::LayoutUpload, "Stage A", replace, 409, "layout-busy"},
+      {remote::Verb::LayoutCompare, "Other", nlohmann::json::object(), 409, "layout-busy"},
+      {remote::Verb::LayoutDownload, "Stage A", nlohmann::json::object(), 200, "ok"},
+      {remote::Verb::LayoutCompare, "Other", {{"with", "Stage A"}}, 200, "ok"},
+      {remote::Verb::LayoutDelete, "Other", nlohmann::json::object(), 200, "ok"},
+  };
+  for (const auto& c : cases) {
+    const remote::Reply reply = rig.jobs.RunVerb(c.verb, c.name, c.fields, std::nullopt);
+    EXPECT_EQ(reply.status, c.status) << remote::VerbName(c.verb) << " " << c.name;
+    EXPECT_EQ(reply.code, c.code) << remote::VerbName(c.verb) << " " << c.name;
+  }
+  job.end();
+  EXPECT_EQ(
+      rig.jobs
+          .RunVerb(remote::Verb::LayoutDelete, "Stage A", nlohmann::json::object(), std::nullopt)
+          .status,
+      200);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -13,6 +13,10 @@ import { chromium } from 'playwright-core';
 const root = path.resolve(import.meta.dirname, '..', '..');
 const controlPath = process.env.TARVIK_CONTROL || path.join(root, 'build/programs/tarvik-control');
 const simPath = process.env.TARVIK_SIM || path.join(root, 'build/tools/tarvik-sim/tarvik-sim');
+// The service's test build, its pauses and time-outs eight times faster: for a test of what a
+// long job shows rather than of the wire's pacing.
+const fastServicePath =
+  process.env.TARVIK_FAST_SERVICE || path.join(root, 'build/tests/e2e/tarvik-control-headless-fast');
 
 // Without these, chromium reaches out to the network at start-up; this machine's network is
 // closed and the tests keep to loopback.
@@ -128,8 +132,10 @@ class Program {
 }
 
 export class Rig {
-  static async start() {
+  // `fast`: the fast service instead of the window program.
+  static async start({ fast = false } = {}) {
     const rig = new Rig();
+    rig.fast = fast;
     try {
       await rig.boot();
     } catch (error) {
@@ -155,9 +161,11 @@ export class Rig {
   }
 
   async startProgram() {
-    this.program = new Program(controlPath, ['--settings', this.settings, '--remote', this.tty], {
-      QT_QPA_PLATFORM: 'offscreen',
-    });
+    this.program = this.fast
+      ? new Program(fastServicePath, ['--headless', '--settings', this.settings, this.tty])
+      : new Program(controlPath, ['--settings', this.settings, '--remote', this.tty], {
+          QT_QPA_PLATFORM: 'offscreen',
+        });
     const tokenFile = path.join(this.folder, 'remote-token');
     this.token = await until(
       'the program writes its remote-token',

@@ -219,6 +219,40 @@ TEST_F(HttpServerTest, ThePlansAreReachedWithEveryMethodTheyTake) {
                           }));
 }
 
+// The layout verbs reach the program with the name as the path spelt it and their bodies; a
+// request the route refuses, an upload over the cap among them, never does.
+TEST_F(HttpServerTest, TheLayoutVerbsAreReachedWithTheirNameAndBody) {
+  struct Case {
+    const char* method;
+    const char* path;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"POST", "/api/v1/layouts/Stage%20A/compare", "", 200},
+      {"POST", "/api/v1/layouts/A/compare", R"({"with":"B"})", 200},
+      {"DELETE", "/api/v1/layouts/%E8%88%9E%E5%8F%B0", "", 200},
+      {"GET", "/api/v1/layouts/A/file", "", 200},
+      {"PUT", "/api/v1/layouts/A/file", R"({"file":"[MODE0]"})", 200},
+      {"PUT", "/api/v1/layouts/A/file", R"({"file":")" + std::string(64 * 1024, 'x') + R"("})",
+       413},
+      {"PUT", "/api/v1/layouts/A/file", "", 400},
+      {"DELETE", "/api/v1/layouts/a%2F..%2FB", "", 400},
+      {"PATCH", "/api/v1/layouts/A/file", "{}", 405},
+  };
+  for (const Case& c : cases) {
+    const HttpResult result = Request(port, c.method, c.path, c.body, std::string(kToken));
+    EXPECT_EQ(result.status, c.status) << c.method << " " << c.path << ": " << result.body;
+  }
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{
+                              "layouts/compare Stage A {}",
+                              R"(layouts/compare A {"with":"B"})",
+                              "layouts/delete 舞台 {}",
+                              "layouts/download A {}",
+                              R"(layouts/upload A {"file":"[MODE0]"})",
+                          }));
+}
+
 // A Mosaic Setup verb's body reaches the host whole; one that is no JSON object never does.
 TEST_F(HttpServerTest, AMosaicVerbsBodyGoesToTheHostAsItCame) {
   const std::pair<const char*, int> cases[] = {

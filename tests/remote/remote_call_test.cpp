@@ -139,7 +139,27 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/layouts/../save", "", 0, "", Verb::LayoutSave},  // the name rule refuses
       {"POST", "/api/v1/layouts/a/b/save", "", 404, "not-found"},
       {"POST", "/api/v1/layouts/B/delete", "", 404, "not-found"},
-      {"POST", "/api/v1/layouts/B", "", 404, "not-found"},
+      {"POST", "/api/v1/layouts/B", "", 405, "method-not-allowed"},  // DELETE only
+      // A layout compared, deleted, downloaded and uploaded: its name in the path.
+      {"POST", "/api/v1/layouts/B/compare", "", 0, "", Verb::LayoutCompare},
+      {"POST", "/api/v1/layouts/B/compare", R"({"with":"C"})", 0, "", Verb::LayoutCompare},
+      {"POST", "/api/v1/layouts/B/compare", "[]", 400, "bad-value"},
+      {"POST", "/api/v1/layouts/B/compare", "{", 400, "bad-json"},
+      {"GET", "/api/v1/layouts/B/compare", "", 405, "method-not-allowed"},
+      {"DELETE", "/api/v1/layouts/Stage%20A", "", 0, "", Verb::LayoutDelete},
+      {"DELETE", "/api/v1/layouts/B", "{}", 0, "", Verb::LayoutDelete},
+      {"DELETE", "/api/v1/layouts/B", R"({"force":true})", 400, "unknown-field"},
+      {"DELETE", "/api/v1/layouts/", "", 404, "not-found"},
+      {"DELETE", "/api/v1/layouts", "", 405, "method-not-allowed"},
+      {"DELETE", "/api/v1/layouts/q%2F..%2FB", "", 400, "bad-name"},
+      {"GET", "/api/v1/layouts/B/file", "", 0, "", Verb::LayoutDownload},
+      {"GET", "/api/v1/layouts/B/file", R"({"as":"x"})", 400, "unknown-field"},
+      {"PUT", "/api/v1/layouts/B/file", R"({"file":"[MODE0]"})", 0, "", Verb::LayoutUpload},
+      {"PUT", "/api/v1/layouts/B/file", "", 400, "bad-json"},
+      {"PUT", "/api/v1/layouts/B/file", R"("[MODE0]")", 400, "bad-value"},
+      {"POST", "/api/v1/layouts/B/file", "{}", 405, "method-not-allowed"},
+      {"DELETE", "/api/v1/layouts/B/file", "", 405, "method-not-allowed"},
+      {"PUT", "/api/v1/layouts/a%2Fb/file", R"({"file":""})", 400, "bad-name"},
       {"POST", "/api/v1/layouts/B/save", R"({"overwrite":true})", 400, "unknown-field"},
       {"POST", "/api/v1/layouts/jobs/current/cancel", "", 0, "", Verb::LayoutCancel},
       {"POST", "/api/v1/layouts/jobs/current/cancel", "{}", 0, "", Verb::LayoutCancel},
@@ -331,6 +351,35 @@ TEST(RemoteCallTest, ALayoutIsNamedByItsPathOrItsOscArgument) {
   EXPECT_EQ(std::get<Call>(recall).layout, "Stage B");
   EXPECT_EQ(CallFields(std::get<Call>(recall)),
             (nlohmann::json{{"verb", "layouts/recall"}, {"layout", "Stage B"}}));
+}
+
+// A command event names the layout of every layout verb, and never repeats an uploaded file.
+TEST(RemoteCallTest, LayoutVerbsTellTheirLayoutButNotTheFile) {
+  const struct {
+    const char* method;
+    const char* path;
+    const char* body;
+    nlohmann::json fields;
+  } cases[] = {
+      {"DELETE",
+       "/api/v1/layouts/Stage%20A",
+       "",
+       {{"verb", "layouts/delete"}, {"layout", "Stage A"}}},
+      {"GET", "/api/v1/layouts/B/file", "", {{"verb", "layouts/download"}, {"layout", "B"}}},
+      {"PUT",
+       "/api/v1/layouts/B/file",
+       R"({"file":"[MODE0]\nIn1=1,2,3,4","replace":true})",
+       {{"verb", "layouts/upload"}, {"layout", "B"}, {"replace", true}}},
+      {"POST",
+       "/api/v1/layouts/B/compare",
+       R"({"with":"C"})",
+       {{"verb", "layouts/compare"}, {"layout", "B"}, {"with", "C"}}},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = ParseHttpCall(c.method, c.path, c.body);
+    ASSERT_TRUE(std::holds_alternative<Call>(parsed)) << c.path;
+    EXPECT_EQ(CallFields(std::get<Call>(parsed)), c.fields) << c.path;
+  }
 }
 
 // The path comes raw: each segment is decoded once, after the split, so an escaped '/' or a

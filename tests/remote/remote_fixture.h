@@ -42,6 +42,10 @@ class FakeHost final : public Host {
     Answer(done, std::string(job == LayoutJob::Save ? "layouts/save " : "layouts/recall ") + name);
   }
   void CancelLayoutJob(ReplyDone done) override { Answer(done, "layouts/jobs/current/cancel"); }
+  void RunLayouts(Verb verb, std::string name, const nlohmann::json& fields,
+                  ReplyDone done) override {
+    Answer(done, std::string(VerbName(verb)) + " " + name + " " + fields.dump());
+  }
   void ListPlans(ReplyDone done) override { Answer(done, "plans"); }
   void EditPlans(PlanEdit edit, ReplyDone done) override {
     static constexpr const char* kOps[] = {"add", "modify", "delete"};
