@@ -104,6 +104,13 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
     {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
      Takes::Fields, ""},
+    {Verb::FastMosaicHold, "fast-mosaic/hold", "POST", "fast-mosaic/hold", "", Takes::Fields, ""},
+    {Verb::FastMosaicRelease, "fast-mosaic/release", "POST", "fast-mosaic/release", "",
+     Takes::Fields, ""},
+    {Verb::FastMosaicDetect, "fast-mosaic/detect", "POST", "fast-mosaic/detect", "", Takes::Fields,
+     ""},
+    {Verb::FastMosaicMode, "fast-mosaic/mode", "POST", "fast-mosaic/mode", "", Takes::Fields, ""},
+    {Verb::FastMosaicSet, "fast-mosaic/set", "POST", "fast-mosaic/set", "", Takes::Fields, ""},
 };
 
 // The segments of a path that name something rather than a verb.
@@ -393,8 +400,9 @@ json CallFields(const Call& call) {
       }
       break;
     case Takes::Fields:
+      // A browser's hold is its own: every client hears the events.
       for (const auto& [key, value] : call.fields.items()) {
-        if (key != "verb") fields[key] = value;
+        if (key != "verb" && key != "hold") fields[key] = value;
       }
       break;
     case Takes::Nothing:

@@ -25,20 +25,25 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
-  LayoutList,       // the wall layouts kept
-  LayoutSave,       // the wall read and kept under a name
-  LayoutRecall,     // a layout kept put back on the device
-  LayoutCancel,     // the layout job under way cancelled
-  PlanList,         // the timed plans of the four kinds
-  PlanAdd,          // a plan added to its kind
-  PlanModify,       // a plan of a kind replaced
-  PlanDelete,       // a plan of a kind deleted
-  PortList,         // the system's serial ports
-  MosaicRead,       // a channel's input and output windows read in a mode
-  MosaicSet,        // one of a channel's eight values sent
-  MosaicSave,       // a channel's eight values kept in the settings file
-  MosaicFile,       // a channel's windows as the settings file keeps them
-  SpliceCalculate,  // Fast Mosaic's Auto Calculate: no line
+  LayoutList,         // the wall layouts kept
+  LayoutSave,         // the wall read and kept under a name
+  LayoutRecall,       // a layout kept put back on the device
+  LayoutCancel,       // the layout job under way cancelled
+  PlanList,           // the timed plans of the four kinds
+  PlanAdd,            // a plan added to its kind
+  PlanModify,         // a plan of a kind replaced
+  PlanDelete,         // a plan of a kind deleted
+  PortList,           // the system's serial ports
+  MosaicRead,         // a channel's input and output windows read in a mode
+  MosaicSet,          // one of a channel's eight values sent
+  MosaicSave,         // a channel's eight values kept in the settings file
+  MosaicFile,         // a channel's windows as the settings file keeps them
+  SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
+  FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed
+  FastMosaicRelease,  // that Fast Mosaic closed: the line given back
+  FastMosaicDetect,   // its Detect
+  FastMosaicMode,     // its mode buttons
+  FastMosaicSet,      // its Set buttons: a screen's input or output window
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -56,6 +61,9 @@ struct Call {
   // The plan and Mosaic verbs: the body's fields as they came, a JSON object; the verb's host
   // judges them.
   nlohmann::json fields = nlohmann::json::object();
+  // The address the call came from, where the transport knows it: a holder of the line in a
+  // browser is named by it.
+  std::string client;
 };
 
 // The answer to a call: an HTTP status, a stable machine-readable code ("ok" or what went

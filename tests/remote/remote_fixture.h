@@ -50,6 +50,9 @@ class FakeHost final : public Host {
   void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) override {
     Answer(done, std::string(VerbName(verb)) + " " + fields.dump());
   }
+  void RunFastMosaic(const Call& call, ReplyDone done) override {
+    Answer(done, std::string(VerbName(call.verb)) + " " + call.client + " " + call.fields.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
