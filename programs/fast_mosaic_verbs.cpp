@@ -91,6 +91,14 @@ FastMosaicVerbs::~FastMosaicVerbs() {
 }
 
 Reply FastMosaicVerbs::Run(const Call& call) {
+  if (call.verb == Verb::FastMosaicTexts) {
+    const DeviceSummary summary = session_.presenter().Summary();
+    Reply reply;
+    reply.detail = FastMosaicTextsJson(summary.output_width > 0
+                                           ? Resolution{summary.output_width, summary.output_height}
+                                           : SpliceDevice{}.resolution);
+    return reply;
+  }
   if (call.verb == Verb::FastMosaicHold && !call.fields.contains("hold")) return Take(call);
   if (call.verb == Verb::FastMosaicHold || call.verb == Verb::FastMosaicRelease ||
       call.verb == Verb::FastMosaicDetect) {
@@ -145,22 +153,14 @@ Reply FastMosaicVerbs::Take(const Call& call) {
     return remote::LineHeld(line.held_by().value_or(LineHolder::FastMosaic),
                             session_.HolderPlace());
   }
-  // What the dialog knows before its Detect: the panel's last report.
-  const DeviceSummary summary = session_.presenter().Summary();
   Hold hold{
       NewHoldId(++holds_made_), client, std::move(line), clock_.NowMilliseconds() + kLeaseMs, {}};
   lock.unlock();
   // Only once the worker's exchange under way has ended is the line the page's.
   hold.line.Ready();
   lock.lock();
-  const Resolution resolution = summary.output_width > 0
-                                    ? Resolution{summary.output_width, summary.output_height}
-                                    : hold.device.resolution;
   Reply reply;
-  reply.detail = {{"hold", hold.id},
-                  {"lease_ms", kLeaseMs},
-                  {"renew_ms", kRenewMs},
-                  {"texts", FastMosaicTextsJson(resolution)}};
+  reply.detail = {{"hold", hold.id}, {"lease_ms", kLeaseMs}, {"renew_ms", kRenewMs}};
   hold_ = std::move(hold);
   lock.unlock();
   taken_.Notify();

@@ -20,6 +20,7 @@ namespace tarvik {
 // Fast Mosaic opened in a browser, for both programs: the dialog's Detect, mode buttons and Set
 // buttons over one core, while the page holds the line as the dialog does. Every body but the
 // first hold's names the hold its answer gave ("hold"):
+//   fast-mosaic/texts    (GET)              the dialog's words (fast_mosaic_texts_json.h)
 //   fast-mosaic/hold     {[hold]}           the line taken (no hold given) or the lease renewed
 //   fast-mosaic/release  {hold}             the line given back
 //   fast-mosaic/detect   {hold}             the device's resolution, mosaic mode and outputs

@@ -104,6 +104,8 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
     {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
      Takes::Fields, ""},
+    {Verb::FastMosaicTexts, "fast-mosaic/texts", "GET", "fast-mosaic/texts", "", Takes::Nothing,
+     ""},
     {Verb::FastMosaicHold, "fast-mosaic/hold", "POST", "fast-mosaic/hold", "", Takes::Fields, ""},
     {Verb::FastMosaicRelease, "fast-mosaic/release", "POST", "fast-mosaic/release", "",
      Takes::Fields, ""},

@@ -39,6 +39,7 @@ enum class Verb {
   MosaicSave,         // a channel's eight values kept in the settings file
   MosaicFile,         // a channel's windows as the settings file keeps them
   SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
+  FastMosaicTexts,    // the Fast Mosaic dialog's words, for the page
   FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed
   FastMosaicRelease,  // that Fast Mosaic closed: the line given back
   FastMosaicDetect,   // its Detect

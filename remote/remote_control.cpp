@@ -188,9 +188,10 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::SpliceCalculate:
       host_.RunMosaic(call.verb, call.fields, finish);
       return;
+    case Verb::FastMosaicTexts:
     case Verb::FastMosaicHold:
-      // The page renews its lease every few seconds: no news for the events, and the hold's
-      // answer is that page's alone.
+      // Words asked for, and a lease the page renews its lease every few seconds: no news for the
+      // events, and the hold's answer is that page's alone.
       host_.RunFastMosaic(call, std::move(done));
       return;
     case Verb::FastMosaicRelease:

@@ -58,15 +58,20 @@ class FastMosaicVerbsTest : public ::testing::Test, public remote::testing::Remo
 };
 
 TEST_F(FastMosaicVerbsTest, OneBrowserHoldsTheLineNamedByItsAddressUntilItGivesItBack) {
+  // The dialog's words, from its table, need no hold.
+  const Reply texts = Run(Verb::FastMosaicTexts, json::object());
+  EXPECT_EQ(texts.detail["en"]["autoCalculate"], "Auto Calculate");
+  EXPECT_EQ(texts.detail["zh"]["autoCalculate"], "自动计算");
+  EXPECT_EQ(texts.detail["en"]["calculated"], "Calculated");
+  EXPECT_EQ(texts.detail["zh"]["inputCaptions"][2], "输入（窗口号：OUT3）");
+  EXPECT_EQ(texts.detail["en"]["preview"],
+            "Effects show（Please enter each screen width and height values：Width<=1280，"
+            "Height<=1024）");
+  EXPECT_EQ(texts.detail["presets"][2], json({{"label", "1X3"}, {"rows", 1}, {"columns", 3}}));
+
   const Reply taken = Run(Verb::FastMosaicHold, json::object());
   ASSERT_EQ(taken.status, 200) << taken.Body().dump();
   const std::string hold = taken.detail["hold"];
-  // The dialog's words come with the hold, from the dialog's table.
-  EXPECT_EQ(taken.detail["texts"]["en"]["autoCalculate"], "Auto Calculate");
-  EXPECT_EQ(taken.detail["texts"]["zh"]["autoCalculate"], "自动计算");
-  EXPECT_EQ(taken.detail["texts"]["zh"]["inputCaptions"][2], "输入（窗口号：OUT3）");
-  EXPECT_EQ(taken.detail["texts"]["presets"][2],
-            json({{"label", "1X3"}, {"rows", 1}, {"columns", 3}}));
   EXPECT_EQ(session.LineHolderNow(), LineHolder::FastMosaic);
   EXPECT_EQ(LineHeldText(LineHolder::FastMosaic, Language::English, session.HolderPlace()),
             "The line is held by Fast Mosaic (browser, 192.168.1.40)");
