@@ -22,8 +22,19 @@ Bilingual LineHolderText(LineHolder holder) {
   return {"连接过程", "the connection"};
 }
 
-std::string LineHeldText(LineHolder holder, Language language) {
-  const std::string name(LineHolderText(holder).In(language));
+std::string LineHolderText(LineHolder holder, std::string_view place, Language language) {
+  if (place.empty()) return std::string(LineHolderText(holder).In(language));
+  // Opened in a browser it is no window of this program's.
+  const Bilingual name = holder == LineHolder::FastMosaic ? Bilingual{"快速拼接", "Fast Mosaic"}
+                         : holder == LineHolder::MosaicSetup ? Bilingual{"拼接设置", "Mosaic Setup"}
+                                                             : LineHolderText(holder);
+  if (language == Language::Chinese)
+    return std::string(name.chinese) + "（浏览器，" + std::string(place) + "）";
+  return std::string(name.english) + " (browser, " + std::string(place) + ")";
+}
+
+std::string LineHeldText(LineHolder holder, Language language, std::string_view place) {
+  const std::string name = LineHolderText(holder, place, language);
   return language == Language::Chinese ? "串口被" + name + "占用" : "The line is held by " + name;
 }
 

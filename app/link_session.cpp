@@ -1,6 +1,7 @@
 #include "app/link_session.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/line_holder_texts.h"
@@ -85,10 +86,25 @@ std::string LinkSession::PortName() const {
   return port_name_;
 }
 
-LineLease LinkSession::ClaimLine(LineHolder holder) {
+LineLease LinkSession::ClaimLine(LineHolder holder, std::string place) {
+  std::unique_lock placing(place_mutex_);
+  // Named before the hold is granted: whoever the change wakes reads it with the holder.
+  const auto before = std::pair{placed_holder_, place_};
+  if (Exchanges(holder)) std::tie(placed_holder_, place_) = std::pair{holder, std::move(place)};
+  placing.unlock();
   LineLease lease = owner_.Claim(holder);
+  if (!lease) {
+    placing.lock();
+    std::tie(placed_holder_, place_) = before;
+  }
   if (lease && Exchanges(holder)) WithdrawWaitingCommand();
   return lease;
+}
+
+std::string LinkSession::HolderPlace() const {
+  const std::optional<LineHolder> holder = owner_.Holder();
+  std::lock_guard lock(place_mutex_);
+  return holder == placed_holder_ ? place_ : std::string();
 }
 
 void LinkSession::WithdrawWaitingCommand() {
@@ -164,7 +180,8 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   {
     const LineLease held = owner_.Hold();
     if (!held) {
-      presenter_.ShowLinkResult(LineHeldText(*held.held_by(), language_), TransactResult::Replied);
+      presenter_.ShowLinkResult(LineHeldText(*held.held_by(), language_, HolderPlace()),
+                                TransactResult::Replied);
       return ConnectOutcome::LineHeld;
     }
     {

@@ -76,13 +76,17 @@ class LinkSession final : public LineRecovery {
   // From then until the lease ends the workers keep off the line (they wait, they do not end).
   // A granted hold that exchanges takes back the command still waiting in the slot, settled
   // Withdrawn: a press is sent now or not at all, never once the holder is done.
-  LineLease ClaimLine(LineHolder holder);
+  // `place` names where a holder sits when it is not this program's own window: a browser's
+  // address, shown beside the holder's name.
+  LineLease ClaimLine(LineHolder holder, std::string place = {});
   LineLease TakeLine(LineHolder holder = LineHolder::Link);
   // Takes back the command still waiting in the slot, settled Withdrawn: for a press that came
   // after a hold began, before the window showed it.
   void WithdrawWaitingCommand();
   // Who holds the line now, if anyone does.
   std::optional<LineHolder> LineHolderNow() const { return owner_.Holder(); }
+  // Where the holder that exchanges sits, as its claim named it; empty for the program's own.
+  std::string HolderPlace() const;
   // Runs on the changing thread whenever the line's holders change (LineOwner::OnChange), after
   // the presenter's change signal has moved on. Before the first connect.
   void OnLineHolderChange(std::function<void()> changed) { holder_changed_ = std::move(changed); }
@@ -164,6 +168,11 @@ class LinkSession final : public LineRecovery {
   std::uint8_t loss_count_ = 0;
   mutable std::mutex port_name_mutex_;
   std::string port_name_;  // what the connect sequence opened; guarded by port_name_mutex_
+  mutable std::mutex place_mutex_;
+  // The last holder that exchanges granted and the place its claim named; guarded by
+  // place_mutex_.
+  LineHolder placed_holder_ = LineHolder::Link;
+  std::string place_;
 
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;

@@ -85,6 +85,10 @@ std::optional<std::string> BoxText(const json& value) {
 
 }  // namespace
 
+std::string_view FieldName(GeometryField field) {
+  return kFieldNames[static_cast<std::size_t>(field)];
+}
+
 json WindowJson(const WindowGeometry& window) {
   return {{"width", window.width},
           {"height", window.height},

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,8 @@ namespace tarvik {
 // Fast Mosaic's calculation (fast-mosaic/calculate, see splice_verb.h) comes here too.
 // A window as the Mosaic verbs answer it: {"width","height","hstart","vstart"}.
 nlohmann::json WindowJson(const WindowGeometry& window);
+// A field as the verbs name it: "input-width" ... "output-vstart".
+std::string_view FieldName(GeometryField field);
 
 class MosaicVerbs {
  public:

@@ -97,6 +97,7 @@ Reply CalculateSplice(const json& fields, const DeviceSummary& summary) {
       AutoCalculate(*check.accepted, cells, std::get<int>(selected), device.resolution);
   Reply reply;
   reply.detail["grid_messages"] = std::move(grid_messages);
+  reply.detail["grid"] = {{"rows", check.accepted->rows}, {"columns", check.accepted->columns}};
   reply.detail["outcome"] = OutcomeName(result.outcome);
   json notices = json::array();
   for (const CalcNotice& notice : result.notices) {

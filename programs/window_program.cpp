@@ -29,8 +29,10 @@ WindowProgram::WindowProgram(MainWindow& window)
       window.session(), window.profile().path(),
       [this](const nlohmann::json& event) { remote_->PublishEvent(event); });
   mosaic_verbs_ = std::make_unique<MosaicVerbs>(window.session(), window.profile());
+  fast_mosaic_verbs_ = std::make_unique<FastMosaicVerbs>(window.session(), window.clock());
+  fast_mosaic_verbs_->StartWatching();
   remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_, *layout_jobs_, plans_,
-                                                    *mosaic_verbs_);
+                                                    *mosaic_verbs_, *fast_mosaic_verbs_);
   remote_ = std::make_unique<remote::Service>(window.session(), window.panel(), *remote_host_,
                                               window.clock());
 }
@@ -186,6 +188,7 @@ void WindowProgram::Shutdown() {
   // The job first, so that its clients hear its end ("cancelled") before remote control ends.
   layout_jobs_->Stop();
   remote_->Stop();
+  fast_mosaic_verbs_->Stop();
   scheduler_->Shutdown();
 }
 

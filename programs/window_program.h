@@ -8,6 +8,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/window_parts.h"
+#include "programs/fast_mosaic_verbs.h"
 #include "programs/layout_jobs.h"
 #include "programs/mosaic_verbs.h"
 #include "remote/remote_service.h"
@@ -58,6 +59,7 @@ class WindowProgram final : public WindowParts {
   // Remote control's wall-layout jobs; their events go out through remote control.
   std::unique_ptr<LayoutJobs> layout_jobs_;
   std::unique_ptr<MosaicVerbs> mosaic_verbs_;
+  std::unique_ptr<FastMosaicVerbs> fast_mosaic_verbs_;
 };
 
 // The main window with its parts, as tarvik-control runs it; the arguments are MainWindow's.

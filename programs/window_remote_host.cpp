@@ -147,4 +147,8 @@ void WindowRemoteHost::RunMosaic(remote::Verb verb, const nlohmann::json& fields
   done(mosaic_.Run(verb, fields));
 }
 
+void WindowRemoteHost::RunFastMosaic(const remote::Call& call, ReplyDone done) {
+  done(fast_mosaic_.Run(call));
+}
+
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/window/main_window.h"
+#include "programs/fast_mosaic_verbs.h"
 #include "programs/layout_jobs.h"
 #include "programs/mosaic_verbs.h"
 #include "remote/remote_host.h"
@@ -19,8 +20,13 @@ namespace tarvik {
 class WindowRemoteHost final : public remote::Host {
  public:
   WindowRemoteHost(MainWindow& window, Scheduler& scheduler, LayoutJobs& layouts, PlanStore& plans,
-                   MosaicVerbs& mosaic)
-      : window_(window), scheduler_(scheduler), layouts_(layouts), plans_(plans), mosaic_(mosaic) {}
+                   MosaicVerbs& mosaic, FastMosaicVerbs& fast_mosaic)
+      : window_(window),
+        scheduler_(scheduler),
+        layouts_(layouts),
+        plans_(plans),
+        mosaic_(mosaic),
+        fast_mosaic_(fast_mosaic) {}
 
   void Connect(std::string port, remote::ReplyDone done) override;
   void Disconnect(remote::ReplyDone done) override;
@@ -39,6 +45,8 @@ class WindowRemoteHost final : public remote::Host {
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
   void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
+  // On the server's thread, as the Mosaic verbs.
+  void RunFastMosaic(const remote::Call& call, remote::ReplyDone done) override;
 
  private:
   // Runs `verb` on the interface thread, outside the posted call (it may wait through a local
@@ -51,6 +59,7 @@ class WindowRemoteHost final : public remote::Host {
   LayoutJobs& layouts_;
   PlanStore& plans_;
   MosaicVerbs& mosaic_;
+  FastMosaicVerbs& fast_mosaic_;
 };
 
 }  // namespace tarvik

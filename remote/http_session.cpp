@@ -259,6 +259,7 @@ void HttpSession::Api(const Request& request) {
   Parsed parsed = ParseHttpCall(request.method_string(), path, request.body());
   if (const auto* reply = std::get_if<Reply>(&parsed)) return Send(*reply, After::KeepAlive);
 
+  std::get<Call>(parsed).client = client_;
   const std::uint64_t call = ++calls_;
   call_ = call;
   reply_timer_.expires_after(std::chrono::milliseconds(core_->limits.reply_wait_ms));

@@ -121,6 +121,15 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
     {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
      Takes::Fields, ""},
+    {Verb::FastMosaicTexts, "fast-mosaic/texts", "GET", "fast-mosaic/texts", "", Takes::Nothing,
+     ""},
+    {Verb::FastMosaicHold, "fast-mosaic/hold", "POST", "fast-mosaic/hold", "", Takes::Fields, ""},
+    {Verb::FastMosaicRelease, "fast-mosaic/release", "POST", "fast-mosaic/release", "",
+     Takes::Fields, ""},
+    {Verb::FastMosaicDetect, "fast-mosaic/detect", "POST", "fast-mosaic/detect", "", Takes::Fields,
+     ""},
+    {Verb::FastMosaicMode, "fast-mosaic/mode", "POST", "fast-mosaic/mode", "", Takes::Fields, ""},
+    {Verb::FastMosaicSet, "fast-mosaic/set", "POST", "fast-mosaic/set", "", Takes::Fields, ""},
 };
 
 // The segments of a path that name something rather than a verb.
@@ -465,8 +474,9 @@ json CallFields(const Call& call) {
       break;
     case Takes::Fields:
       for (const auto& [key, value] : call.fields.items()) {
-        // An uploaded file's text is not repeated in every client's events.
-        if (key != "verb" && key != "file") fields[key] = value;
+        // An uploaded file's text is not repeated in every client's events; a browser's hold is
+        // its own.
+        if (key != "verb" && key != "file" && key != "hold") fields[key] = value;
       }
       break;
     case Takes::Nothing:

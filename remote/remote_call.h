@@ -26,28 +26,34 @@ enum class Verb {
   TimerStop,
   Connect,
   Disconnect,
-  DeviceId,          // the id the frames go to, as the Device_ID group chooses it
-  SetId,             // the chosen id given to the device (the Set ID exchange)
-  ConnectFlags,      // AutoConnect and StartTimer as the CONNECT section keeps them
-  ConnectFlagsKeep,  // the same, changed
-  LayoutList,        // the wall layouts kept
-  LayoutSave,        // the wall read and kept under a name
-  LayoutRecall,      // a layout kept put back on the device
-  LayoutCancel,      // the layout job under way cancelled
-  LayoutCompare,     // a layout compared with the device (a job) or with another layout
-  LayoutDelete,      // a layout kept deleted
-  LayoutDownload,    // a layout's file, as Save to file writes it
-  LayoutUpload,      // a layout file kept under a name, read as Open file reads it
-  PlanList,          // the timed plans of the four kinds
-  PlanAdd,           // a plan added to its kind
-  PlanModify,        // a plan of a kind replaced
-  PlanDelete,        // a plan of a kind deleted
-  PortList,          // the system's serial ports
-  MosaicRead,        // a channel's input and output windows read in a mode
-  MosaicSet,         // one of a channel's eight values sent
-  MosaicSave,        // a channel's eight values kept in the settings file
-  MosaicFile,        // a channel's windows as the settings file keeps them
-  SpliceCalculate,   // Fast Mosaic's Auto Calculate: no line
+  DeviceId,           // the id the frames go to, as the Device_ID group chooses it
+  SetId,              // the chosen id given to the device (the Set ID exchange)
+  ConnectFlags,       // AutoConnect and StartTimer as the CONNECT section keeps them
+  ConnectFlagsKeep,   // the same, changed
+  LayoutList,         // the wall layouts kept
+  LayoutSave,         // the wall read and kept under a name
+  LayoutRecall,       // a layout kept put back on the device
+  LayoutCancel,       // the layout job under way cancelled
+  LayoutCompare,      // a layout compared with the device (a job) or with another layout
+  LayoutDelete,       // a layout kept deleted
+  LayoutDownload,     // a layout's file, as Save to file writes it
+  LayoutUpload,       // a layout file kept under a name, read as Open file reads it
+  PlanList,           // the timed plans of the four kinds
+  PlanAdd,            // a plan added to its kind
+  PlanModify,         // a plan of a kind replaced
+  PlanDelete,         // a plan of a kind deleted
+  PortList,           // the system's serial ports
+  MosaicRead,         // a channel's input and output windows read in a mode
+  MosaicSet,          // one of a channel's eight values sent
+  MosaicSave,         // a channel's eight values kept in the settings file
+  MosaicFile,         // a channel's windows as the settings file keeps them
+  SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
+  FastMosaicTexts,    // the Fast Mosaic dialog's words, for the page
+  FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed
+  FastMosaicRelease,  // that Fast Mosaic closed: the line given back
+  FastMosaicDetect,   // its Detect
+  FastMosaicMode,     // its mode buttons
+  FastMosaicSet,      // its Set buttons: a screen's input or output window
 };
 
 inline constexpr int kTimerKinds = 4;  // day, week, month, once
@@ -69,6 +75,9 @@ struct Call {
   // The client's own name for the command (the body's "id"), echoed in its answer and its
   // command event so that a client tells its commands from others'; empty when it gave none.
   std::string id;
+  // The address the call came from, where the transport knows it: a holder of the line in a
+  // browser is named by it.
+  std::string client;
 };
 
 // The longest id a client may give a command.

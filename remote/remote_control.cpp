@@ -60,10 +60,15 @@ std::optional<LineHolder> HolderToTell(LinkSession& session) {
 
 }  // namespace
 
-Reply LineHeld(LineHolder holder) {
-  Reply reply =
-      Reply::Error(409, "line-held", "the line is held by " + English(LineHolderText(holder)));
+Reply LineHeld(LineHolder holder, std::string_view place) {
+  Reply reply = Reply::Error(
+      409, "line-held", "the line is held by " + LineHolderText(holder, place, Language::English));
   reply.detail["held_by"] = std::string(HolderName(holder));
+  if (!place.empty()) {
+    reply.detail["held_at"] = std::string(place);
+    reply.detail["holder_en"] = LineHolderText(holder, place, Language::English);
+    reply.detail["holder_zh"] = LineHolderText(holder, place, Language::Chinese);
+  }
   return reply;
 }
 
@@ -71,7 +76,7 @@ std::optional<Reply> LineRefusal(LinkSession& session) {
   // The link's own holds last a moment (a disconnect, a reconnect): nothing waits for them.
   if (const std::optional<LineHolder> holder = session.LineHolderNow();
       holder && *holder != LineHolder::Link) {
-    return LineHeld(*holder);
+    return LineHeld(*holder, session.HolderPlace());
   }
   if (session.Connecting()) {
     return Reply::Error(409, "connecting", "a connect sequence is under way");
@@ -217,6 +222,18 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::MosaicFile:
     case Verb::SpliceCalculate:
       host_.RunMosaic(call.verb, call.fields, finish);
+      return;
+    case Verb::FastMosaicTexts:
+    case Verb::FastMosaicHold:
+      // Words asked for, and a lease the page renews its lease every few seconds: no news for the
+      // events, and the hold's answer is that page's alone.
+      host_.RunFastMosaic(call, std::move(done));
+      return;
+    case Verb::FastMosaicRelease:
+    case Verb::FastMosaicDetect:
+    case Verb::FastMosaicMode:
+    case Verb::FastMosaicSet:
+      host_.RunFastMosaic(call, finish);
       return;
     case Verb::Source:
     case Verb::Effect:

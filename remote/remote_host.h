@@ -97,6 +97,10 @@ class Host {
   // body's fields. A read or a set
   // holds the line for its exchanges, some seconds at most, and answers once they have ended.
   virtual void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) = 0;
+  // A verb of Fast Mosaic opened in a browser (fast-mosaic/texts, hold, release, detect, mode,
+  // set): the call whole, as its client's address names the holder. An exchange holds up the caller
+  // some seconds at most, as a Mosaic Setup read does.
+  virtual void RunFastMosaic(const Call& call, ReplyDone done) = 0;
 };
 
 }  // namespace tarvik::remote

@@ -75,6 +75,7 @@ State ReadState(LinkSession& session, const Host& host) {
   state.port = session.PortName();
   state.device_id = session.device_id();
   state.line_held_by = session.LineHolderNow();
+  state.line_held_at = session.HolderPlace();
   state.device = session.presenter().Summary();
   state.main_source = session.panel_state().main_source;
   state.second_source = session.panel_state().second_source;
@@ -121,6 +122,7 @@ json StateJson(const State& state) {
       {"device_id", state.device_id},
       {"line_held_by",
        state.line_held_by ? json(std::string(HolderName(*state.line_held_by))) : json(nullptr)},
+      {"line_held_at", state.line_held_at.empty() ? json(nullptr) : json(state.line_held_at)},
       {"model", ModelOrNull(device.model_code)},
       {"firmware", FirmwareOrNull(device.firmware_version)},
       {"resolution", sized ? json(std::to_string(device.output_width) + "x" +

@@ -21,6 +21,7 @@ struct State {
   std::string port;
   int device_id = 0;
   std::optional<LineHolder> line_held_by;
+  std::string line_held_at;  // the holder's place when it is a browser: its address
   DeviceSummary device;
   int main_source = -1;  // SourceCode
   int second_source = -1;

@@ -320,7 +320,7 @@ void MainWindow::ShowLineHolder() {
     // A press made between the hold's start on another thread and this moment.
     session_->WithdrawWaitingCommand();
     view_->Enable(ids::kDisconnectButton, false);
-    view_->SetText(ids::kStatusLine, LineHeldText(*holder, language_));
+    view_->SetText(ids::kStatusLine, LineHeldText(*holder, language_, session_->HolderPlace()));
     return;
   }
   if (!std::exchange(showing_holder_, false)) return;

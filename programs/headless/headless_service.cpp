@@ -75,6 +75,7 @@ std::string HeadlessService::Start() {
   if (!loaded.read) log_.Line("the settings file " + profile_.path().string() + " cannot be read");
   log_.Line(SettingsFileNote(profile_.path()));
   session_.device_id() = settings_.device_id;
+  fast_mosaic_.StartWatching();
   {
     std::lock_guard lock(port_mutex_);
     port_name_ = StartPort(options_.port_name, settings_.port, FindSerialPort(ListSerialPorts()));
@@ -181,6 +182,7 @@ void HeadlessService::Stop() {
     layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
     remote_.Stop();
+    fast_mosaic_.Stop();
     if (retrier_.joinable()) {
       retrier_.request_stop();
       retrier_.join();
@@ -385,6 +387,10 @@ void HeadlessService::EditPlans(remote::PlanEdit edit, ReplyDone done) {
 
 void HeadlessService::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
   done(mosaic_.Run(verb, fields));
+}
+
+void HeadlessService::RunFastMosaic(const remote::Call& call, ReplyDone done) {
+  done(fast_mosaic_.Run(call));
 }
 
 }  // namespace tarvik

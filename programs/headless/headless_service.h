@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/control_view.h"
 #include "platform/private_profile.h"
+#include "programs/fast_mosaic_verbs.h"
 #include "programs/headless/service_log.h"
 #include "programs/headless/task_queue.h"
 #include "programs/layout_jobs.h"
@@ -89,6 +90,7 @@ class HeadlessService final : private remote::Host {
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
   void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
+  void RunFastMosaic(const remote::Call& call, remote::ReplyDone done) override;
 
   // Runs `verb` on the verbs thread; answered "ending" if the service stops before its turn.
   void OnVerbsThread(remote::ReplyDone done, std::function<void(const remote::ReplyDone&)> verb);
@@ -122,6 +124,7 @@ class HeadlessService final : private remote::Host {
   remote::Settings remote_running_;
   LayoutJobs layouts_;
   MosaicVerbs mosaic_{session_, profile_};
+  FastMosaicVerbs fast_mosaic_{session_, clock_};
 
   mutable std::mutex port_mutex_;
   std::string port_name_;  // guarded by port_mutex_

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "link/commands.h"
 #include "platform/system_clock.h"
@@ -268,6 +269,23 @@ TEST_F(HttpServerTest, AMosaicVerbsBodyGoesToTheHostAsItCame) {
   EXPECT_EQ(host.Calls(),
             std::vector<std::string>{
                 R"(mosaic/set {"channel":3,"field":"input-width","mode":1,"value":"1000"})"});
+}
+
+// Fast Mosaic's verbs reach the host with the address that names a browser's hold.
+TEST_F(HttpServerTest, AFastMosaicVerbGoesToTheHostWithItsClientsAddress) {
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"/api/v1/fast-mosaic/hold", "", 200},
+      {"/api/v1/fast-mosaic/mode", R"({"hold":"h","mode":1})", 200},
+      {"/api/v1/fast-mosaic/set", R"(["input"])", 400},
+  };
+  for (const auto& [path, body, status] : cases) {
+    const HttpResult result = Post(path, body);
+    EXPECT_EQ(result.status, status) << path << ": " << result.body;
+  }
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{
+                              "fast-mosaic/hold 127.0.0.1 {}",
+                              R"(fast-mosaic/mode 127.0.0.1 {"hold":"h","mode":1})",
+                          }));
 }
 
 TEST_F(HttpServerTest, ARequestThatNeverEndsIsClosedAndOthersAreServedMeanwhile) {

@@ -201,6 +201,17 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/mosaic", "{}", 404, "not-found"},
       {"POST", "/api/v1/fast-mosaic/calculate", R"({"rows":1})", 0, "", Verb::SpliceCalculate},
       {"GET", "/api/v1/fast-mosaic/calculate", "", 405, "method-not-allowed"},
+      {"GET", "/api/v1/fast-mosaic/texts", "", 0, "", Verb::FastMosaicTexts},
+      {"POST", "/api/v1/fast-mosaic/texts", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/fast-mosaic/hold", "", 0, "", Verb::FastMosaicHold},
+      {"POST", "/api/v1/fast-mosaic/release", R"({"hold":"a"})", 0, "", Verb::FastMosaicRelease},
+      {"POST", "/api/v1/fast-mosaic/detect", R"({"hold":"a"})", 0, "", Verb::FastMosaicDetect},
+      {"POST", "/api/v1/fast-mosaic/mode", R"({"mode":1})", 0, "", Verb::FastMosaicMode},
+      {"POST", "/api/v1/fast-mosaic/set", R"({"side":"input"})", 0, "", Verb::FastMosaicSet},
+      {"GET", "/api/v1/fast-mosaic/hold", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/fast-mosaic/set", "[]", 400, "bad-value"},
+      {"POST", "/api/v1/fast-mosaic/mode", "{", 400, "bad-json"},
+      {"POST", "/api/v1/fast-mosaic", "{}", 404, "not-found"},
   };
   for (const HttpCase& c : cases) {
     const std::string what = std::string(c.method) + " " + c.path + " " + c.body;

@@ -64,6 +64,9 @@ class FakeHost final : public Host {
     Answer(done, std::string("connect-flags/keep ") + flag(change.auto_connect) + " " +
                      flag(change.start_timer));
   }
+  void RunFastMosaic(const Call& call, ReplyDone done) override {
+    Answer(done, std::string(VerbName(call.verb)) + " " + call.client + " " + call.fields.dump());
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;

@@ -31,6 +31,7 @@ TEST(SpliceVerbTest, APresetsTypedSizesGiveTheWindowsTheDialogsCoreGives) {
   const Reply reply = CalculateSplice(body, kTarvikB1080);
   ASSERT_EQ(reply.status, 200) << reply.Body().dump();
   EXPECT_EQ(reply.detail["outcome"], "computed");
+  EXPECT_EQ(reply.detail["grid"], json({{"rows", 1}, {"columns", 3}}));
 
   const SpliceCalcResult core = AutoCalculate({1, 3}, cells, 1, {1920, 1080});
   ASSERT_TRUE(core.values);
