@@ -91,7 +91,7 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::TimerStop, "timer/stop", "POST", "timer/stop", "timer/stop", Takes::Nothing, ""},
     {Verb::Connect, "connect", "POST", "connect", "connect", Takes::PortName, "port"},
     {Verb::Disconnect, "disconnect", "POST", "disconnect", "disconnect", Takes::Nothing, ""},
-    {Verb::DeviceId, "device-id", "POST", "device-id", "", Takes::DeviceId, "id"},
+    {Verb::DeviceId, "device-id", "POST", "device-id", "", Takes::DeviceId, "device_id"},
     {Verb::SetId, "set-id", "POST", "set-id", "", Takes::Nothing, ""},
     {Verb::ConnectFlags, "connect-flags", "GET", "connect-flags", "", Takes::Nothing, ""},
     {Verb::ConnectFlagsKeep, "connect-flags/keep", "PUT", "connect-flags", "", Takes::Fields, ""},

@@ -19,6 +19,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarvik::remote::testing {
@@ -79,8 +80,9 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 
 struct EventClient::Impl {
   net::io_context context;
-  // Keeps the context's thread while the client reads nothing.
-  net::executor_work_guard<net::io_context::executor_type> work{context.get_executor()};
+  // Keeps the context's thread of a client that reads nothing yet; a reading client's thread
+  // ends with its socket, and so do its buffers (a flood's megabyte among them).
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> idle;
   websocket::stream<beast::tcp_stream> socket{context};
   beast::flat_buffer buffer;
   std::deque<std::string> outgoing;  // the context's thread only
@@ -150,6 +152,7 @@ EventClient::EventClient(int port, const std::string& path,
           if (!error && reading) impl.Read();
         });
       });
+  if (!reading) impl.idle.emplace(impl.context.get_executor());
   impl.thread = std::thread([&impl] { impl.context.run(); });
   std::unique_lock lock(impl.mutex);
   impl.changed.wait(lock, [&impl] { return impl.settled; });
@@ -184,7 +187,10 @@ void EventClient::Send(const std::string& text) {
 
 void EventClient::StartReading() {
   Impl& impl = *impl_;
-  net::post(impl.context, [&impl] { impl.Read(); });
+  net::post(impl.context, [&impl] {
+    impl.Read();
+    impl.idle.reset();
+  });
 }
 
 std::vector<nlohmann::json> EventClient::WaitFor(std::size_t count, int wait_ms) {
