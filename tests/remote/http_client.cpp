@@ -19,6 +19,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tarvik::remote::testing {
@@ -79,8 +80,8 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 
 struct EventClient::Impl {
   net::io_context context;
-  // Keeps the context's thread while the client reads nothing.
-  net::executor_work_guard<net::io_context::executor_type> work{context.get_executor()};
+  // Keeps the context's thread while a client that reads nothing has no read pending.
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> idle;
   websocket::stream<beast::tcp_stream> socket{context};
   beast::flat_buffer buffer;
   std::deque<std::string> outgoing;  // the context's thread only
@@ -136,6 +137,7 @@ EventClient::EventClient(int port, const std::string& path,
                          const std::map<std::string, std::string>& headers, bool reading)
     : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
+  if (!reading) impl.idle.emplace(impl.context.get_executor());
   beast::get_lowest_layer(impl.socket).expires_after(std::chrono::seconds(5));
   impl.socket.set_option(websocket::stream_base::decorator([headers](websocket::request_type& r) {
     for (const auto& [name, value] : headers)
@@ -184,7 +186,10 @@ void EventClient::Send(const std::string& text) {
 
 void EventClient::StartReading() {
   Impl& impl = *impl_;
-  net::post(impl.context, [&impl] { impl.Read(); });
+  net::post(impl.context, [&impl] {
+    impl.Read();
+    impl.idle.reset();
+  });
 }
 
 std::vector<nlohmann::json> EventClient::WaitFor(std::size_t count, int wait_ms) {
