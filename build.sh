@@ -88,7 +88,7 @@ package_companion_module() {
   rm -rf "$unpacked" && mkdir -p "$unpacked"
   tar -xzf build/package/tarvik-control-*.tgz -C "$unpacked"
   TARVIK_COMPANION_ENTRY="$PWD/$unpacked/tarvik-control/main.js" \
-    companion/node_modules/.bin/node --test --test-concurrency=1 companion/test/*.test.js
+    companion/node_modules/.bin/node --test --test-concurrency=8 companion/test/*.test.js
   rm -rf "$unpacked"
 }
 

@@ -1,10 +1,11 @@
-import { BRIGHTNESS_MAX, EFFECTS, MOSAIC_MODES, SOURCES, TIMER_KINDS, choicesOf } from './choices.js';
-
-const clampLevel = (level) => Math.max(0, Math.min(BRIGHTNESS_MAX, Math.round(level)));
+import { TIMER_KINDS, choicesOf } from './choices.js';
 
 // `module`: command(path, body) that throws the program's code and message on a refusal,
-// state() the last state (or null), levelSent, and layouts() the names kept.
+// state() the last state (or null), levelSent, layouts() the names kept, and offered() the
+// sources, effects, modes and brightness levels to choose from.
 export function actionDefinitions(module) {
+  const { sources, effects, modes, brightnessMax } = module.offered();
+  const clampLevel = (level) => Math.max(0, Math.min(brightnessMax, Math.round(level)));
   const send = (name, options, path, body) => ({
     name,
     options,
@@ -31,14 +32,14 @@ export function actionDefinitions(module) {
   };
   const layouts = module.layouts();
   return {
-    source: send('Source', [{ ...dropdown('source', 'Source', SOURCES), default: 'HDMI' }], 'source', (o) => ({
+    source: send('Source', [{ ...dropdown('source', 'Source', sources), default: 'HDMI' }], 'source', (o) => ({
       source: o.source,
     })),
-    effect: send('Effect', [dropdown('effect', 'Effect', EFFECTS)], 'effect', (o) => ({ effect: o.effect })),
+    effect: send('Effect', [dropdown('effect', 'Effect', effects)], 'effect', (o) => ({ effect: o.effect })),
     brightness_set: {
       name: 'Brightness: set',
       options: [
-        { type: 'number', id: 'level', label: 'Level', default: 8, min: 0, max: BRIGHTNESS_MAX, asInteger: true },
+        { type: 'number', id: 'level', label: 'Level', default: 8, min: 0, max: brightnessMax, asInteger: true },
       ],
       callback: async (action) => setLevel(clampLevel(Number(action.options.level))),
     },
@@ -50,8 +51,8 @@ export function actionDefinitions(module) {
           id: 'step',
           label: 'Step',
           default: 1,
-          min: -BRIGHTNESS_MAX,
-          max: BRIGHTNESS_MAX,
+          min: -brightnessMax,
+          max: brightnessMax,
           asInteger: true,
         },
       ],
@@ -64,7 +65,7 @@ export function actionDefinitions(module) {
     },
     mosaic_mode: send(
       'Mosaic mode',
-      [dropdown('mode', 'Mode', MOSAIC_MODES, (m) => `Mode${m}`)],
+      [dropdown('mode', 'Mode', modes, (m) => `Mode${m}`)],
       'mosaic-mode',
       (o) => ({
         mode: Number(o.mode),

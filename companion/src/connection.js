@@ -1,5 +1,6 @@
 // The program's remote API: commands over HTTP and its state from the events socket, kept open
 // by reconnecting with a back-off after the program restarts or the network drops.
+import { randomBytes } from 'node:crypto';
 
 const FIRST_DELAY_MS = 1000;
 const LONGEST_DELAY_MS = 15000;
@@ -23,6 +24,10 @@ export class Connection {
   #stopped = false;
   #waiting = [];
   #sending = false;
+  // Each command goes with an id of this connection's own, which its answer and its command
+  // event carry back: the events tell this connection's commands from other clients'.
+  #idPrefix = `companion-${randomBytes(4).toString('hex')}-`;
+  #sent = 0;
 
   constructor({ host, port, token }, handlers) {
     const address = host.includes(':') ? `[${host}]` : host;
@@ -64,6 +69,11 @@ export class Connection {
     return { status: response.status, body: parsed };
   }
 
+  // Whether a command event's id is one this connection gave.
+  ownsId(id) {
+    return typeof id === 'string' && id.startsWith(this.#idPrefix);
+  }
+
   // A command: its answer, or an error with the program's code and message. Commands go one
   // at a time, each after the one before it is answered: requests sent side by side may reach
   // the program in another order (an encoder's last level not the one that stays). A command
@@ -87,7 +97,7 @@ export class Connection {
     while (this.#waiting.length > 0) {
       const { path, body, resolve, reject } = this.#waiting.shift();
       try {
-        const { body: answer } = await this.request('POST', path, body);
+        const { body: answer } = await this.request('POST', path, { ...body, id: `${this.#idPrefix}${++this.#sent}` });
         if (answer.status === 'ok') resolve(answer);
         else reject(new Error(`${answer.code}: ${answer.message ?? ''}`.trim()));
       } catch (error) {

@@ -1,12 +1,13 @@
 import { InstanceBase } from '@companion-module/base';
 import { actionDefinitions } from './actions.js';
+import { offered } from './choices.js';
 import { checkConfig, configFields } from './config.js';
 import { Connection } from './connection.js';
 import { FEEDBACK_IDS, feedbackDefinitions } from './feedbacks.js';
 import { LevelSent } from './level_sent.js';
 import { presetDefinitions } from './presets.js';
 import { statusOf } from './status.js';
-import { VARIABLE_FIELDS, variableDefinitions, variableValues } from './variables.js';
+import { VARIABLE_FIELDS, commandValues, variableDefinitions, variableValues } from './variables.js';
 
 export default class TarvikControlInstance extends InstanceBase {
   #connection = null;
@@ -15,13 +16,13 @@ export default class TarvikControlInstance extends InstanceBase {
   #state = null;
   #shown = null;
   #layouts = [];
+  #capabilities = null;
   levelSent = new LevelSent();
 
   async init(config, _isFirstInit, secrets) {
     this.setVariableDefinitions(variableDefinitions());
-    this.setFeedbackDefinitions(feedbackDefinitions(() => this.#live()));
-    const { structure, presets } = presetDefinitions(this.label);
-    this.setPresetDefinitions(structure, presets);
+    this.setVariableValues({ last_command: '', last_command_from: '' });
+    this.#defineFeedbacks();
     this.#defineActions();
     this.#start(config, secrets);
   }
@@ -45,6 +46,10 @@ export default class TarvikControlInstance extends InstanceBase {
 
   layouts() {
     return this.#layouts;
+  }
+
+  offered() {
+    return offered(this.#capabilities);
   }
 
   async command(path, body) {
@@ -76,7 +81,10 @@ export default class TarvikControlInstance extends InstanceBase {
   #onLink(kind, detail) {
     this.#link = kind;
     this.#detail = detail ?? null;
-    if (kind === 'up') this.#refreshLayouts();
+    if (kind === 'up') {
+      this.#refreshLayouts();
+      this.#refreshCapabilities();
+    }
     else this.checkFeedbacks(...FEEDBACK_IDS);
     if (kind !== 'up') this.#showStatus();
   }
@@ -88,9 +96,13 @@ export default class TarvikControlInstance extends InstanceBase {
       this.#state = state;
       const fields = first || !Array.isArray(changed) ? VARIABLE_FIELDS : changed;
       if (fields.includes('brightness')) this.levelSent.reported();
+      // Another processor, or the first report of one: what it offers may differ.
+      if (!first && fields.includes('model')) this.#refreshCapabilities();
       this.setVariableValues(variableValues(state, fields));
       this.checkFeedbacks(...FEEDBACK_IDS);
       this.#showStatus();
+    } else if (event.event === 'command') {
+      this.setVariableValues(commandValues(event, this.#connection?.ownsId(event.id) ?? false));
     } else if (event.event === 'layout' && event.job === 'save' && event.state === 'done') {
       this.#refreshLayouts();
     }
@@ -116,8 +128,29 @@ export default class TarvikControlInstance extends InstanceBase {
     }
   }
 
+  // What the connected processor offers: the actions' and feedbacks' choices follow it.
+  async #refreshCapabilities() {
+    const connection = this.#connection;
+    if (!connection) return;
+    try {
+      const { status, body } = await connection.request('GET', 'capabilities');
+      if (status !== 200 || connection !== this.#connection) return;
+      this.#capabilities = body;
+      this.#defineActions();
+      this.#defineFeedbacks();
+    } catch (error) {
+      this.log('warn', `capabilities not read: ${error.message}`);
+    }
+  }
+
   #defineActions() {
     this.setActionDefinitions(actionDefinitions(this));
+  }
+
+  #defineFeedbacks() {
+    this.setFeedbackDefinitions(feedbackDefinitions(() => this.#live(), this.offered()));
+    const { structure, presets } = presetDefinitions(this.label, this.offered());
+    this.setPresetDefinitions(structure, presets);
   }
 }
 

@@ -1,4 +1,4 @@
-import { EFFECTS, MOSAIC_MODES, SOURCES } from './choices.js';
+import { offered } from './choices.js';
 
 const STYLE = { size: '18', color: 0xffffff, bgcolor: 0x000000 };
 const LIT = { bgcolor: 0x00a000, color: 0xffffff };
@@ -14,8 +14,8 @@ const action = (actionId, options = {}) => ({ actionId, options });
 const lit = (feedbackId, options = {}, style = LIT) => ({ feedbackId, options, style });
 
 // A page of buttons: each source and effect lit while it is on, brightness -/+ with the level
-// shown, the three modes, the timer.
-export function presetDefinitions(label) {
+// shown, the three modes, the timer; the sources, effects and modes those `lists` offers.
+export function presetDefinitions(label, lists = offered(null)) {
   const presets = {};
   const section = (id, name, entries) => {
     for (const [presetId, preset] of entries) presets[presetId] = preset;
@@ -28,8 +28,8 @@ export function presetDefinitions(label) {
       button(text(value), text(value), [action(actionId, { [option]: value })], [lit(feedbackId, { [option]: value })]),
     ]);
   const structure = [
-    section('sources', 'Sources', litButtons(SOURCES, 'source', 'source_active', 'source')),
-    section('effects', 'Effects', litButtons(EFFECTS, 'effect', 'effect_active', 'effect')),
+    section('sources', 'Sources', litButtons(lists.sources, 'source', 'source_active', 'source')),
+    section('effects', 'Effects', litButtons(lists.effects, 'effect', 'effect_active', 'effect')),
     section('brightness', 'Brightness', [
       [
         'brightness_down',
@@ -43,7 +43,7 @@ export function presetDefinitions(label) {
     section(
       'modes',
       'Mosaic modes',
-      litButtons(MOSAIC_MODES, 'mosaic_mode', 'mosaic_mode_active', 'mode', (m) => `Mode${m}`),
+      litButtons(lists.modes, 'mosaic_mode', 'mosaic_mode_active', 'mode', (m) => `Mode${m}`),
     ),
     section('timer', 'Timer', [
       [

@@ -14,6 +14,13 @@ const FIELDS = {
   height: 'Height',
   source: 'Source',
   second_source: 'Second source (PIP, right or text)',
+  signal_V1: 'V1 has a signal',
+  signal_V2: 'V2 has a signal',
+  signal_VGA: 'VGA has a signal',
+  signal_DP: 'DP has a signal',
+  signal_DVI: 'DVI has a signal',
+  signal_HDMI: 'HDMI has a signal',
+  signal_SDI: 'SDI has a signal',
   effect: 'Effect',
   brightness: 'Brightness (0-16)',
   mosaic_mode: 'Mosaic mode',
@@ -41,8 +48,22 @@ const FIELDS = {
   plan_next_status: 'Next plan: status',
 };
 
+// Of the commands' events, not of the state.
+const COMMAND = {
+  last_command: 'Last command (verb, value and its answer)',
+  last_command_from: 'Last command from: this connection or another client',
+};
+
 export function variableDefinitions() {
-  return Object.fromEntries(Object.entries(FIELDS).map(([id, name]) => [id, { name }]));
+  return Object.fromEntries(Object.entries({ ...FIELDS, ...COMMAND }).map(([id, name]) => [id, { name }]));
+}
+
+// A command event as the two variables show it; `own` tells whether this connection sent it.
+export function commandValues(event, own) {
+  const field = ['source', 'effect', 'level', 'mode', 'kinds', 'layout'].find((name) => name in event);
+  const value = field === undefined ? [] : [event[field]].flat();
+  const shown = [event.verb, ...(value.length > 0 ? [value.join(',')] : [])];
+  return { last_command: `${shown.join(' ')}: ${event.code}`, last_command_from: own ? 'this connection' : 'another client' };
 }
 
 // The values of the fields named in `fields`; a value the device has not reported is empty.

@@ -12,6 +12,10 @@ import { until } from './companion_side.js';
 const root = path.resolve(import.meta.dirname, '..', '..');
 const controlPath = process.env.TARVIK_CONTROL || path.join(root, 'build/programs/tarvik-control');
 const simPath = process.env.TARVIK_SIM || path.join(root, 'build/tools/tarvik-sim/tarvik-sim');
+// The tests' own build of the service on a clock 8 times faster, for the cases that do not
+// check the wire's pacing.
+const fastControlPath =
+  process.env.TARVIK_CONTROL_FAST || path.join(root, 'build/tests/e2e/tarvik-control-headless-fast');
 
 const started = new Set();
 process.on('exit', () => {
@@ -60,7 +64,8 @@ class Process {
   async stop(ms = 5000) {
     if (!this.running()) return;
     this.child.kill('SIGTERM');
-    if ((await Promise.race([this.exited.then(() => true), sleep(ms)])) !== true) {
+    // The wait keeps no test process alive once the child has exited.
+    if ((await Promise.race([this.exited.then(() => true), sleep(ms, false, { ref: false })])) !== true) {
       this.child.kill('SIGKILL');
       await this.exited;
     }
@@ -68,9 +73,12 @@ class Process {
 }
 
 export class Service {
-  // `layouts`: wall layout files kept beside the settings file, by name.
-  static async start({ layouts = {} } = {}) {
+  // `layouts`: wall layout files kept beside the settings file, by name; `fast`: the service on
+  // the fast clock; `simulator`: tarvik-sim's further options.
+  static async start({ layouts = {}, fast = false, simulator = [] } = {}) {
     const service = new Service();
+    service.controlPath = fast ? fastControlPath : controlPath;
+    service.simulatorOptions = simulator;
     try {
       service.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvik-companion-'));
       service.tty = path.join(service.folder, 'tty');
@@ -94,13 +102,13 @@ export class Service {
   }
 
   async startSimulator() {
-    this.simulator = new Process(simPath, ['--link', this.tty]);
+    this.simulator = new Process(simPath, ['--link', this.tty, ...this.simulatorOptions]);
     await until('the simulator prints its pseudo-terminal', () => this.simulator.output.includes('\n'), 10000);
   }
 
   async startProgram() {
     this.programStarted = performance.now();
-    this.program = new Process(controlPath, ['--headless', '--settings', this.settings, this.tty]);
+    this.program = new Process(this.controlPath, ['--headless', '--settings', this.settings, this.tty]);
     await until(
       () => `the service connected (${this.program.errors})`,
       () => this.program.errors.includes('connected on'),

@@ -80,8 +80,7 @@ HttpResult Request(int port, const std::string& method, const std::string& path,
 
 struct EventClient::Impl {
   net::io_context context;
-  // Keeps the context's thread of a client that reads nothing yet; a reading client's thread
-  // ends with its socket, and so do its buffers (a flood's megabyte among them).
+  // Keeps the context's thread while a client that reads nothing has no read pending.
   std::optional<net::executor_work_guard<net::io_context::executor_type>> idle;
   websocket::stream<beast::tcp_stream> socket{context};
   beast::flat_buffer buffer;
@@ -138,6 +137,7 @@ EventClient::EventClient(int port, const std::string& path,
                          const std::map<std::string, std::string>& headers, bool reading)
     : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
+  if (!reading) impl.idle.emplace(impl.context.get_executor());
   beast::get_lowest_layer(impl.socket).expires_after(std::chrono::seconds(5));
   impl.socket.set_option(websocket::stream_base::decorator([headers](websocket::request_type& r) {
     for (const auto& [name, value] : headers)
@@ -152,7 +152,6 @@ EventClient::EventClient(int port, const std::string& path,
           if (!error && reading) impl.Read();
         });
       });
-  if (!reading) impl.idle.emplace(impl.context.get_executor());
   impl.thread = std::thread([&impl] { impl.context.run(); });
   std::unique_lock lock(impl.mutex);
   impl.changed.wait(lock, [&impl] { return impl.settled; });

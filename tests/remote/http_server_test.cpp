@@ -317,14 +317,21 @@ TEST_F(HttpServerTest, AnEventSocketShowsItsTokenThenGetsTheStateAndEveryChange)
   ASSERT_GE(events.size(), 1u);
   EXPECT_EQ(events[0]["event"], "state");
   EXPECT_EQ(events[0]["link_up"], true);
+  EXPECT_EQ(events[0]["signal_HDMI"], true) << "the device's HDMI with its signal";
   EXPECT_EQ(server.EventSockets(), 1);
 
   // A press on the panel, not through remote control: the socket hears of it all the same.
   ASSERT_EQ(panel.OnSourceButton(main_window::kDviButton).kind, PanelPress::Kind::Stored);
   device.AnswerStatus(::tarvik::testing::StatusBytes(kDeviceId, {0, 5, 0, 0, 0, 1, 0}));
+  // With the signal the report tells of the source it shows (DVI's flag clear), a change of
+  // its own; HDMI's, shown before, is not told any more.
   const auto saw_dvi = [&client] {
     for (const nlohmann::json& event : client.WaitFor(0, 0)) {
-      if (event["event"] == "state" && event["source"] == "DVI") return true;
+      if (event["event"] == "state" && event["source"] == "DVI" && event["signal_DVI"] == false &&
+          event["signal_HDMI"].is_null() &&
+          std::ranges::count(event["changed"], "signal_DVI") == 1) {
+        return true;
+      }
     }
     return false;
   };
