@@ -224,6 +224,13 @@ TEST(LineHoldersTest, TheLayoutOfARemoteJobStaysWhileItRuns) {
     EXPECT_EQ(reply.code, c.code) << remote::VerbName(c.verb) << " " << c.name;
   }
   job.end();
+  // A comparison with the device is refused while another holder has the line, as a save is.
+  Taken held = HoldAs(rig, LineHolder::MosaicSetup);
+  const remote::Reply compare = rig.jobs.RunVerb(remote::Verb::LayoutCompare, "Stage A",
+                                                 nlohmann::json::object(), std::nullopt);
+  EXPECT_EQ(compare.code, "line-held");
+  EXPECT_EQ(compare.detail.value("held_by", ""), remote::HolderName(LineHolder::MosaicSetup));
+  held.end();
   EXPECT_EQ(
       rig.jobs
           .RunVerb(remote::Verb::LayoutDelete, "Stage A", nlohmann::json::object(), std::nullopt)

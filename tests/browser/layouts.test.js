@@ -104,7 +104,7 @@ test('a change at the device shown by Compare, and Put back sends only that valu
   await context.close();
 });
 
-test('an upload of a damaged file is refused with the dialog\'s text in both languages', async () => {
+test('an upload of a damaged file is refused with the dialog\'s text in both languages; a sound one saved back and deleted', async () => {
   const { context, page } = await openLayouts('en-US', { width: 320, height: 740 });
   await page.locator('#layouts-view input[type="file"]').setInputFiles({
     name: 'broken.ini',
@@ -117,6 +117,31 @@ test('an upload of a damaged file is refused with the dialog\'s text in both lan
   await page.locator('#lang-zh').click();
   await infoIs(page, 'the refusal in Chinese', /^“broken”的\[MODE0\]中缺少Out1$/);
   assert.equal(await page.getByRole('button', { name: '打开文件...' }).isVisible(), true);
+
+  // A sound file is kept under its name, saved back to a file as the program writes it, and
+  // deleted after the dialog's question.
+  await page.locator('#layouts-view input[type="file"]').setInputFiles({
+    name: 'Side.ini',
+    mimeType: 'text/plain',
+    buffer: Buffer.from('[MODE0]\r\nIn2=960,540,0,0\r\nOut2=960,540,0,0\r\n'),
+  });
+  await infoIs(page, 'the file opened', /^已打开“Side”$/);
+  assert.equal(fs.existsSync(kept('Side')), true);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '保存到文件...' }).click()]);
+  assert.equal(download.suggestedFilename(), 'Side.ini');
+  const saved = fs.readFileSync(await download.path(), 'utf8');
+  assert.equal(saved, (await rig.api('layouts/Side/file')).body.file);
+  assert.match(saved, /In2=960,540,0,0/);
+  let asked = null;
+  page.once('dialog', (dialog) => {
+    asked = dialog.message();
+    dialog.accept();
+  });
+  await page.getByRole('button', { name: '删除' }).click();
+  await infoIs(page, 'the delete', /^已删除“Side”$/);
+  assert.equal(asked, '删除布局“Side”？');
+  assert.equal(fs.existsSync(kept('Side')), false);
+  assert.equal(await page.locator('.layout-list tr[data-name="Side"]').count(), 0);
 
   // At 320 px nothing scrolls sideways and every control is at least 44 px high.
   assert.equal(await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);

@@ -116,6 +116,36 @@ try {
     }
   }
 
+  // The wall layouts: two layouts opened from files, one not complete, and compared.
+  const window1 = '[MODE0]\r\nIn1=1920,1080,0,0\r\nOut1=960,540,0,0\r\n';
+  await rig.apiCall('PUT', 'layouts/Stage%20A/file', { file: `[LAYOUT]\r\nModel=1\r\nResolution=1920X1080\r\nTime=2027-01-03 10:00:00\r\n${window1}` });
+  await rig.apiCall('PUT', 'layouts/Stage%20B/file', { file: `${window1}[MODE1]\r\nIn2=960,540,0,0\r\nOut2=480,270,32,8\r\n`.replace('Out1=960', 'Out1=944') });
+  for (const [width, height] of [
+    [360, 740],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const { context, page } = await openPage(width, height, language);
+      await page.locator('#menu [data-view="layouts"]').click();
+      await inPage(page, 'the layouts listed', () => document.querySelectorAll('.layout-list tbody tr').length === 2, null, 5000);
+      await page.locator('.layout-list tr[data-name="Stage A"]').click();
+      await page.locator('.layout-list tr[data-name="Stage B"]').click();
+      await page.locator('[data-op="compare"]').click();
+      await inPage(page, 'the table', () => document.querySelectorAll('.differences tbody tr').length > 0, null, 5000);
+      const file = `${folder}/layouts-${width}-${language}.png`;
+      await page.screenshot({ path: file, fullPage: true });
+      console.log(file, 'sideways', await sideways(page));
+      // A wall being read, then cancelled.
+      await page.locator('input[name="layout-name"]').fill('Stage C');
+      await page.locator('[data-op="read_save"]').click();
+      await inPage(page, 'the reading', () => document.querySelector('progress').value > 1, null, 10000);
+      await page.locator('#layouts-view .layout-job').screenshot({ path: `${folder}/layouts-${width}-${language}-reading.png` });
+      await page.locator('[data-op="cancel"]').click();
+      await inPage(page, 'the cancel', () => document.querySelector('[data-op="cancel"]').disabled, null, 10000);
+      await context.close();
+    }
+  }
+
   // The token asked for again, and the panel greyed while the timer runs.
   {
     const context = await browser.newContext({ viewport: { width: 360, height: 740 }, locale: 'zh-CN' });
