@@ -11,7 +11,6 @@
 namespace tarvik {
 namespace {
 
-constexpr std::int64_t kIdleSenderSleepMs = 1000;
 constexpr std::int64_t kPollSleepMs = 1000;
 constexpr std::int64_t kBlinkOffMs = 500;
 // A holder's line that hung up is tried as often as the poller tries the workers' one, and for
@@ -56,22 +55,26 @@ LinkSession::~LinkSession() {
 
 bool LinkSession::StartConnect(std::string port_name,
                                std::function<void(ConnectOutcome)> finished) {
-  std::lock_guard lock(connect_mutex_);
-  if (connecting_) return false;
-  connecting_ = true;
-  // The previous worker has passed its callback; all that is left of it is its return.
-  if (connect_worker_.joinable()) connect_worker_.join();
-  connect_worker_ = std::jthread(
-      [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
-        const ConnectOutcome outcome = RunConnectSequence(name, stop);
-        // Ended before whoever is told acts on the end: it sees no sequence under way.
-        {
-          std::lock_guard ended(connect_mutex_);
-          connecting_ = false;
-        }
-        connect_ended_.notify_all();
-        if (finished) finished(outcome);
-      });
+  {
+    std::lock_guard lock(connect_mutex_);
+    if (connecting_) return false;
+    connecting_ = true;
+    // The previous worker has passed its callback; all that is left of it is its return.
+    if (connect_worker_.joinable()) connect_worker_.join();
+    connect_worker_ = std::jthread(
+        [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
+          const ConnectOutcome outcome = RunConnectSequence(name, stop);
+          // Ended before whoever is told acts on the end: it sees no sequence under way.
+          {
+            std::lock_guard ended(connect_mutex_);
+            connecting_ = false;
+          }
+          connect_ended_.notify_all();
+          presenter_.changes().Notify();
+          if (finished) finished(outcome);
+        });
+  }
+  presenter_.changes().Notify();
   return true;
 }
 
@@ -144,6 +147,7 @@ void LinkSession::StartWorkers() {
         (this->*cycle)(stop);
     });
   }
+  presenter_.changes().Notify();
 }
 
 void LinkSession::StopWorkers() {
@@ -151,7 +155,9 @@ void LinkSession::StopWorkers() {
   for (auto& worker : workers_)
     worker.request_stop();
   // A worker waiting for its turn or for a hold to end waits with its stop token, which wakes it.
+  if (workers_.empty()) return;
   workers_.clear();  // joins
+  presenter_.changes().Notify();
 }
 
 bool LinkSession::WorkersRunning() const {
@@ -171,6 +177,7 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
       std::lock_guard name_lock(port_name_mutex_);
       port_name_ = port_name;
     }
+    presenter_.changes().Notify();
     if (held.line().Open(port_name) != 1) {
       presenter_.ShowOpenFailure(held.line().open_failure());
       return ConnectOutcome::OpenFailed;
@@ -188,7 +195,7 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   if (outcome == ConnectOutcome::Stopped ||
       (outcome == ConnectOutcome::Connected && stop.stop_requested())) {
     owner_.Hold().line().Close();
-    link_up_ = false;
+    SetLinkUp(false);
     return ConnectOutcome::Stopped;
   }
   if (outcome == ConnectOutcome::Connected) {
@@ -226,7 +233,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     presenter_.ShowLinkText(kEquipmentNormal);
     presenter_.HideSourceIndicators();
     presenter_.ShowIdentity(ParseIdentityReply(reply));
-    link_up_ = true;
+    SetLinkUp(true);
     // A count left from a link lost before would declare this one lost at its first failure.
     loss_count_ = 0;
   }
@@ -240,7 +247,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     // Connect stays enabled, and a second Connect has to be able to open the port again; and a
     // closed port is no link, for the timer least of all.
     line.line().Close();
-    link_up_ = false;
+    SetLinkUp(false);
     return ConnectOutcome::NoStatus;
   }
   presenter_.ShowStatus(ParseStatusReply(reply), timer_running());
@@ -291,8 +298,12 @@ void LinkSession::CountFailure() {
   if (loss_count_ < kLossCountLimit) ++loss_count_;
 }
 
+void LinkSession::SetLinkUp(bool up) {
+  if (link_up_.exchange(up) != up) presenter_.changes().Notify();
+}
+
 void LinkSession::DeclareLinkLost() {
-  link_up_ = false;
+  SetLinkUp(false);
   presenter_.StopBlinking();
   presenter_.ShowLinkText(link_texts::kLinkLost);
 }
@@ -305,8 +316,9 @@ void LinkSession::CloseIfHungUp(const LineLease& turn) {
 }
 
 void LinkSession::SenderCycle(std::stop_token stop) {
+  // No pause between two commands: one stored meanwhile goes out as soon as the line is free.
   if (!pending_.Peek()) {
-    pending_.WaitForCommand(clock_, kIdleSenderSleepMs, stop);
+    pending_.WaitForCommand(stop);
     return;
   }
   Receipt command;
@@ -405,7 +417,7 @@ bool LinkSession::PollIdentity(const LineLease& turn, std::stop_token stop) {
   }
   if (loss_count_ >= kLinkLostAfter) {
     presenter_.ShowLinkResult(link_texts::kLinkBack, result);
-    link_up_ = true;
+    SetLinkUp(true);
   }
   loss_count_ = 0;
   if (!IsReport(result, reply, kIdentityKind)) return false;
@@ -431,6 +443,7 @@ ReplyRead LinkSession::ShowStatusOnRead(bool hide_source_indicators) {
 
 // The blinker keeps off while the line is held, as the other workers do, but never uses it.
 void LinkSession::BlinkCycle(std::stop_token stop) {
+  if (!presenter_.WaitForBlinking(stop)) return;
   if (!owner_.WaitWhileHeld(stop)) return;
   presenter_.Blink(clock_, stop);
   clock_.SleepFor(kBlinkOffMs, stop);

@@ -118,7 +118,8 @@ class LinkSession final : public LineRecovery {
 
   // The bodies of the threads, one cycle each, for the thread loops and for tests. Each takes
   // its turns on the line itself and returns after the cycle's closing sleep. A poll cycle on a
-  // closed line opens it again instead, and connects when it opens.
+  // closed line opens it again instead, and connects when it opens. The sender with nothing to
+  // send and the blinker with nothing to blink sleep until there is, or until the stop.
   ConnectOutcome RunConnectSequence(std::string_view port_name, std::stop_token stop = {});
   void SenderCycle(std::stop_token stop);
   void PollCycle(std::stop_token stop);
@@ -143,6 +144,8 @@ class LinkSession final : public LineRecovery {
   void PollStatus(const LineLease& turn, std::stop_token stop);
   // What a status reply shows, given to Transact to be shown as soon as the reply is read.
   ReplyRead ShowStatusOnRead(bool hide_source_indicators);
+  // The link's flag, and a change told to whoever watches the state.
+  void SetLinkUp(bool up);
   void CountFailure();
   void DeclareLinkLost();
   // A hung-up line passes nothing until it is opened again: it is closed and the link is lost

@@ -102,7 +102,10 @@ class PanelPresenter::StatusDecode {
   void SetInfoLine(const std::string& text) { presenter_.view_.SetText(ids::kInfoLine, text); }
 
   // The blinking set becomes what this report marked.
-  void Commit() { presenter_.blinking_ = std::move(blinking_); }
+  void Commit() {
+    presenter_.blinking_ = std::move(blinking_);
+    presenter_.blinking_changed_.NotifyAll();
+  }
 
  private:
   PanelPresenter& presenter_;
@@ -197,7 +200,16 @@ DeviceSummary PanelPresenter::Summary() const {
   return summary_;
 }
 
+PanelPresenter::Reported PanelPresenter::ReportedNow() const {
+  return {Summary(),
+          state_.main_source,
+          state_.second_source,
+          {state_.cut_active, state_.fade_active, state_.pip_active, state_.pop_active,
+           state_.text_active, state_.pip_offered, state_.pop_offered, state_.text_offered}};
+}
+
 void PanelPresenter::ShowIdentity(const IdentityReport& report) {
+  const Reported before = ReportedNow();
   state_.resolution_index = report.resolution_code;
   if (const std::optional<CodedResolution> resolution = ResolutionOfCode(report.resolution_code)) {
     state_.resolution_index = resolution->index;
@@ -235,21 +247,24 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
     summary_.firmware_version = report.version;
     summary_.brightness_level = report.brightness_level;
   }
-  changes_.Notify();
+  if (ReportedNow() != before) changes_.Notify();
 }
 
 void PanelPresenter::ShowStatus(const StatusReport& report, bool timer_running) {
+  // Told once the indicators below are set too.
+  struct NotifyIfChanged {
+    PanelPresenter& presenter;
+    const Reported before = presenter.ReportedNow();
+    ~NotifyIfChanged() {
+      if (presenter.ReportedNow() != before) presenter.changes_.Notify();
+    }
+  } notify{*this};
   const std::uint8_t mode = report.display_mode;
   state_.display_mode_code = mode;
   {
     std::lock_guard lock(summary_mutex_);
     summary_.display_mode = mode;
   }
-  // Told once the indicators below are set too.
-  struct NotifyAtEnd {
-    ChangeSignal& changes;
-    ~NotifyAtEnd() { changes.Notify(); }
-  } notify{changes_};
   if (!timer_running && mode <= ModeCode(DisplayMode::Text)) {
     ApplyModeInterlock(report, state_, view_);
   }
@@ -286,6 +301,12 @@ void PanelPresenter::HideSourceIndicators() {
 
 void PanelPresenter::StopBlinking() {
   StatusDecode(*this).Commit();
+}
+
+bool PanelPresenter::WaitForBlinking(std::stop_token stop) {
+  std::unique_lock lock(blink_mutex_);
+  return blinking_changed_.Wait(lock, stop, [this] { return !blinking_.empty(); }) &&
+         !stop.stop_requested();
 }
 
 // A report may come at any moment of a flash. What it shows steady stays shown; an indicator
