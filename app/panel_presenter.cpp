@@ -103,8 +103,10 @@ class PanelPresenter::StatusDecode {
 
   // The blinking set becomes what this report marked.
   void Commit() {
+    // Only the sleeping blinker waits, and only for a set that is no longer empty.
+    const bool starts = presenter_.blinking_.empty() && !blinking_.empty();
     presenter_.blinking_ = std::move(blinking_);
-    presenter_.blinking_changed_.NotifyAll();
+    if (starts) presenter_.blinking_changed_.NotifyAll();
   }
 
  private:
