@@ -138,8 +138,8 @@ void LinkSession::Shutdown() {
 void LinkSession::StartWorkers() {
   std::lock_guard lock(workers_mutex_);
   if (!workers_.empty()) return;
-  std::vector<void (LinkSession::*)(std::stop_token)> cycles{&LinkSession::SenderCycle,
-                                                             &LinkSession::PollCycle};
+  std::vector<void (LinkSession::*)(std::stop_token)> cycles{
+      &LinkSession::SenderCycle, &LinkSession::AnswerCycle, &LinkSession::PollCycle};
   if (blinking_) cycles.push_back(&LinkSession::BlinkCycle);
   for (auto cycle : cycles) {
     workers_.emplace_back([this, cycle](std::stop_token stop) {
@@ -331,23 +331,34 @@ void LinkSession::SenderCycle(std::stop_token stop) {
     command = pending_.Take();
     if (!command) return;
     presenter_.EnablePanelControls(false);
-    result = SendCommand(turn, command->command(), stop);
+    result = SendCommand(turn, command, stop);
     presenter_.EnablePanelControls(true);
     CloseIfHungUp(turn);
   }
-  // Once the line is free: whoever learns the end (a remote answer, its events) may take its
-  // time without holding up the next poll.
+  // Once the line is free, unless the answerer told it first: whoever learns the end (a remote
+  // answer, its events) may take its time without holding up the next poll.
   command->Settle(result);
   presenter_.changes().Notify();
 }
 
-// The command and the status query that shows its effect, in one turn.
-CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command,
+// The command and the status query that shows its effect, in one turn. The command's end is
+// told the moment its reply is read, while the turn goes on with the status query: whoever waits
+// for it (a remote client) has its answer half a second sooner, and the wire is the same.
+CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Receipt& command,
                                                 std::stop_token stop) {
+  const PanelCommand sent = command->command();
   DeviceFrame reply{};
+  CommandReceipt::Result ended;
   const TransactResult result =
-      Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
-               reply, timeout::kCommand, stop);
+      Transact(turn.link(), CommandFrame(device_id_, sent.command_byte, sent.parameter), reply,
+               timeout::kCommand, stop, [&](const DeviceFrame& read) {
+                 ended = OfCommandReply(sent, read);
+                 {
+                   std::lock_guard lock(answer_mutex_);
+                   answer_ = Answer{command, ended};
+                 }
+                 answer_ready_.NotifyOne();
+               });
   // The workers are ending (the timer takes the line, a disconnect): a reply in hand still
   // tells the command's end, and a frame on the wire was sent, whatever comes of it; neither is
   // the device's failure.
@@ -361,6 +372,15 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
     presenter_.ShowLinkResult("", result);
     return {CommandOutcome::NoReply, {}};
   }
+  if (ended.outcome != CommandOutcome::Answered) return ended;
+  DeviceFrame status{};
+  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
+           ShowStatusOnRead(/*hide_source_indicators=*/true));
+  return ended;
+}
+
+CommandReceipt::Result LinkSession::OfCommandReply(const PanelCommand& sent,
+                                                   const DeviceFrame& reply) {
   loss_count_ = 0;
   // A reply whose check byte is wrong may be anything: the command's fate is unknown.
   if (!HasValidCheck(reply)) return {CommandOutcome::NoReply, reply};
@@ -369,11 +389,19 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
     presenter_.ShowLinkText(link_texts::kDeviceBusy);
     return {CommandOutcome::Busy, reply};
   }
-  presenter_.ShowLinkResult("", result);
-  DeviceFrame status{};
-  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
-           ShowStatusOnRead(/*hide_source_indicators=*/true));
+  presenter_.ShowLinkResult("", TransactResult::Replied);
+  presenter_.ShowCommandTaken(sent.command_byte, sent.parameter);
   return {CommandOutcome::Answered, reply};
+}
+
+void LinkSession::AnswerCycle(std::stop_token stop) {
+  std::optional<Answer> answer;
+  {
+    std::unique_lock lock(answer_mutex_);
+    answer_ready_.Wait(lock, stop, [this] { return answer_.has_value(); });
+    answer = std::exchange(answer_, std::nullopt);
+  }
+  if (answer) answer->receipt->Settle(answer->result);
 }
 
 // The identity and the status query each take a turn of their own, so that a command the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "link/transact.h"
 #include "platform/clock.h"
 #include "platform/control_view.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -122,6 +124,9 @@ class LinkSession final : public LineRecovery {
   // send and the blinker with nothing to blink sleep until there is, or until the stop.
   ConnectOutcome RunConnectSequence(std::string_view port_name, std::stop_token stop = {});
   void SenderCycle(std::stop_token stop);
+  // Tells a command's end that its reply told, off the sender's turn: whoever learns it may take
+  // its time while the turn goes on with the status query.
+  void AnswerCycle(std::stop_token stop);
   void PollCycle(std::stop_token stop);
   void BlinkCycle(std::stop_token stop);
 
@@ -136,8 +141,10 @@ class LinkSession final : public LineRecovery {
   // Opens the closed line again by the name the connect sequence opened, only for the device it
   // led to then; true once it is open and configured.
   bool ReopenLine(const LineLease& turn);
-  CommandReceipt::Result SendCommand(const LineLease& turn, const PanelCommand& command,
+  CommandReceipt::Result SendCommand(const LineLease& turn, const Receipt& command,
                                      std::stop_token stop);
+  // A command's end by its reply, and what the reply shows.
+  CommandReceipt::Result OfCommandReply(const PanelCommand& sent, const DeviceFrame& reply);
   // The identity query of a poll; true when it brought an identity and the status query may
   // follow.
   bool PollIdentity(const LineLease& turn, std::stop_token stop);
@@ -171,6 +178,15 @@ class LinkSession final : public LineRecovery {
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;
   std::vector<std::jthread> workers_;
+
+  // A command's end for the answerer, from the moment its reply was read.
+  struct Answer {
+    Receipt receipt;
+    CommandReceipt::Result result;
+  };
+  std::mutex answer_mutex_;
+  StopWait answer_ready_;
+  std::optional<Answer> answer_;  // guarded by answer_mutex_
 
   std::mutex connect_mutex_;
   std::condition_variable connect_ended_;

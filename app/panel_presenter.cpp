@@ -218,20 +218,8 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
     state_.output_width = resolution->width;
     state_.output_height = resolution->height;
   }
-  state_.mosaic_mode = report.mosaic_mode;
-  // Rewriting the list's text on every poll would fight the operator's editing of it.
-  if (state_.brightness_level != report.brightness_level) {
-    view_.SetText(ids::kBrightnessList, std::to_string(report.brightness_level));
-    state_.brightness_level = static_cast<std::int8_t>(report.brightness_level);
-  }
-  constexpr std::array kMosaicIndicators{ids::kMode0Indicator, ids::kMode1Indicator,
-                                         ids::kMode2Indicator};
-  if (report.mosaic_mode < kMosaicIndicators.size()) {
-    view_.Show(kMosaicIndicators[report.mosaic_mode], true);
-    for (std::size_t other = 0; other < kMosaicIndicators.size(); ++other) {
-      if (other != report.mosaic_mode) view_.Show(kMosaicIndicators[other], false);
-    }
-  }
+  ShowBrightness(report.brightness_level);
+  ShowMosaicMode(report.mosaic_mode);
   if (!state_.identity_shown) {
     const Language language = language_;
     state_.model_code = report.model_code;
@@ -244,10 +232,45 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
     summary_.resolution_index = state_.resolution_index;
     summary_.output_width = state_.output_width;
     summary_.output_height = state_.output_height;
-    summary_.mosaic_mode = state_.mosaic_mode;
     summary_.model_code = state_.model_code;
     summary_.firmware_version = report.version;
-    summary_.brightness_level = report.brightness_level;
+  }
+  if (ReportedNow() != before) changes_.Notify();
+}
+
+void PanelPresenter::ShowBrightness(std::uint8_t level) {
+  // Rewriting the list's text on every poll would fight the operator's editing of it.
+  if (state_.brightness_level != level) {
+    view_.SetText(ids::kBrightnessList, std::to_string(level));
+    state_.brightness_level = static_cast<std::int8_t>(level);
+  }
+  std::lock_guard lock(summary_mutex_);
+  summary_.brightness_level = level;
+}
+
+void PanelPresenter::ShowMosaicMode(std::uint8_t mode) {
+  state_.mosaic_mode = mode;
+  constexpr std::array kMosaicIndicators{ids::kMode0Indicator, ids::kMode1Indicator,
+                                         ids::kMode2Indicator};
+  if (mode < kMosaicIndicators.size()) {
+    view_.Show(kMosaicIndicators[mode], true);
+    for (std::size_t other = 0; other < kMosaicIndicators.size(); ++other) {
+      if (other != mode) view_.Show(kMosaicIndicators[other], false);
+    }
+  }
+  std::lock_guard lock(summary_mutex_);
+  summary_.mosaic_mode = mode;
+}
+
+// Brightness and mosaic mode are reported only by the identity, up to two seconds later: until
+// then the panel would show the old value, and an encoder's display would jump back to it. The
+// next identity report confirms or corrects what is shown here.
+void PanelPresenter::ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter) {
+  const Reported before = ReportedNow();
+  if (command_byte == command::kSetBrightness) {
+    ShowBrightness(static_cast<std::uint8_t>(parameter / 2));
+  } else if (const std::optional<int> mode = MosaicModeOfByte(command_byte)) {
+    ShowMosaicMode(static_cast<std::uint8_t>(*mode));
   }
   if (ReportedNow() != before) changes_.Notify();
 }

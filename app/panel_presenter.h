@@ -54,6 +54,9 @@ class PanelPresenter {
   // Output resolution, brightness and mosaic mode; the first report of the run also writes the
   // model and firmware version, in the language of that moment.
   void ShowIdentity(const IdentityReport& report);
+  // What a panel command the device took sets, shown as soon as its reply is read, where no
+  // report of the same turn shows it: brightness and mosaic mode.
+  void ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter);
   // Display mode, sources, indicators, blinking and the picture description. While the
   // scheduler runs it owns the mode buttons, so the mode interlock is left alone.
   void ShowStatus(const StatusReport& report, bool timer_running);
@@ -92,6 +95,8 @@ class PanelPresenter {
     bool operator==(const Reported&) const = default;
   };
   Reported ReportedNow() const;
+  void ShowBrightness(std::uint8_t level);
+  void ShowMosaicMode(std::uint8_t mode);
   void SetStatusLine(const Bilingual& text);
 
   ControlView& view_;
