@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -17,6 +18,7 @@ class ChangeSignal {
   void Notify() {
     std::lock_guard lock(mutex_);
     ++count_;
+    changed_.NotifyAll();
     for (std::stop_source* waiting : waiting_)
       waiting->request_stop();
   }
@@ -24,8 +26,14 @@ class ChangeSignal {
     std::lock_guard lock(mutex_);
     return count_;
   }
-  // Sleeps up to `ms` on `clock` while the count is still `seen`; returns the count then. Any
-  // number of threads may wait at once.
+  // Waits while the count is still `seen`, for as long as no change and no stop comes; returns
+  // the count then. Any number of threads may wait at once.
+  std::uint64_t WaitPast(std::uint64_t seen, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    changed_.Wait(lock, stop, [this, seen] { return count_ != seen; });
+    return count_;
+  }
+  // The same for up to `ms` on `clock`.
   std::uint64_t WaitPast(std::uint64_t seen, Clock& clock, std::int64_t ms, std::stop_token stop) {
     std::stop_source wake;
     {
@@ -41,6 +49,7 @@ class ChangeSignal {
 
  private:
   mutable std::mutex mutex_;
+  StopWait changed_;
   std::uint64_t count_ = 0;
   std::vector<std::stop_source*> waiting_;
 };

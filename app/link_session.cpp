@@ -12,7 +12,6 @@
 namespace tarvik {
 namespace {
 
-constexpr std::int64_t kIdleSenderSleepMs = 1000;
 constexpr std::int64_t kPollSleepMs = 1000;
 constexpr std::int64_t kBlinkOffMs = 500;
 // A holder's line that hung up is tried as often as the poller tries the workers' one, and for
@@ -57,22 +56,26 @@ LinkSession::~LinkSession() {
 
 bool LinkSession::StartConnect(std::string port_name,
                                std::function<void(ConnectOutcome)> finished) {
-  std::lock_guard lock(connect_mutex_);
-  if (connecting_) return false;
-  connecting_ = true;
-  // The previous worker has passed its callback; all that is left of it is its return.
-  if (connect_worker_.joinable()) connect_worker_.join();
-  connect_worker_ = std::jthread(
-      [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
-        const ConnectOutcome outcome = RunConnectSequence(name, stop);
-        // Ended before whoever is told acts on the end: it sees no sequence under way.
-        {
-          std::lock_guard ended(connect_mutex_);
-          connecting_ = false;
-        }
-        connect_ended_.notify_all();
-        if (finished) finished(outcome);
-      });
+  {
+    std::lock_guard lock(connect_mutex_);
+    if (connecting_) return false;
+    connecting_ = true;
+    // The previous worker has passed its callback; all that is left of it is its return.
+    if (connect_worker_.joinable()) connect_worker_.join();
+    connect_worker_ = std::jthread(
+        [this, name = std::move(port_name), finished = std::move(finished)](std::stop_token stop) {
+          const ConnectOutcome outcome = RunConnectSequence(name, stop);
+          // Ended before whoever is told acts on the end: it sees no sequence under way.
+          {
+            std::lock_guard ended(connect_mutex_);
+            connecting_ = false;
+          }
+          connect_ended_.notify_all();
+          presenter_.changes().Notify();
+          if (finished) finished(outcome);
+        });
+  }
+  presenter_.changes().Notify();
   return true;
 }
 
@@ -151,8 +154,8 @@ void LinkSession::Shutdown() {
 void LinkSession::StartWorkers() {
   std::lock_guard lock(workers_mutex_);
   if (!workers_.empty()) return;
-  std::vector<void (LinkSession::*)(std::stop_token)> cycles{&LinkSession::SenderCycle,
-                                                             &LinkSession::PollCycle};
+  std::vector<void (LinkSession::*)(std::stop_token)> cycles{
+      &LinkSession::SenderCycle, &LinkSession::AnswerCycle, &LinkSession::PollCycle};
   if (blinking_) cycles.push_back(&LinkSession::BlinkCycle);
   for (auto cycle : cycles) {
     workers_.emplace_back([this, cycle](std::stop_token stop) {
@@ -160,6 +163,7 @@ void LinkSession::StartWorkers() {
         (this->*cycle)(stop);
     });
   }
+  presenter_.changes().Notify();
 }
 
 void LinkSession::StopWorkers() {
@@ -167,7 +171,9 @@ void LinkSession::StopWorkers() {
   for (auto& worker : workers_)
     worker.request_stop();
   // A worker waiting for its turn or for a hold to end waits with its stop token, which wakes it.
+  if (workers_.empty()) return;
   workers_.clear();  // joins
+  presenter_.changes().Notify();
 }
 
 bool LinkSession::WorkersRunning() const {
@@ -188,6 +194,7 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
       std::lock_guard name_lock(port_name_mutex_);
       port_name_ = port_name;
     }
+    presenter_.changes().Notify();
     if (held.line().Open(port_name) != 1) {
       presenter_.ShowOpenFailure(held.line().open_failure());
       return ConnectOutcome::OpenFailed;
@@ -205,7 +212,7 @@ ConnectOutcome LinkSession::RunConnectSequence(std::string_view port_name, std::
   if (outcome == ConnectOutcome::Stopped ||
       (outcome == ConnectOutcome::Connected && stop.stop_requested())) {
     owner_.Hold().line().Close();
-    link_up_ = false;
+    SetLinkUp(false);
     return ConnectOutcome::Stopped;
   }
   if (outcome == ConnectOutcome::Connected) {
@@ -243,7 +250,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     presenter_.ShowLinkText(kEquipmentNormal);
     presenter_.HideSourceIndicators();
     presenter_.ShowIdentity(ParseIdentityReply(reply));
-    link_up_ = true;
+    SetLinkUp(true);
     // A count left from a link lost before would declare this one lost at its first failure.
     loss_count_ = 0;
   }
@@ -257,7 +264,7 @@ ConnectOutcome LinkSession::GreetDevice(const std::function<LineLease()>& lease,
     // Connect stays enabled, and a second Connect has to be able to open the port again; and a
     // closed port is no link, for the timer least of all.
     line.line().Close();
-    link_up_ = false;
+    SetLinkUp(false);
     return ConnectOutcome::NoStatus;
   }
   presenter_.ShowStatus(ParseStatusReply(reply), timer_running());
@@ -308,8 +315,12 @@ void LinkSession::CountFailure() {
   if (loss_count_ < kLossCountLimit) ++loss_count_;
 }
 
+void LinkSession::SetLinkUp(bool up) {
+  if (link_up_.exchange(up) != up) presenter_.changes().Notify();
+}
+
 void LinkSession::DeclareLinkLost() {
-  link_up_ = false;
+  SetLinkUp(false);
   presenter_.StopBlinking();
   presenter_.ShowLinkText(link_texts::kLinkLost);
 }
@@ -322,8 +333,9 @@ void LinkSession::CloseIfHungUp(const LineLease& turn) {
 }
 
 void LinkSession::SenderCycle(std::stop_token stop) {
+  // No pause between two commands: one stored meanwhile goes out as soon as the line is free.
   if (!pending_.Peek()) {
-    pending_.WaitForCommand(clock_, kIdleSenderSleepMs, stop);
+    pending_.WaitForCommand(stop);
     return;
   }
   Receipt command;
@@ -336,23 +348,34 @@ void LinkSession::SenderCycle(std::stop_token stop) {
     command = pending_.Take();
     if (!command) return;
     presenter_.EnablePanelControls(false);
-    result = SendCommand(turn, command->command(), stop);
+    result = SendCommand(turn, command, stop);
     presenter_.EnablePanelControls(true);
     CloseIfHungUp(turn);
   }
-  // Once the line is free: whoever learns the end (a remote answer, its events) may take its
-  // time without holding up the next poll.
+  // Once the line is free, unless the answerer told it first: whoever learns the end (a remote
+  // answer, its events) may take its time without holding up the next poll.
   command->Settle(result);
   presenter_.changes().Notify();
 }
 
-// The command and the status query that shows its effect, in one turn.
-CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const PanelCommand& command,
+// The command and the status query that shows its effect, in one turn. The command's end is
+// told the moment its reply is read, while the turn goes on with the status query: whoever waits
+// for it (a remote client) has its answer half a second sooner, and the wire is the same.
+CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Receipt& command,
                                                 std::stop_token stop) {
+  const PanelCommand sent = command->command();
   DeviceFrame reply{};
+  CommandReceipt::Result ended;
   const TransactResult result =
-      Transact(turn.link(), CommandFrame(device_id_, command.command_byte, command.parameter),
-               reply, timeout::kCommand, stop);
+      Transact(turn.link(), CommandFrame(device_id_, sent.command_byte, sent.parameter), reply,
+               timeout::kCommand, stop, [&](const DeviceFrame& read) {
+                 ended = OfCommandReply(sent, read);
+                 {
+                   std::lock_guard lock(answer_mutex_);
+                   answer_ = Answer{command, ended};
+                 }
+                 answer_ready_.NotifyOne();
+               });
   // The workers are ending (the timer takes the line, a disconnect): a reply in hand still
   // tells the command's end, and a frame on the wire was sent, whatever comes of it; neither is
   // the device's failure.
@@ -366,6 +389,15 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
     presenter_.ShowLinkResult("", result);
     return {CommandOutcome::NoReply, {}};
   }
+  if (ended.outcome != CommandOutcome::Answered) return ended;
+  DeviceFrame status{};
+  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
+           ShowStatusOnRead(/*hide_source_indicators=*/true));
+  return ended;
+}
+
+CommandReceipt::Result LinkSession::OfCommandReply(const PanelCommand& sent,
+                                                   const DeviceFrame& reply) {
   loss_count_ = 0;
   // A reply whose check byte is wrong may be anything: the command's fate is unknown.
   if (!HasValidCheck(reply)) return {CommandOutcome::NoReply, reply};
@@ -374,11 +406,19 @@ CommandReceipt::Result LinkSession::SendCommand(const LineLease& turn, const Pan
     presenter_.ShowLinkText(link_texts::kDeviceBusy);
     return {CommandOutcome::Busy, reply};
   }
-  presenter_.ShowLinkResult("", result);
-  DeviceFrame status{};
-  Transact(turn.link(), StatusQuery(device_id_), status, timeout::kPoll, stop,
-           ShowStatusOnRead(/*hide_source_indicators=*/true));
+  presenter_.ShowLinkResult("", TransactResult::Replied);
+  presenter_.ShowCommandTaken(sent.command_byte, sent.parameter);
   return {CommandOutcome::Answered, reply};
+}
+
+void LinkSession::AnswerCycle(std::stop_token stop) {
+  std::optional<Answer> answer;
+  {
+    std::unique_lock lock(answer_mutex_);
+    answer_ready_.Wait(lock, stop, [this] { return answer_.has_value(); });
+    answer = std::exchange(answer_, std::nullopt);
+  }
+  if (answer) answer->receipt->Settle(answer->result);
 }
 
 // The identity and the status query each take a turn of their own, so that a command the
@@ -422,7 +462,7 @@ bool LinkSession::PollIdentity(const LineLease& turn, std::stop_token stop) {
   }
   if (loss_count_ >= kLinkLostAfter) {
     presenter_.ShowLinkResult(link_texts::kLinkBack, result);
-    link_up_ = true;
+    SetLinkUp(true);
   }
   loss_count_ = 0;
   if (!IsReport(result, reply, kIdentityKind)) return false;
@@ -448,6 +488,7 @@ ReplyRead LinkSession::ShowStatusOnRead(bool hide_source_indicators) {
 
 // The blinker keeps off while the line is held, as the other workers do, but never uses it.
 void LinkSession::BlinkCycle(std::stop_token stop) {
+  if (!presenter_.WaitForBlinking(stop)) return;
   if (!owner_.WaitWhileHeld(stop)) return;
   presenter_.Blink(clock_, stop);
   clock_.SleepFor(kBlinkOffMs, stop);

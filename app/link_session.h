@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "link/transact.h"
 #include "platform/clock.h"
 #include "platform/control_view.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -122,9 +124,13 @@ class LinkSession final : public LineRecovery {
 
   // The bodies of the threads, one cycle each, for the thread loops and for tests. Each takes
   // its turns on the line itself and returns after the cycle's closing sleep. A poll cycle on a
-  // closed line opens it again instead, and connects when it opens.
+  // closed line opens it again instead, and connects when it opens. The sender with nothing to
+  // send and the blinker with nothing to blink sleep until there is, or until the stop.
   ConnectOutcome RunConnectSequence(std::string_view port_name, std::stop_token stop = {});
   void SenderCycle(std::stop_token stop);
+  // Tells a command's end that its reply told, off the sender's turn: whoever learns it may take
+  // its time while the turn goes on with the status query.
+  void AnswerCycle(std::stop_token stop);
   void PollCycle(std::stop_token stop);
   void BlinkCycle(std::stop_token stop);
 
@@ -139,14 +145,18 @@ class LinkSession final : public LineRecovery {
   // Opens the closed line again by the name the connect sequence opened, only for the device it
   // led to then; true once it is open and configured.
   bool ReopenLine(const LineLease& turn);
-  CommandReceipt::Result SendCommand(const LineLease& turn, const PanelCommand& command,
+  CommandReceipt::Result SendCommand(const LineLease& turn, const Receipt& command,
                                      std::stop_token stop);
+  // A command's end by its reply, and what the reply shows.
+  CommandReceipt::Result OfCommandReply(const PanelCommand& sent, const DeviceFrame& reply);
   // The identity query of a poll; true when it brought an identity and the status query may
   // follow.
   bool PollIdentity(const LineLease& turn, std::stop_token stop);
   void PollStatus(const LineLease& turn, std::stop_token stop);
   // What a status reply shows, given to Transact to be shown as soon as the reply is read.
   ReplyRead ShowStatusOnRead(bool hide_source_indicators);
+  // The link's flag, and a change told to whoever watches the state.
+  void SetLinkUp(bool up);
   void CountFailure();
   void DeclareLinkLost();
   // A hung-up line passes nothing until it is opened again: it is closed and the link is lost
@@ -177,6 +187,15 @@ class LinkSession final : public LineRecovery {
   // Guards the workers' handles; held while they are started and while they are joined.
   mutable std::mutex workers_mutex_;
   std::vector<std::jthread> workers_;
+
+  // A command's end for the answerer, from the moment its reply was read.
+  struct Answer {
+    Receipt receipt;
+    CommandReceipt::Result result;
+  };
+  std::mutex answer_mutex_;
+  StopWait answer_ready_;
+  std::optional<Answer> answer_;  // guarded by answer_mutex_
 
   std::mutex connect_mutex_;
   std::condition_variable connect_ended_;

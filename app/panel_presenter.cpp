@@ -106,7 +106,10 @@ class PanelPresenter::StatusDecode {
 
   // The blinking set becomes what this report marked, and the signals what it told.
   void Commit() {
+    // Only the sleeping blinker waits, and only for a set that is no longer empty.
+    const bool starts = presenter_.blinking_.empty() && !blinking_.empty();
     presenter_.blinking_ = std::move(blinking_);
+    if (starts) presenter_.blinking_changed_.NotifyAll();
     std::lock_guard summary(presenter_.summary_mutex_);
     presenter_.summary_.source_signals = signals_;
   }
@@ -205,27 +208,24 @@ DeviceSummary PanelPresenter::Summary() const {
   return summary_;
 }
 
+PanelPresenter::Reported PanelPresenter::ReportedNow() const {
+  return {Summary(),
+          state_.main_source,
+          state_.second_source,
+          {state_.cut_active, state_.fade_active, state_.pip_active, state_.pop_active,
+           state_.text_active, state_.pip_offered, state_.pop_offered, state_.text_offered}};
+}
+
 void PanelPresenter::ShowIdentity(const IdentityReport& report) {
+  const Reported before = ReportedNow();
   state_.resolution_index = report.resolution_code;
   if (const std::optional<CodedResolution> resolution = ResolutionOfCode(report.resolution_code)) {
     state_.resolution_index = resolution->index;
     state_.output_width = resolution->width;
     state_.output_height = resolution->height;
   }
-  state_.mosaic_mode = report.mosaic_mode;
-  // Rewriting the list's text on every poll would fight the operator's editing of it.
-  if (state_.brightness_level != report.brightness_level) {
-    view_.SetText(ids::kBrightnessList, std::to_string(report.brightness_level));
-    state_.brightness_level = static_cast<std::int8_t>(report.brightness_level);
-  }
-  constexpr std::array kMosaicIndicators{ids::kMode0Indicator, ids::kMode1Indicator,
-                                         ids::kMode2Indicator};
-  if (report.mosaic_mode < kMosaicIndicators.size()) {
-    view_.Show(kMosaicIndicators[report.mosaic_mode], true);
-    for (std::size_t other = 0; other < kMosaicIndicators.size(); ++other) {
-      if (other != report.mosaic_mode) view_.Show(kMosaicIndicators[other], false);
-    }
-  }
+  ShowBrightness(report.brightness_level);
+  ShowMosaicMode(report.mosaic_mode);
   if (!state_.identity_shown) {
     const Language language = language_;
     state_.model_code = report.model_code;
@@ -238,26 +238,64 @@ void PanelPresenter::ShowIdentity(const IdentityReport& report) {
     summary_.resolution_index = state_.resolution_index;
     summary_.output_width = state_.output_width;
     summary_.output_height = state_.output_height;
-    summary_.mosaic_mode = state_.mosaic_mode;
     summary_.model_code = state_.model_code;
     summary_.firmware_version = report.version;
-    summary_.brightness_level = report.brightness_level;
   }
-  changes_.Notify();
+  if (ReportedNow() != before) changes_.Notify();
+}
+
+void PanelPresenter::ShowBrightness(std::uint8_t level) {
+  // Rewriting the list's text on every poll would fight the operator's editing of it.
+  if (state_.brightness_level != level) {
+    view_.SetText(ids::kBrightnessList, std::to_string(level));
+    state_.brightness_level = static_cast<std::int8_t>(level);
+  }
+  std::lock_guard lock(summary_mutex_);
+  summary_.brightness_level = level;
+}
+
+void PanelPresenter::ShowMosaicMode(std::uint8_t mode) {
+  state_.mosaic_mode = mode;
+  constexpr std::array kMosaicIndicators{ids::kMode0Indicator, ids::kMode1Indicator,
+                                         ids::kMode2Indicator};
+  if (mode < kMosaicIndicators.size()) {
+    view_.Show(kMosaicIndicators[mode], true);
+    for (std::size_t other = 0; other < kMosaicIndicators.size(); ++other) {
+      if (other != mode) view_.Show(kMosaicIndicators[other], false);
+    }
+  }
+  std::lock_guard lock(summary_mutex_);
+  summary_.mosaic_mode = mode;
+}
+
+// Brightness and mosaic mode are reported only by the identity, up to two seconds later: until
+// then the panel would show the old value, and an encoder's display would jump back to it. The
+// next identity report confirms or corrects what is shown here.
+void PanelPresenter::ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter) {
+  const Reported before = ReportedNow();
+  if (command_byte == command::kSetBrightness) {
+    ShowBrightness(static_cast<std::uint8_t>(parameter / 2));
+  } else if (const std::optional<int> mode = MosaicModeOfByte(command_byte)) {
+    ShowMosaicMode(static_cast<std::uint8_t>(*mode));
+  }
+  if (ReportedNow() != before) changes_.Notify();
 }
 
 void PanelPresenter::ShowStatus(const StatusReport& report, bool timer_running) {
+  // Told once the indicators below are set too.
+  struct NotifyIfChanged {
+    PanelPresenter& presenter;
+    const Reported before = presenter.ReportedNow();
+    ~NotifyIfChanged() {
+      if (presenter.ReportedNow() != before) presenter.changes_.Notify();
+    }
+  } notify{*this};
   const std::uint8_t mode = report.display_mode;
   state_.display_mode_code = mode;
   {
     std::lock_guard lock(summary_mutex_);
     summary_.display_mode = mode;
   }
-  // Told once the indicators below are set too.
-  struct NotifyAtEnd {
-    ChangeSignal& changes;
-    ~NotifyAtEnd() { changes.Notify(); }
-  } notify{changes_};
   if (!timer_running && mode <= ModeCode(DisplayMode::Text)) {
     ApplyModeInterlock(report, state_, view_);
   }
@@ -294,6 +332,12 @@ void PanelPresenter::HideSourceIndicators() {
 
 void PanelPresenter::StopBlinking() {
   StatusDecode(*this).Commit();
+}
+
+bool PanelPresenter::WaitForBlinking(std::stop_token stop) {
+  std::unique_lock lock(blink_mutex_);
+  return blinking_changed_.Wait(lock, stop, [this] { return !blinking_.empty(); }) &&
+         !stop.stop_requested();
 }
 
 // A report may come at any moment of a flash. What it shows steady stays shown; an indicator

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -14,6 +15,7 @@
 #include "link/transact.h"
 #include "platform/clock.h"
 #include "platform/control_view.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -45,12 +47,16 @@ class PanelPresenter {
   // The same text in both languages, for a face that shows its own language (the page); a text
   // written as given is the same in both.
   StatusTexts StatusInBothLanguages() const;
-  // Moved on by every report and every text of the status line.
+  // Moved on by every report that changes what the state says, and every text of the status
+  // line.
   ChangeSignal& changes() { return changes_; }
 
   // Output resolution, brightness and mosaic mode; the first report of the run also writes the
   // model and firmware version, in the language of that moment.
   void ShowIdentity(const IdentityReport& report);
+  // What a panel command the device took sets, shown as soon as its reply is read, where no
+  // report of the same turn shows it: brightness and mosaic mode.
+  void ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter);
   // Display mode, sources, indicators, blinking and the picture description. While the
   // scheduler runs it owns the mode buttons, so the mode interlock is left alone.
   void ShowStatus(const StatusReport& report, bool timer_running);
@@ -59,6 +65,9 @@ class PanelPresenter {
   void HideSourceIndicators();
   // The link is lost: nothing blinks any more.
   void StopBlinking();
+  // Returns true once an indicator blinks, false on `stop`: the blinker sleeps while the
+  // reports show every indicator steady.
+  bool WaitForBlinking(std::stop_token stop);
   // One flash of the blinking indicators: each shown, 10 ms apart; 500 ms later each hidden
   // again. A stop request cuts the sleeps short, but the indicators still go dark.
   void Blink(Clock& clock, std::stop_token stop);
@@ -76,6 +85,18 @@ class PanelPresenter {
 
  private:
   class StatusDecode;
+  // What the state's readers learn from the reports. The change signal moves on only when a
+  // report changed it: an idle link's polls wake nobody who waits for changes.
+  struct Reported {
+    DeviceSummary summary;
+    std::int8_t main_source = -1;
+    std::int8_t second_source = -1;
+    std::array<bool, 8> modes{};  // the five active modes, then the three offered
+    bool operator==(const Reported&) const = default;
+  };
+  Reported ReportedNow() const;
+  void ShowBrightness(std::uint8_t level);
+  void ShowMosaicMode(std::uint8_t mode);
   void SetStatusLine(const Bilingual& text);
 
   ControlView& view_;
@@ -90,6 +111,7 @@ class PanelPresenter {
 
   // Guards the two sets and orders the blinker's and the status decoder's changes to indicators.
   mutable std::mutex blink_mutex_;
+  StopWait blinking_changed_;
   std::set<ControlId> blinking_;
   // What reports have shown steady since the last flash began.
   std::set<ControlId> made_steady_;

@@ -44,22 +44,15 @@ Receipt PendingCommand::Set(PanelCommand command) {
   {
     std::lock_guard lock(mutex_);
     replaced = std::exchange(slot_, receipt);
-    if (waiting_) waiting_->request_stop();
+    stored_.NotifyAll();
   }
   if (replaced) replaced->Settle({CommandOutcome::Superseded, {}});
   return receipt;
 }
 
-void PendingCommand::WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop) {
-  std::stop_source wake;
-  {
-    std::lock_guard lock(mutex_);
-    if (slot_) return;
-    waiting_ = &wake;
-  }
-  SleepUnlessWoken(clock, ms, stop, wake.get_token());
-  std::lock_guard lock(mutex_);
-  waiting_ = nullptr;
+void PendingCommand::WaitForCommand(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  stored_.Wait(lock, stop, [this] { return slot_ != nullptr; });
 }
 
 Receipt PendingCommand::Take() {

@@ -9,6 +9,7 @@
 
 #include "link/device_frame.h"
 #include "platform/clock.h"
+#include "platform/stop_wait.h"
 
 namespace tarvik {
 
@@ -66,9 +67,9 @@ class PendingCommand {
  public:
   // Stores `command` in the slot; the receipt tells its end.
   Receipt Set(PanelCommand command);
-  // Sleeps `ms` on `clock` while the slot is empty; a command stored meanwhile, or `stop`, ends
-  // the sleep at once. For one waiting thread, the command sender.
-  void WaitForCommand(Clock& clock, std::int64_t ms, std::stop_token stop);
+  // Returns once the slot holds a command, or on `stop`: the command sender sleeps for as long as
+  // nobody has anything to send.
+  void WaitForCommand(std::stop_token stop);
   // Empties the slot; the command sender settles what it took.
   Receipt Take();
   // Empties the slot, settling what it held LinkDown.
@@ -82,7 +83,7 @@ class PendingCommand {
  private:
   mutable std::mutex mutex_;
   Receipt slot_;
-  std::stop_source* waiting_ = nullptr;  // the sender's sleep while it lasts
+  StopWait stored_;
 };
 
 }  // namespace tarvik

@@ -1,7 +1,8 @@
 // The service without a window beside the window program, each connected to tarvik-sim, idle,
 // with remote control listening: resident memory, and wake-ups a second (the voluntary context
-// switches of all its threads, read from /proc). Goals for the service: RSS <= 8 MB, wake-ups
-// <= 2.5 a second. Each program runs 5 s to connect, then is measured for 20 s.
+// switches of all its threads, read from /proc). Goals: wake-ups <= 2.6 a second for both (the
+// poller's own two exchanges and its sleep every 2 s are 2.5), RSS <= 8 MB for the service. Each
+// program runs 5 s to connect, then is measured for 20 s; the threads that woke are listed.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -59,12 +60,14 @@ long StatusValue(const fs::path& file, const std::string& key) {
   return 0;
 }
 
-// Voluntary context switches of every thread: each is a sleep that ended.
-long Wakeups(pid_t pid) {
-  long total = 0;
-  for (const auto& task : fs::directory_iterator(ProcessFolder(pid) / "task"))
-    total += StatusValue(task.path() / "status", "voluntary_ctxt_switches:");
-  return total;
+// Voluntary context switches of every thread, by its id: each is a sleep that ended.
+std::map<std::string, long> Wakeups(pid_t pid) {
+  std::map<std::string, long> threads;
+  for (const auto& task : fs::directory_iterator(ProcessFolder(pid) / "task")) {
+    threads[task.path().filename().string()] =
+        StatusValue(task.path() / "status", "voluntary_ctxt_switches:");
+  }
+  return threads;
 }
 
 // `headless` picks the program; both get the simulator's terminal and remote control on free
@@ -93,7 +96,7 @@ void Measure(benchmark::State& state, bool headless) {
     return;
   }
   for (auto _ : state) {
-    const long before = Wakeups(pid);
+    const std::map<std::string, long> before = Wakeups(pid);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(kMeasureSeconds);
     long peak_kib = 0;
@@ -102,17 +105,28 @@ void Measure(benchmark::State& state, bool headless) {
       peak_kib = std::max(peak_kib, StatusValue(ProcessFolder(pid) / "status", "VmRSS:"));
       program.Stdout();  // the trace, so that its pipe never fills
     }
-    const long woken = Wakeups(pid) - before;
     const std::chrono::duration<double> measured = std::chrono::steady_clock::now() - start;
+    long woken = 0;
+    std::string by_thread;
+    for (const auto& [thread, count] : Wakeups(pid)) {
+      const auto earlier = before.find(thread);
+      const long thread_woken = count - (earlier == before.end() ? 0 : earlier->second);
+      woken += thread_woken;
+      if (thread_woken == 0) continue;
+      char figure[64];
+      std::snprintf(figure, sizeof figure, " %s: %.2f", thread.c_str(),
+                    static_cast<double>(thread_woken) / measured.count());
+      by_thread += figure;
+    }
     const double per_second = static_cast<double>(woken) / measured.count();
     state.counters["rss_kib"] = static_cast<double>(peak_kib);
     state.counters["wakeups_per_s"] = per_second;
     state.counters["threads"] =
         static_cast<double>(StatusValue(ProcessFolder(pid) / "status", "Threads:"));
-    std::printf("%s: RSS %ld KiB at most, %.2f wake-ups a second%s\n",
+    const bool met = per_second <= 2.6 && (!headless || peak_kib <= 8192);
+    std::printf("%s: RSS %ld KiB at most, %.2f wake-ups a second (goal 2.6)%s\n  by thread:%s\n",
                 headless ? "service (--headless)" : "window program (--remote, offscreen)",
-                peak_kib, per_second,
-                headless ? (peak_kib <= 8192 && per_second <= 2.5 ? "" : "  GOAL MISSED") : "");
+                peak_kib, per_second, met ? "" : "  GOAL MISSED", by_thread.c_str());
   }
   program.Signal(SIGTERM);
   program.ExitStatus(5000);

@@ -128,7 +128,7 @@ struct Rig : remote::testing::RemoteFixture {
     server.Stop();
     feed.Stop();
   }
-  remote::EventFeed feed{control, session.presenter().changes(), clock};
+  remote::EventFeed feed{control, session.presenter().changes()};
   RateLimitOff limiter_time;
   remote::HttpServer server{control, feed, limiter_time};
   std::vector<std::unique_ptr<remote::testing::EventClient>> sockets;

@@ -152,7 +152,7 @@ struct Rig {
   ControlPanel panel{LinksOf(session), view, language};
   remote::testing::FakeHost host;
   remote::Control control{session, panel, host, clock};
-  remote::EventFeed feed{control, session.presenter().changes(), clock};
+  remote::EventFeed feed{control, session.presenter().changes()};
   remote::HttpServer server{control, feed, clock};
 };
 

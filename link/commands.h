@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "link/device_frame.h"
 
@@ -68,6 +69,13 @@ constexpr std::uint8_t SelectSourceByte(SourceCode source) {
 }
 constexpr std::uint8_t SetMosaicModeByte(int mode) {
   return static_cast<std::uint8_t>(command::kSetMosaicMode0 + 2 * mode);
+}
+// The mosaic mode a command byte sets; none when it is no SetMosaicMode.
+constexpr std::optional<int> MosaicModeOfByte(std::uint8_t command_byte) {
+  for (int mode = 0; mode < kMosaicModes; ++mode) {
+    if (SetMosaicModeByte(mode) == command_byte) return mode;
+  }
+  return std::nullopt;
 }
 
 // A request with the given command byte and parameter; the other data bytes

@@ -62,8 +62,12 @@ TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFram
     if (count == kFrameSize && received[0] == kFrameStart) {
       reply = received;
       FollowDeviceId(link, reply);
+      // The pause counts from the reply: whatever `read` takes of it does not move the next
+      // frame on the wire.
+      const std::int64_t read_at = link.clock.NowMilliseconds();
       if (read) read(reply);
-      link.clock.SleepFor(kPollIntervalMs, stop);
+      const std::int64_t taken = link.clock.NowMilliseconds() - read_at;
+      link.clock.SleepFor(std::max<std::int64_t>(0, kPollIntervalMs - taken), stop);
       return TransactResult::Replied;
     }
     if (!link.clock.SleepFor(kPollIntervalMs, stop)) {

@@ -48,7 +48,9 @@ inline constexpr std::int64_t kPollIntervalMs = 200;
 // or NotWritten when nothing was written; so does a line that hangs up. An
 // exchange a stop ended tells the port what is still to come of its reply.
 // `read` is given the reply the moment it is whole, before the pause that follows it: what the
-// reply shows is known then, while the caller still holds the line through that pause.
+// reply shows is known then, while the caller still holds the line through that pause. The
+// pause counts from the reply, so the time `read` takes (up to the pause) moves nothing on the
+// wire.
 using ReplyRead = std::function<void(const DeviceFrame& reply)>;
 TransactResult Transact(const Link& link, const DeviceFrame& request, DeviceFrame& reply,
                         std::int32_t timeout_ms, std::stop_token stop = {},

@@ -33,8 +33,8 @@ json AllFieldNames(const json& state) {
 
 }  // namespace
 
-EventFeed::EventFeed(Control& control, ChangeSignal& changes, Clock& clock)
-    : control_(control), changes_(changes), clock_(clock) {
+EventFeed::EventFeed(Control& control, ChangeSignal& changes)
+    : control_(control), changes_(changes) {
   control_.OnCommandEnded([this](const Call& call, const Reply& reply) {
     json event = reply.Body();
     event.update(CallFields(call));
@@ -113,9 +113,7 @@ void EventFeed::Publish(const json& event) {
   }
 }
 
-void EventFeed::LookOnce(std::stop_token stop) {
-  seen_changes_ = changes_.WaitPast(seen_changes_, clock_, kLookMs, stop);
-  if (stop.stop_requested()) return;
+void EventFeed::Look() {
   const json now = StateJson(control_.CurrentState());
   json changed = json::array();
   bool link_changed = false;
@@ -156,8 +154,11 @@ void EventFeed::LookOnce(std::stop_token stop) {
 void EventFeed::Start() {
   if (thread_.joinable()) return;
   thread_ = std::jthread([this](std::stop_token stop) {
-    while (!stop.stop_requested())
-      LookOnce(stop);
+    // Counted before the first look: a change during it is looked at again.
+    for (std::uint64_t seen = changes_.Count(); !stop.stop_requested();
+         seen = changes_.WaitPast(seen, stop)) {
+      Look();
+    }
   });
 }
 

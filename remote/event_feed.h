@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/change_signal.h"
-#include "platform/clock.h"
 #include "remote/remote_control.h"
 
 namespace tarvik::remote {
@@ -27,10 +26,8 @@ namespace tarvik::remote {
 class EventFeed {
  public:
   using Subscriber = std::function<void(const nlohmann::json& event)>;
-  // The state is looked at again at least this often, whatever the change signal says.
-  static constexpr std::int64_t kLookMs = 1000;
-
-  EventFeed(Control& control, ChangeSignal& changes, Clock& clock);
+  // Every change to the state moves `changes` on: the feed's thread sleeps until one does.
+  EventFeed(Control& control, ChangeSignal& changes);
   ~EventFeed();  // Stop()
   EventFeed(const EventFeed&) = delete;
   EventFeed& operator=(const EventFeed&) = delete;
@@ -51,16 +48,15 @@ class EventFeed {
   // caller's thread.
   void Publish(const nlohmann::json& event);
 
-  // One look: waits up to kLookMs for a change, then tells the subscribers what differs from the
-  // last look. The feed's thread runs it; tests call it.
-  void LookOnce(std::stop_token stop);
+  // Tells the subscribers what differs from the last look. The feed's thread runs it after each
+  // change; tests call it.
+  void Look();
   void Start();
   void Stop();
 
  private:
   Control& control_;
   ChangeSignal& changes_;
-  Clock& clock_;
 
   struct Subscription {
     Subscriber send;
@@ -73,7 +69,6 @@ class EventFeed {
   std::map<int, std::shared_ptr<Subscription>> subscribers_;  // guarded by mutex_
   int next_subscription_ = 1;                                 // guarded by mutex_
   nlohmann::json last_state_;                                 // guarded by mutex_
-  std::uint64_t seen_changes_ = 0;                            // the feed's thread only
   std::jthread thread_;
 };
 

@@ -360,7 +360,15 @@ void Control::SendNext() {
         std::lock_guard lock(mutex_);
         if (on_way_ && on_way_->receipt == receipt) on_way_.reset();
       }
-      Finish(call, ReplyOfOutcome(result, HolderToTell(session_)), done);
+      Reply reply = ReplyOfOutcome(result, HolderToTell(session_));
+      // What the device took, named as the call named it: its "source", "effect", "level" or
+      // "mode".
+      if (result.outcome == CommandOutcome::Answered) {
+        nlohmann::json applied = CallFields(call);
+        applied.erase("verb");
+        reply.detail.update(applied);
+      }
+      Finish(call, reply, done);
       SendNext();
     });
     return;

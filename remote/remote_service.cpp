@@ -12,7 +12,7 @@ namespace tarvik::remote {
 Service::Service(LinkSession& session, ControlPanel& panel, Host& host, Clock& clock,
                  RefusalSink refused)
     : control_(std::make_unique<Control>(session, panel, host, clock)),
-      feed_(std::make_unique<EventFeed>(*control_, session.presenter().changes(), clock)),
+      feed_(std::make_unique<EventFeed>(*control_, session.presenter().changes())),
       http_(std::make_unique<HttpServer>(*control_, *feed_, clock, refused)),
       osc_(std::make_unique<OscEndpoint>(*control_, *feed_, clock, std::move(refused))) {}
 

@@ -65,7 +65,7 @@ MainWindow::MainWindow(std::string port_name, std::filesystem::path settings_fil
   port_list_ = PortListBox::Replace(
       CheckedControl<QComboBox>(controls.at(ids::kPortList), ids::kPortList), language_);
   controls[ids::kPortList] = port_list_;
-  view_ = std::make_unique<QtControlView>(*this, std::move(controls));
+  view_ = std::make_unique<QtControlView>(*this, std::move(controls), /*only_changes=*/true);
   session_ = std::make_unique<LinkSession>(port_, clock_, *view_, language_);
   session_->OnLineHolderChange([this] {
     // A dialog's hold shows before the dialog does, and its end before the next press.

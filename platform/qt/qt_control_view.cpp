@@ -29,12 +29,33 @@ void SetWidgetText(QWidget& widget, const QString& text) {
   }
 }
 
+// A drop-down list's edit field and an edit field that is not read-only.
+bool OperatorEdits(const QWidget* widget) {
+  if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->isEditable();
+  const auto* edit = qobject_cast<const QLineEdit*>(widget);
+  return edit != nullptr && !edit->isReadOnly();
+}
+
 }  // namespace
 
-QtControlView::QtControlView(QWidget& window, ControlMap controls) : window_(&window) {
+QtControlView::QtControlView(QWidget& window, ControlMap controls, bool only_changes)
+    : window_(&window), only_changes_(only_changes) {
   for (const auto& [id, widget] : controls) {
     controls_.emplace(id, widget);
+    if (OperatorEdits(widget)) edited_.insert(id);
   }
+}
+
+template <class Value>
+bool QtControlView::Changes(std::map<ControlId, Value>& last, ControlId id, const Value& value) {
+  // The window itself goes to the notification area and back by its own code.
+  if (!only_changes_ || id == 0) return true;
+  std::lock_guard lock(last_mutex_);
+  const auto [found, added] = last.try_emplace(id, value);
+  if (added) return true;
+  if (found->second == value) return false;
+  found->second = value;
+  return true;
 }
 
 QWidget* QtControlView::Widget(ControlId id) const {
@@ -52,6 +73,7 @@ void QtControlView::Post(ControlId id, std::function<void(QWidget&)> apply) {
 }
 
 void QtControlView::SetText(ControlId id, std::string_view text) {
+  if (!edited_.contains(id) && !Changes(last_text_, id, std::string(text))) return;
   // Converted on the interface thread: no Qt allocation is made by a worker.
   Post(id, [text = std::string(text)](QWidget& widget) {
     SetWidgetText(widget, QString::fromStdString(text));
@@ -59,10 +81,12 @@ void QtControlView::SetText(ControlId id, std::string_view text) {
 }
 
 void QtControlView::Show(ControlId id, bool visible) {
+  if (!Changes(last_visible_, id, visible)) return;
   Post(id, [visible](QWidget& widget) { widget.setVisible(visible); });
 }
 
 void QtControlView::Enable(ControlId id, bool enabled) {
+  if (!Changes(last_enabled_, id, enabled)) return;
   Post(id, [enabled](QWidget& widget) { widget.setEnabled(enabled); });
 }
 

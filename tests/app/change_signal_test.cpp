@@ -50,14 +50,16 @@ TEST(ChangeSignal, OneChangeWakesEveryWaiter) {
 }
 
 // On the real clock a change or a stop that races with the start of a wait still ends it: a
-// wake-up lost there would leave the events' sender asleep for the whole wait.
+// wake-up lost there would leave the events' sender asleep for the whole wait, or for good when
+// the wait has no time.
 TEST(ChangeSignal, AChangeOrAStopRacingWithAWaitOnTheRealClockIsNeverLost) {
   SystemClock clock;
   constexpr std::int64_t kNoWakeUpMs = 10'000;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     ChangeSignal signal;
     std::stop_source stop;
     const bool by_stop = round % 2 == 1;
+    const bool timed = round % 4 < 2;
     std::jthread waker([&] {
       if (by_stop) {
         stop.request_stop();
@@ -66,7 +68,8 @@ TEST(ChangeSignal, AChangeOrAStopRacingWithAWaitOnTheRealClockIsNeverLost) {
       }
     });
     const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t count = signal.WaitPast(0, clock, kNoWakeUpMs, stop.get_token());
+    const std::uint64_t count = timed ? signal.WaitPast(0, clock, kNoWakeUpMs, stop.get_token())
+                                      : signal.WaitPast(0, stop.get_token());
     waker.join();
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kNoWakeUpMs))
         << "round " << round;

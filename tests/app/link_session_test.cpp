@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -479,12 +482,31 @@ TEST_F(LinkSessionTest, PollRepliesThatReportNothingChangeNothing) {
   }
 }
 
-TEST_F(LinkSessionTest, IdleSenderSleepsASecond) {
+// An idle sender sleeps on no clock: a stored command wakes it at once, and so does the stop;
+// neither costs a moment of the line's time.
+TEST_F(LinkSessionTest, IdleSenderSleepsUntilACommandIsStoredOrTheStop) {
   ConnectAndStopWorkers();
-  const std::int64_t start = clock.NowMilliseconds();
-  session.SenderCycle({});
-  EXPECT_EQ(clock.NowMilliseconds(), start + 1000);
-  EXPECT_TRUE(KindsWritten().empty());
+  for (const bool by_command : {true, false}) {
+    const std::int64_t start = clock.NowMilliseconds();
+    std::stop_source stop;
+    std::atomic<bool> ended{false};
+    std::jthread sender([&] {
+      session.SenderCycle(stop.get_token());
+      ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ended) << "by_command " << by_command;
+    if (by_command) {
+      session.pending().Set({command::kSetDisplayMode, 0});
+    } else {
+      stop.request_stop();
+    }
+    sender.join();
+    EXPECT_EQ(clock.NowMilliseconds(), start);
+    EXPECT_TRUE(KindsWritten().empty()) << "the wait sends nothing; the next cycle does";
+    EXPECT_EQ(session.pending().Peek().has_value(), by_command);
+    session.pending().Clear();
+  }
 }
 
 TEST_F(LinkSessionTest, CommandStoredDuringAnExchangeIsSentNext) {
@@ -871,10 +893,39 @@ TEST_F(LinkSessionTest, LostLinkStopsTheBlinking) {
   timed_view.TakeShown();
   const std::int64_t t = clock.NowMilliseconds();
 
-  session.BlinkCycle({});
-
+  // Nothing blinks: the blinker sleeps until the stop.
+  std::stop_source stop;
+  std::atomic<bool> ended{false};
+  std::jthread blinker([&] {
+    session.BlinkCycle(stop.get_token());
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(ended);
+  stop.request_stop();
+  blinker.join();
   EXPECT_TRUE(timed_view.TakeShown().empty());
-  EXPECT_EQ(clock.NowMilliseconds(), t + 1000);
+  EXPECT_EQ(clock.NowMilliseconds(), t);
+}
+
+// A report that leaves an indicator blinking wakes the sleeping blinker, which flashes at once.
+TEST_F(LinkSessionTest, ABlinkingIndicatorWakesTheBlinker) {
+  device.AnswerStatus(StatusBytes(kDeviceId, {0, 0, 0, 0, 0, 0, 1}));  // Cut, V1 with signal
+  ConnectAndStopWorkers();
+  ASSERT_TRUE(session.presenter().Blinking().empty());
+  timed_view.TakeShown();
+  std::jthread blinker([&] { session.BlinkCycle({}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(timed_view.TakeShown().empty());
+  const std::int64_t t = clock.NowMilliseconds();
+  session.presenter().ShowStatus({.display_mode = 0, .main_source = 6, .main_signal = 0}, false);
+  blinker.join();
+  std::vector<TimedView::Shown> flash;
+  for (const TimedView::Shown& shown : timed_view.TakeShown()) {
+    if (shown.id == ids::kHdmiIndicator) flash.push_back(shown);
+  }
+  EXPECT_THAT(flash, ::testing::ElementsAre(TimedView::Shown{ids::kHdmiIndicator, true, t},
+                                            TimedView::Shown{ids::kHdmiIndicator, false, t + 510}));
 }
 
 }  // namespace

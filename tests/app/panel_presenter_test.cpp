@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -519,6 +520,58 @@ TEST_F(PanelPresenterTest, TheStatusLineIsKeptInBothLanguages) {
       EXPECT_EQ(presenter_.StatusText(), in_window);
       EXPECT_EQ(view_.Text(ids::kStatusLine), in_window);
     }
+  }
+}
+
+// Whoever waits for changes (remote control's events) wakes for a report only when it changed
+// what the state says: an idle link's polls, the same reports again and again, wake nobody.
+TEST_F(PanelPresenterTest, OnlyAReportThatChangesTheStateMovesTheChangeSignal) {
+  struct Case {
+    const char* name;
+    std::function<void()> report;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"first identity", [this] { DecodeIdentity({.brightness_x2 = 8}); }, true},
+      {"the same identity", [this] { DecodeIdentity({.brightness_x2 = 8}); }, false},
+      {"another brightness", [this] { DecodeIdentity({.brightness_x2 = 10}); }, true},
+      {"another mosaic mode", [this] { DecodeIdentity({.brightness_x2 = 10, .mosaic = 1}); }, true},
+      {"first status", [this] { DecodeStatus({.mode = 0, .main = 6}); }, true},
+      {"the same status", [this] { DecodeStatus({.mode = 0, .main = 6}); }, false},
+      {"another source", [this] { DecodeStatus({.mode = 0, .main = 5}); }, true},
+      {"another effect", [this] { DecodeStatus({.mode = 1, .main = 5}); }, true},
+      {"PIP's window given its source",
+       [this] { DecodeStatus({.mode = 2, .main = 5, .pip_open = 1}); }, true},
+      {"the same PIP", [this] { DecodeStatus({.mode = 2, .main = 5, .pip_open = 1}); }, false},
+      {"PIP with its source", [this] { DecodeStatus({.mode = 2, .main = 5}); }, true},
+      {"a signal lost only blinks",
+       [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); }, false},
+      {"the same status line text",
+       [this] { presenter_.ShowLinkResult("", TransactResult::Replied); }, true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = presenter_.changes().Count();
+    c.report();
+    EXPECT_EQ(presenter_.changes().Count() != before, c.moves) << c.name;
+  }
+}
+
+// The blinker sleeps while nothing blinks: a report that makes an indicator blink wakes it, and
+// so does a stop.
+TEST_F(PanelPresenterTest, TheBlinkerWaitsForABlinkingIndicatorOrTheStop) {
+  DecodeStatus({.mode = 0, .main = 6});
+  for (const bool by_report : {true, false}) {
+    std::stop_source stop;
+    std::optional<bool> blinks;
+    std::thread waiter([&] { blinks = presenter_.WaitForBlinking(stop.get_token()); });
+    if (by_report) {
+      DecodeStatus({.mode = 0, .main = 6, .main_signal = 0});
+    } else {
+      stop.request_stop();
+    }
+    waiter.join();
+    EXPECT_EQ(blinks, by_report);
+    DecodeStatus({.mode = 0, .main = 6});
   }
 }
 

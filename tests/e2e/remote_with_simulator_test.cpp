@@ -92,7 +92,7 @@ class RemoteWithSimulatorTest : public ::testing::Test {
   Scheduler scheduler{session, plans, clock, view, language};
   FakeHost host;
   Control control{session, panel, host, clock};
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   HttpServer server{control, feed, clock};
   OscEndpoint osc{control, feed, clock};
   std::optional<SimProcess> sim_;

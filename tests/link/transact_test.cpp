@@ -365,7 +365,9 @@ TEST_F(TransactTest, TheReplyIsReadBeforeThePauseAndTheWireKeepsItsTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Two exchanges in a row: the second write shows where the first one ended.
-    const auto run = [&c, &status](bool with_reader, std::vector<std::int64_t>& read_at) {
+    // A reader that takes `reading_ms` of the pause after the reply moves nothing on the wire.
+    const auto run = [&c, &status](bool with_reader, std::vector<std::int64_t>& read_at,
+                                   std::int64_t reading_ms = 0) {
       VirtualClock time{1'000'000};
       ScriptedPort scripted(time);
       scripted.SetResponder([&c](ScriptedPort& p, const DeviceFrame&) {
@@ -376,6 +378,7 @@ TEST_F(TransactTest, TheReplyIsReadBeforeThePauseAndTheWireKeepsItsTimes) {
       const ReplyRead reader = [&](const DeviceFrame& reply) {
         EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), status);
         read_at.push_back(time.NowMilliseconds() - 1'000'000);
+        if (reading_ms > 0) time.SleepFor(reading_ms);
       };
       std::vector<std::int64_t> writes;
       for (int exchange = 0; exchange < 2; ++exchange) {
@@ -392,6 +395,8 @@ TEST_F(TransactTest, TheReplyIsReadBeforeThePauseAndTheWireKeepsItsTimes) {
     const std::vector<std::int64_t> without = run(false, read_at);
     const std::vector<std::int64_t> with = run(true, read_at);
     EXPECT_EQ(with, without);
+    std::vector<std::int64_t> slow_read_at;
+    EXPECT_EQ(run(true, slow_read_at, 150), without) << "a reader that takes its time";
     if (c.whole_at_ms < 0) {
       EXPECT_TRUE(read_at.empty());
       continue;

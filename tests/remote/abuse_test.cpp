@@ -126,7 +126,7 @@ class AbuseTest : public ::testing::Test, public RemoteFixture {
   const std::string auth = std::string("Authorization: Bearer ") + kToken + "\r\n";
   const std::string host = "Host: 127.0.0.1\r\n";
 
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   SystemClock real_time;
   HttpServer server{control, feed, real_time};
   int port = 0;
@@ -328,7 +328,7 @@ TEST_F(AbuseTest, ClientsWithoutTheTokenCostNextToNothing) {
 
 class OscAbuseTest : public ::testing::Test, public RemoteFixture {
  protected:
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   OscEndpoint endpoint{control, feed, time};
 };
 

@@ -14,6 +14,7 @@
 #include "remote/capabilities.h"
 #include "remote/remote_state.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/thread_sync.h"
 
 namespace tarvik::remote {
 namespace {
@@ -42,7 +43,7 @@ class EventFeedTest : public ::testing::Test {
   }
   void Report(const StatusReport& status) {
     session.presenter().ShowStatus(status, false);
-    feed.LookOnce({});
+    feed.Look();
   }
 
   VirtualClock clock;
@@ -54,7 +55,7 @@ class EventFeedTest : public ::testing::Test {
   ControlPanel panel{LinksOf(session), view, language};
   FakeHost host;
   Control control{session, panel, host, clock};
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   std::mutex mutex;
   std::vector<json> events;
 };
@@ -230,7 +231,7 @@ TEST_F(EventFeedTest, ASubscriberGetsTheWholeStateFirstThenEachChange) {
   EXPECT_EQ(first[0]["event"], "state");
   EXPECT_EQ(first[0]["changed"].size(), StateJson(control.CurrentState()).size());
 
-  feed.LookOnce({});  // the first look only learns the state
+  feed.Look();  // the first look only learns the state
   Events();
   Report({.display_mode = 0, .main_source = 6, .second_source = 0, .main_signal = 1});
   std::vector<json> changed = Events();
@@ -246,9 +247,31 @@ TEST_F(EventFeedTest, ASubscriberGetsTheWholeStateFirstThenEachChange) {
   EXPECT_TRUE(Events().empty());
 }
 
+// The feed's thread sleeps with no time-out: a change wakes it at once, a report that changes
+// nothing leaves it asleep, and the stop ends it.
+TEST_F(EventFeedTest, ItsThreadWakesForAChangeAndEndsAtTheStop) {
+  Report({.display_mode = 0, .main_source = 6, .main_signal = 1});
+  Subscribe();
+  Events();
+  feed.Start();
+  session.presenter().ShowStatus({.display_mode = 0, .main_source = 6, .main_signal = 1}, false);
+  session.presenter().ShowStatus({.display_mode = 1, .main_source = 6, .main_signal = 1}, false);
+  std::vector<json> heard;
+  EXPECT_TRUE(::tarvik::testing::Eventually([&] {
+    for (json& event : Events())
+      heard.push_back(std::move(event));
+    return !heard.empty() && heard.back()["effect"] == "Fade";
+  }));
+  for (const json& event : heard)
+    EXPECT_EQ(event["effect"], "Fade") << "a report that changed nothing was told: " << event;
+  feed.Stop();
+  session.presenter().ShowStatus({.display_mode = 0, .main_source = 6, .main_signal = 1}, false);
+  EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(EventFeedTest, LinkTimerAndCommandEventsComeBesideTheState) {
   Subscribe();
-  feed.LookOnce({});
+  feed.Look();
   Events();
   session.presenter().ShowConnected(true);
   host.SetTimer({.running = true,
@@ -257,7 +280,7 @@ TEST_F(EventFeedTest, LinkTimerAndCommandEventsComeBesideTheState) {
                  .next = {},
                  .carried_out = 1});
   session.presenter().changes().Notify();
-  feed.LookOnce({});
+  feed.Look();
   std::vector<std::string> kinds;
   for (const json& event : Events())
     kinds.push_back(event["event"]);
@@ -316,7 +339,7 @@ TEST_F(EventFeedTest, ASubscriberThatBlocksHoldsUpNoOtherPublisherAndEndsBeforeU
     in_call = false;
   });
   Subscribe();
-  feed.LookOnce({});  // the first look only learns the state
+  feed.Look();  // the first look only learns the state
   Events();
   auto stalling = std::async(std::launch::async, [&] { feed.Publish({{"event", "stall"}}); });
   ASSERT_TRUE(gate.WaitUntilEntered());

@@ -33,7 +33,7 @@ class HttpServerStopTest : public ::testing::Test, public RemoteFixture {
   }
   void TearDown() override { feed.Stop(); }
 
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   SystemClock real_time;
   HttpServer server{control, feed, real_time};
 };

@@ -59,7 +59,7 @@ class HttpServerTest : public ::testing::Test, public RemoteFixture {
     return Request(port, "POST", path, body, std::string(kToken));
   }
 
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   // The workers' virtual time runs far ahead of real time; the server keeps to real time, as
   // the clients do.
   SystemClock real_time;
@@ -414,7 +414,7 @@ TEST_F(HttpServerTest, EventSocketsBeyondTheCapAreRefused) {
 TEST(HttpServerFloodTest, AFloodIsAnswered429AfterItsBurst) {
   RemoteFixture fixture;
   StillClock still;
-  EventFeed feed(fixture.control, fixture.session.presenter().changes(), still);
+  EventFeed feed(fixture.control, fixture.session.presenter().changes());
   HttpServer server(fixture.control, feed, still);
   ASSERT_EQ(server.Start({"127.0.0.1", 0, kToken}), "");
   int ok = 0;

@@ -86,7 +86,7 @@ class OscEndpointTest : public ::testing::Test, public RemoteFixture {
     return peer.Next();
   }
 
-  EventFeed feed{control, session.presenter().changes(), clock};
+  EventFeed feed{control, session.presenter().changes()};
   OscEndpoint endpoint{control, feed, time};
 };
 

@@ -109,6 +109,53 @@ TEST_F(RemoteControlTest, ACommandIsAnsweredWithWhatTheDeviceDid) {
   }
 }
 
+// A command is answered the moment its own reply is read, while the status query that follows
+// it in the same turn is still held on the line. The answer names what was applied, and the state
+// shows it at once; the next identity report confirms or corrects it (this device keeps
+// brightness 8 and Mode0).
+TEST_F(RemoteControlTest, ACommandIsAnsweredOnItsOwnReplyWithWhatWasApplied) {
+  struct Case {
+    const char* name;
+    Call call;
+    const char* field;
+    nlohmann::json applied;
+    int brightness_then;
+    int mosaic_mode_then;
+  };
+  const Case cases[] = {
+      {"source", SourceCall(SourceCode::HDMI), "source", "HDMI", 8, 0},
+      {"brightness", NumberCall(Verb::Brightness, 9), "level", 9, 9, 0},
+      {"mosaic mode", NumberCall(Verb::MosaicMode, 1), "mode", 1, 8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteFixture fixture;
+    ASSERT_TRUE(fixture.Connect());
+    fixture.device.OnRequest([&fixture, commanded = std::make_shared<std::atomic<bool>>(false)](
+                                 const DeviceFrame& request) {
+      const std::uint8_t kind = request[2];
+      if (kind != command::kStatusQuery && kind != command::kIdentityQuery) {
+        *commanded = true;
+      } else if (kind == command::kStatusQuery && commanded->exchange(false)) {
+        fixture.gate.Hold();
+      }
+    });
+    const std::optional<Reply> reply = fixture.RunCall(c.call);
+    ASSERT_TRUE(reply.has_value()) << "not answered while its status query was held";
+    EXPECT_EQ(reply->code, "ok");
+    EXPECT_EQ(reply->detail[c.field], c.applied) << reply->Body().dump();
+    const DeviceSummary shown = fixture.control.CurrentState().device;
+    EXPECT_EQ(shown.brightness_level, c.brightness_then);
+    EXPECT_EQ(shown.mosaic_mode, c.mosaic_mode_then);
+    EXPECT_TRUE(fixture.gate.WaitUntilEntered()) << "the status query follows in the same turn";
+    fixture.gate.Open();
+    EXPECT_TRUE(Eventually([&fixture] {
+      const DeviceSummary reported = fixture.control.CurrentState().device;
+      return reported.brightness_level == 8 && reported.mosaic_mode == 0;
+    }));
+  }
+}
+
 TEST_F(RemoteControlTest, ThePanelsRulesRefuseAsTheyRefuseAPress) {
   struct RuleCase {
     const char* name;

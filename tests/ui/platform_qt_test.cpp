@@ -401,6 +401,45 @@ TEST_F(ControlViewTest, SkipsAWidgetDeletedBeforeItsChangeArrives) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(view_.Widget(10))->text(), "still here");
 }
 
+// A view that keeps track queues only what changes a control from what it last set: a repeat
+// is not queued (so a change made past the view stays), but a text the operator edits always is.
+// A view that does not keep track queues every repeat.
+TEST(ControlViewOnlyChangesTest, ARepeatIsQueuedOnlyWhereItMayChangeSomething) {
+  for (const bool only_changes : {true, false}) {
+    QDialog window;
+    QtControlView view(window, BuildControls(window, kViewSpec), only_changes);
+    auto* edit = qobject_cast<QLineEdit*>(view.Widget(10));
+    auto* list = qobject_cast<QComboBox*>(view.Widget(16));
+    const auto set_all = [&view](std::string_view text, bool on) {
+      view.SetText(10, text);
+      view.Show(12, on);
+      view.Enable(14, on);
+      view.SetText(16, text);
+    };
+    set_all("steady", false);
+    QCoreApplication::processEvents();
+    edit->setText("past the view");
+    view.Widget(12)->setVisible(true);
+    view.Widget(14)->setEnabled(true);
+    list->setEditText("typed");
+
+    set_all("steady", false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), only_changes ? "past the view" : "steady") << only_changes;
+    EXPECT_EQ(view.Widget(12)->isHidden(), !only_changes) << only_changes;
+    EXPECT_EQ(view.Widget(14)->isEnabled(), only_changes) << only_changes;
+    EXPECT_EQ(list->currentText(), "steady") << "the operator's field is always written";
+
+    set_all("moved", true);
+    view.Show(12, false);
+    view.Enable(14, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), "moved");
+    EXPECT_TRUE(view.Widget(12)->isHidden());
+    EXPECT_FALSE(view.Widget(14)->isEnabled());
+  }
+}
+
 TEST(ControlViewLifetimeTest, ChangesPendingWhenTheViewEndsAreDropped) {
   QDialog window;
   const ControlMap controls = BuildControls(window, kViewSpec);
