@@ -3,7 +3,7 @@
 import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
-import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
+import { connectionLabel, initConnection, relabelConnection, showConnection, updateConnection } from './connection.js';
 import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
 
 const TOKEN_KEY = 'tarvik.token';
@@ -415,6 +415,7 @@ function render() {
   ui.statusText.textContent = status;
   ui.statusText.parentElement.hidden = !status;
   mosaic.render();
+  if (live) updateConnection(state);
 }
 
 // --- wiring ---
