@@ -206,7 +206,7 @@ TEST_F(HeadlessOnAFastClockTest, RemoteControlConnectsOnAnotherPortAndIdAndKeeps
   EXPECT_EQ(read["start_timer"], true);
   std::ifstream file(settings_);
   const std::string kept((std::istreambuf_iterator<char>(file)), {});
-  for (const std::string key :
+  for (const std::string& key :
        {"\nPort=" + other_link + "\n", std::string("\nDeviceID=7\n"),
         std::string("\nConnectFlag=1\n"), std::string("\nStartTimerFlag=1\n")}) {
     EXPECT_NE(kept.find(key), std::string::npos) << key << " not in\n" << kept;
