@@ -4,11 +4,16 @@
 
 #include "app/language_texts.h"
 #include "app/main_window_ids.h"
+#include "app/main_window_texts.h"
 #include "app/port_texts.h"
 
 namespace tarvik::remote {
 
 namespace {
+
+nlohmann::json BothLanguages(const Bilingual& text) {
+  return {{"zh", text.chinese}, {"en", text.english}};
+}
 
 // The main window's text of the control, in both languages.
 nlohmann::json WindowText(ControlId id) {
@@ -16,7 +21,7 @@ nlohmann::json WindowText(ControlId id) {
   const auto found = std::find_if(texts.begin(), texts.end(),
                                   [id](const ControlText& text) { return text.id == id; });
   if (found == texts.end()) return nullptr;
-  return {{"zh", found->text.chinese}, {"en", found->text.english}};
+  return BothLanguages(found->text);
 }
 
 }  // namespace
@@ -39,7 +44,13 @@ nlohmann::json PortsJson(const std::vector<SerialPortEntry>& ports) {
            {{"group", WindowText(ids::kConnectGroup)},
             {"port", WindowText(ids::kPortLabel)},
             {"connect", WindowText(ids::kConnectButton)},
-            {"disconnect", WindowText(ids::kDisconnectButton)}}}};
+            {"disconnect", WindowText(ids::kDisconnectButton)},
+            {"device_id", WindowText(ids::kDeviceIdGroup)},
+            {"set_id", WindowText(ids::kSetIdButton)},
+            {"auto_connect", WindowText(ids::kAutoConnectBox)},
+            {"start_timer", WindowText(ids::kStartTimerBox)},
+            {"set_id_question", BothLanguages(texts::kSetIdQuestion)},
+            {"port_closed", BothLanguages(texts::kSetIdPortClosed)}}}};
 }
 
 }  // namespace tarvik::remote

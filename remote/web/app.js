@@ -3,7 +3,7 @@
 import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
-import { connectionLabel, initConnection, relabelConnection, showConnection } from './connection.js';
+import { connectionLabel, initConnection, relabelConnection, showConnection, updateConnection } from './connection.js';
 import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
 import { initLayouts, layoutEvent, layoutsLabel, relabelLayouts, showLayouts } from './layouts.js';
 
@@ -419,6 +419,7 @@ function render() {
   ui.statusText.textContent = status;
   ui.statusText.parentElement.hidden = !status;
   mosaic.render();
+  if (live) updateConnection(state);
 }
 
 // --- wiring ---

@@ -200,6 +200,16 @@ export class Rig {
     await this.startProgram();
   }
 
+  // Another simulator on a pseudo-terminal of its own, linked at `name` in the rig's folder, with
+  // the simulator's options `args`; stop() ends it. The path of its link.
+  async startAnotherSimulator(name, args = []) {
+    const link = path.join(this.folder, name);
+    const simulator = new Program(simPath, ['--link', link, ...args]);
+    this.others = [...(this.others ?? []), simulator];
+    await until('the other simulator prints its pseudo-terminal', () => simulator.output.includes('\n'), 10000);
+    return link;
+  }
+
   async stopSimulator() {
     await this.simulator.stop();
   }
@@ -242,6 +252,7 @@ export class Rig {
   async stop() {
     await this.program?.stop();
     await this.simulator?.stop();
+    for (const other of this.others ?? []) await other.stop();
     if (this.folder) fs.rmSync(this.folder, { recursive: true, force: true });
   }
 }

@@ -173,6 +173,46 @@ TEST_F(HeadlessWithSimulatorTest, ConnectsServesRemoteControlAndEndsOnSigterm) {
   EXPECT_LE(took.count(), 500);
 }
 
+// Remote control moves the service to another port and device id as the window's Connect
+// does after a Disconnect, and keeps them and the Auto group's boxes in the CONNECT section.
+TEST_F(HeadlessOnAFastClockTest, RemoteControlConnectsOnAnotherPortAndIdAndKeepsThem) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  const std::string other_link = (folder_.path() / "tty-id7").string();
+  testing::SimProcess other(TARVIK_SIM_PATH, {"--link", other_link, "--id", "7"});
+  ASSERT_FALSE(testing::StartSimulator(other).empty());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on " + link_, 8000)) << err_;
+
+  const std::string to_other = nlohmann::json{{"port", other_link}}.dump();
+  const HttpResult refused = Request(http_port_, "POST", "/api/v1/connect", to_other, Token());
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(refused.Json()["code"], "connected");
+  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/disconnect", "", Token()).status, 200);
+  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/device-id", R"({"id":7})", Token()).status, 200);
+  const HttpResult connected = Request(http_port_, "POST", "/api/v1/connect", to_other, Token());
+  EXPECT_EQ(connected.status, 200) << connected.body;
+  ASSERT_TRUE(ToldWithin("connected on " + other_link, 8000)) << err_;
+  const nlohmann::json state = Request(http_port_, "GET", "/api/v1/state", "", Token()).Json();
+  EXPECT_EQ(state["port"], other_link);
+  EXPECT_EQ(state["device_id"], 7);
+  EXPECT_EQ(state["link_up"], true);
+
+  const HttpResult flags = Request(http_port_, "PUT", "/api/v1/connect-flags",
+                                   R"({"auto_connect":true,"start_timer":true})", Token());
+  EXPECT_EQ(flags.status, 200) << flags.body;
+  const nlohmann::json read =
+      Request(http_port_, "GET", "/api/v1/connect-flags", "", Token()).Json();
+  EXPECT_EQ(read["auto_connect"], true);
+  EXPECT_EQ(read["start_timer"], true);
+  std::ifstream file(settings_);
+  const std::string kept((std::istreambuf_iterator<char>(file)), {});
+  for (const std::string& key :
+       {"\nPort=" + other_link + "\n", std::string("\nDeviceID=7\n"),
+        std::string("\nConnectFlag=1\n"), std::string("\nStartTimerFlag=1\n")}) {
+    EXPECT_NE(kept.find(key), std::string::npos) << key << " not in\n" << kept;
+  }
+}
+
 // Event sockets open do not hold the end up: sixteen that read, and one that took the upgrade and
 // then reads nothing, so never answers the close it is sent.
 TEST_F(HeadlessWithSimulatorTest, SigtermWithEventSocketsOpenEndsWithinHalfASecond) {

@@ -254,6 +254,41 @@ TEST_F(HttpServerTest, TheLayoutVerbsAreReachedWithTheirNameAndBody) {
                           }));
 }
 
+// The connection's verbs over the wire: what they take reaches the program, a body they do not
+// take is refused naming its field and reaches nothing.
+TEST_F(HttpServerTest, TheConnectionsVerbsTakeStrictBodies) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+    int status;
+    const char* named;  // what the refusal's message names
+  };
+  const Case cases[] = {
+      {"POST", "/api/v1/connect", R"({"port":"/dev/ttyUSB1"})", 200, ""},
+      {"POST", "/api/v1/connect", R"({"port":1})", 400, "port"},
+      {"POST", "/api/v1/connect", R"({"port":"COM1","speed":9600})", 400, "speed"},
+      {"POST", "/api/v1/device-id", R"({"device_id":42})", 200, ""},
+      {"POST", "/api/v1/device-id", R"({"device_id":300})", 400, "device_id"},
+      {"POST", "/api/v1/device-id", R"({"id":4})", 400, "id"},
+      {"GET", "/api/v1/connect-flags", "", 200, ""},
+      {"PUT", "/api/v1/connect-flags", R"({"auto_connect":false})", 200, ""},
+      {"PUT", "/api/v1/connect-flags", R"({"start_timer":"yes"})", 400, "start_timer"},
+      {"PUT", "/api/v1/connect-flags", R"({"timer":true})", 400, "timer"},
+  };
+  for (const Case& c : cases) {
+    const HttpResult result = Request(port, c.method, c.path, c.body, std::string(kToken));
+    EXPECT_EQ(result.status, c.status) << c.method << " " << c.path << " " << c.body;
+    if (c.status == 400) {
+      EXPECT_NE(result.Json()["message"].get<std::string>().find(c.named), std::string::npos)
+          << c.body << ": " << result.body;
+    }
+  }
+  EXPECT_EQ(session.device_id(), 42);
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{"connect /dev/ttyUSB1", "connect-flags",
+                                                    "connect-flags/keep 0 -"}));
+}
+
 // A Mosaic Setup verb's body reaches the host whole; one that is no JSON object never does.
 TEST_F(HttpServerTest, AMosaicVerbsBodyGoesToTheHostAsItCame) {
   const std::pair<const char*, int> cases[] = {

@@ -23,6 +23,12 @@ TEST(PortJsonTest, EachPortCarriesItsAdapterAndTheWindowsDescriptionInBothLangua
   EXPECT_EQ(PortsJson({})["ports"], nlohmann::json::array());
   EXPECT_EQ(json["texts"]["connect"], nlohmann::json::parse(R"({"zh":"连接","en":"Connect"})"));
   EXPECT_EQ(json["texts"]["group"]["en"], "Com_Connect");
+  // The Device_ID group's and the Auto group's words, and Set ID's question, as the window has
+  // them.
+  EXPECT_EQ(json["texts"]["device_id"]["en"], "Device_ID");
+  EXPECT_EQ(json["texts"]["set_id"]["zh"], "设置ID");
+  EXPECT_EQ(json["texts"]["start_timer"]["en"], "StartTimer");
+  EXPECT_EQ(json["texts"]["set_id_question"]["en"], "Are you sure want to modify the device id? ");
 }
 
 }  // namespace
