@@ -153,7 +153,7 @@ $('[data-verb="disconnect"]').addEventListener('click', () => send('POST', 'disc
 $('[data-verb="set-id"]').addEventListener('click', () => {
   if (confirm(word('set_id_question').trim())) send('POST', 'set-id', {});
 });
-deviceId.addEventListener('change', () => send('POST', 'device-id', { id: Number(deviceId.value) }));
+deviceId.addEventListener('change', () => send('POST', 'device-id', { device_id: Number(deviceId.value) }));
 portName.addEventListener('input', () => {
   portTouched = true;
   render();
