@@ -488,7 +488,7 @@ joinMenu('connection', connectionLabel, connectionView, showConnection);
 joinMenu('plans', plansLabel, plansView, showPlans);
 joinMenu('mosaic', mosaic.label, mosaicView, mosaic.show);
 const fastMosaicView = $('#fast-mosaic');
-const fastMosaic = startFastMosaic({ token: () => token, language: () => language, state: () => state }, fastMosaicView);
+const fastMosaic = startFastMosaic({ token: () => token, language: () => language, state: () => state, call }, fastMosaicView);
 joinMenu('fast-mosaic', fastMosaic.label, fastMosaicView, fastMosaic.show);
 // The menu's entries take their words from the lists the sections load.
 const loadSections = () => Promise.all([showPlans(), showConnection(), fastMosaic.load()]).then(relabelMenu);

@@ -22,8 +22,8 @@ function element(tag, attributes = {}, children = []) {
   return made;
 }
 
-// `context`: token(), language(), state() of the page; `section` the empty container, shown by
-// the menu.
+// `context`: token(), language(), state() of the page and its call(method, path, body); `section`
+// the empty container, shown by the menu.
 export function startFastMosaic(context, section) {
   const view = {
     texts: null,
@@ -102,35 +102,18 @@ export function startFastMosaic(context, section) {
   const allRows = sides.flatMap((s) => s.rows);
 
   // --- requests ---
-  async function call(method, path, body) {
-    try {
-      const response = await fetch(`/api/v1/${path}`, {
-        method,
-        headers: { Authorization: `Bearer ${context.token()}`, 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-        cache: 'no-store',
-      });
-      return { status: response.status, answer: await response.json().catch(() => ({})) };
-    } catch {
-      return { status: 0, answer: { message: 'server not reachable' } };
-    }
-  }
+  const call = async (method, path, body) => (await context.call(method, path, body)) ?? { status: 0, answer: { message: 'server not reachable' } };
   const post = (path, body) => call('POST', path, body);
-  // Why a request was refused, as the program said it: the holder named in both languages.
-  function refusalOf(answer) {
-    if (answer.message_en !== undefined) return toldOf(answer);
-    if (answer.holder_en !== undefined) return [`串口被${answer.holder_zh}占用`, `The line is held by ${answer.holder_en}`];
-    return answer.message ?? answer.code ?? '';
-  }
+  // Why a request was refused, as the program said it, in both languages where it has them.
+  const refusalOf = (answer) => (answer.message_en !== undefined ? toldOf(answer) : answer.message ?? answer.code ?? '');
+  // The section greyed while a request is out: the dialog takes no input while it exchanges.
   async function busyWhile(work) {
     view.busy = true;
     render();
-    try {
-      await work();
-    } finally {
+    await work().finally(() => {
       view.busy = false;
       render();
-    }
+    });
   }
 
   // --- the hold ---

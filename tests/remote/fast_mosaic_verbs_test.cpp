@@ -89,6 +89,7 @@ TEST_F(FastMosaicVerbsTest, OneBrowserHoldsTheLineNamedByItsAddressUntilItGivesI
     EXPECT_EQ(refused.code, "line-held");
     EXPECT_EQ(refused.detail.value("held_by", ""), "fast-mosaic");
     EXPECT_EQ(refused.detail.value("holder_en", ""), "Fast Mosaic (browser, 192.168.1.40)");
+    EXPECT_EQ(refused.detail.value("message_zh", ""), "串口被快速拼接（浏览器，192.168.1.40）占用");
   }
   EXPECT_EQ(Run(Verb::FastMosaicHold, {{"hold", hold}}).status, 200);
 
