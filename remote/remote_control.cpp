@@ -68,6 +68,8 @@ Reply LineHeld(LineHolder holder, std::string_view place) {
     reply.detail["held_at"] = std::string(place);
     reply.detail["holder_en"] = LineHolderText(holder, place, Language::English);
     reply.detail["holder_zh"] = LineHolderText(holder, place, Language::Chinese);
+    reply.detail["message_en"] = LineHeldText(holder, Language::English, place);
+    reply.detail["message_zh"] = LineHeldText(holder, Language::Chinese, place);
   }
   return reply;
 }

@@ -97,8 +97,8 @@ class Control {
 };
 
 // 409 line-held: the holder's id in `held_by`, its name for a person in the message; a holder in
-// a browser also has its address in `held_at` and its name in both languages in `holder_en`
-// and `holder_zh`.
+// a browser also has its address in `held_at`, its name in both languages in `holder_en` and
+// `holder_zh`, and the window's status line in `message_en` and `message_zh`.
 Reply LineHeld(LineHolder holder, std::string_view place = {});
 // Why nothing else may use the line now, for a press and for the program's verbs alike: a holder
 // has it, the timer runs, or a connect sequence is under way.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/control_panel.h"
+#include "app/line_holder_texts.h"
 #include "link/commands.h"
 #include "remote/remote_call.h"
 
@@ -123,6 +124,15 @@ json StateJson(const State& state) {
       {"line_held_by",
        state.line_held_by ? json(std::string(HolderName(*state.line_held_by))) : json(nullptr)},
       {"line_held_at", state.line_held_at.empty() ? json(nullptr) : json(state.line_held_at)},
+      // A holder in a browser, named with its address in both languages, as the window names it.
+      {"line_holder_en",
+       state.line_held_at.empty() || !state.line_held_by
+           ? json(nullptr)
+           : json(LineHolderText(*state.line_held_by, state.line_held_at, Language::English))},
+      {"line_holder_zh",
+       state.line_held_at.empty() || !state.line_held_by
+           ? json(nullptr)
+           : json(LineHolderText(*state.line_held_by, state.line_held_at, Language::Chinese))},
       {"model", ModelOrNull(device.model_code)},
       {"firmware", FirmwareOrNull(device.firmware_version)},
       {"resolution", sized ? json(std::to_string(device.output_width) + "x" +

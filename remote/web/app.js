@@ -1,5 +1,6 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
+import { startFastMosaic } from './fastmosaic.js';
 import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
@@ -348,7 +349,9 @@ function render() {
   ui.forgetToken.hidden = token === null;
   ui.link.textContent = linkText(state);
   const holder = state && s.line_held_by && s.line_held_by !== 'link' ? s.line_held_by : null;
-  ui.held.textContent = holder ? fill(t('heldBy'), holderName(holder)) : '';
+  // A holder in a browser comes named with its address, as the window names it.
+  const named = language === 'zh' ? s.line_holder_zh : s.line_holder_en;
+  ui.held.textContent = holder ? fill(t('heldBy'), named ?? holderName(holder)) : '';
   ui.held.hidden = holder === null;
   ui.link.dataset.link = serverLost || !ui.tokenForm.hidden ? 'none' : linkKind(state);
   ui.port.textContent = s.port ?? '';
@@ -420,6 +423,7 @@ function render() {
   ui.statusText.parentElement.hidden = !status;
   mosaic.render();
   if (live) updateConnection(state);
+  fastMosaic.render();
 }
 
 // --- wiring ---
@@ -490,8 +494,12 @@ joinMenu('connection', connectionLabel, connectionView, showConnection);
 joinMenu('plans', plansLabel, plansView, showPlans);
 joinMenu('mosaic', mosaic.label, mosaicView, mosaic.show);
 joinMenu('layouts', layoutsLabel, layoutsView, showLayouts);
+const fastMosaicView = $('#fast-mosaic');
+const fastMosaic = startFastMosaic({ token: () => token, language: () => language, state: () => state, call }, fastMosaicView);
+joinMenu('fast-mosaic', fastMosaic.label, fastMosaicView, fastMosaic.show);
 // The menu's entries take their words from the lists the sections load.
-const loadSections = () => Promise.all([showPlans(), showConnection(), showLayouts()]).then(relabelMenu);
+const loadSections = () =>
+  Promise.all([showPlans(), showConnection(), showLayouts(), fastMosaic.load()]).then(relabelMenu);
 
 applyLanguage();
 if (token) {

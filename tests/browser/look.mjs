@@ -13,6 +13,7 @@ const browser = await launchBrowser();
 async function openPage(width, height, language) {
   const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
   const page = await context.newPage();
+  page.on('pageerror', (error) => console.log('page error:', error.message));
   await page.goto(rig.pageUrl());
   await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
   return { context, page };
@@ -144,6 +145,74 @@ try {
       await inPage(page, 'the cancel', () => document.querySelector('[data-op="cancel"]').disabled, null, 10000);
       await context.close();
     }
+  }
+
+  // Fast Mosaic's section: 1X3 with typed sizes, OUT2 calculated and one Adjusted value stepped
+  // and not yet sent, at a phone's, a tablet's and a desktop's size in both languages.
+  for (const [width, height] of [
+    [360, 740],
+    [1024, 768],
+    [1280, 800],
+  ]) {
+    for (const language of ['zh', 'en']) {
+      const { context, page } = await openPage(width, height, language);
+      await page.locator('#menu [data-view="fast-mosaic"]').click();
+      await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
+      await page.locator('[data-preset="1X3"]').click();
+      for (const [cell, typed] of ['400', '480', '400'].entries()) await page.locator(`[data-cell-width="${cell}"]`).fill(typed);
+      await page.locator('[data-screen="1"]').click();
+      await page.locator('#fm-auto').click();
+      await inPage(page, 'calculated', () => !document.querySelector('[data-fm-set="input"]').disabled, null, 5000);
+      await page.locator('[data-fm-set="input"]').click();
+      await inPage(page, 'sent', () => document.querySelector('[data-fm-adjusted="inputWidth"]').dataset.pending === 'false', null, 5000);
+      await page.locator('[data-fm-adjusted="outputHStart"] + .step').click();
+      const file = `${folder}/fastmosaic-${width}-${language}.png`;
+      await page.locator('#fast-mosaic').screenshot({ path: file });
+      console.log(file, 'sideways', await sideways(page));
+      await context.close();
+    }
+  }
+
+  // Tap to frame on the wire, on a quiet line: from the click to the trace's stamp of the first
+  // frame it sent, for Mosaic Setup's Saving and for Fast Mosaic's Set.
+  {
+    const stampMs = (line) => {
+      const [, h, m, sec, ms] = /^(\d\d):(\d\d):(\d\d)-(\d\d\d)/.exec(line);
+      return ((Number(h) * 60 + Number(m)) * 60 + Number(sec)) * 1000 + Number(ms);
+    };
+    const dayMs = (at) => {
+      const d = new Date(at);
+      return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+    };
+    const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+    const tapToWire = async (page, prepare, control, pattern, done) => {
+      const delays = [];
+      for (let tap = 0; tap < 9; tap += 1) {
+        await prepare(tap);
+        await page.waitForTimeout(400);
+        const from = rig.trace.length;
+        const at = Date.now();
+        await page.locator(control).click();
+        await inPage(page, 'answered', done, null, 5000);
+        const [first] = rig.framesSince(from, pattern);
+        delays.push(stampMs(first) - dayMs(at));
+      }
+      return delays;
+    };
+    const { context, page } = await openPage(360, 740, 'en');
+    await page.locator('#menu [data-view="mosaic"]').click();
+    await inPage(page, 'Out1 read', () => !document.querySelector('#mosaic-refresh').disabled, null, 8000);
+    const saving = await tapToWire(page, (tap) => page.locator('[data-field="output-width"]').fill(String(700 + tap)), '[data-saving="output-width"]', / -> 7a [0-9a-f]{2} 7d /,
+      () => document.querySelector('[data-field="output-width"]').dataset.pending === 'false' && !document.querySelector('#mosaic-refresh').disabled);
+    await page.locator('#menu [data-view="fast-mosaic"]').click();
+    await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
+    await page.locator('#fm-auto').click();
+    await inPage(page, 'calculated', () => !document.querySelector('[data-fm-set="output"]').disabled, null, 5000);
+    const set = await tapToWire(page, () => page.locator('[data-fm-adjusted="outputWidth"] + .step').click(), '[data-fm-set="output"]', / -> 7a [0-9a-f]{2} 7d /,
+      () => !document.querySelector('[data-fm-set="output"]').disabled && document.querySelector('[data-fm-adjusted="outputWidth"]').dataset.pending === 'false');
+    console.log('tap to wire (ms): Mosaic Setup Saving', saving.join(' '), 'median', median([...saving]));
+    console.log('tap to wire (ms): Fast Mosaic Set', set.join(' '), 'median', median([...set]));
+    await context.close();
   }
 
   // The token asked for again, and the panel greyed while the timer runs.

@@ -346,14 +346,17 @@ TEST_F(MainWindowWithSimulatorTest, WhoeverHoldsTheLineGreysThePanelAndIsNamed) 
     ControlId language;
     LineHolder holder;
     const char* named;
+    const char* place = "";  // a browser's address
   };
   for (const Row& row :
        {Row{ids::kChineseRadio, LineHolder::MosaicSetup, "串口被拼接设置窗口占用"},
-        Row{ids::kEnglishRadio, LineHolder::Timer, "The line is held by the timed plans"}}) {
+        Row{ids::kEnglishRadio, LineHolder::Timer, "The line is held by the timed plans"},
+        Row{ids::kEnglishRadio, LineHolder::FastMosaic,
+            "The line is held by Fast Mosaic (browser, 192.168.1.40)", "192.168.1.40"}}) {
     SCOPED_TRACE(row.named);
     Click(row.language);
     LineLease held;
-    std::thread([&] { held = window_->session().ClaimLine(row.holder); }).join();
+    std::thread([&] { held = window_->session().ClaimLine(row.holder, row.place); }).join();
     ASSERT_TRUE(held);
     // A choice of the operator's that the window took before it learnt of the hold.
     const PanelPress early = window_->panel().OnBrightnessSelected(3);

@@ -77,6 +77,9 @@ TEST_F(FastMosaicVerbsTest, OneBrowserHoldsTheLineNamedByItsAddressUntilItGivesI
             "The line is held by Fast Mosaic (browser, 192.168.1.40)");
   EXPECT_EQ(LineHeldText(LineHolder::FastMosaic, Language::Chinese, session.HolderPlace()),
             "串口被快速拼接（浏览器，192.168.1.40）占用");
+  const json state = remote::StateJson(control.CurrentState());
+  EXPECT_EQ(state["line_held_at"], kTablet);
+  EXPECT_EQ(state["line_holder_en"], "Fast Mosaic (browser, 192.168.1.40)");
 
   // A second browser, a stale id and a panel press are refused, naming the holder.
   for (const Reply& refused : {Run(Verb::FastMosaicHold, json::object(), "192.168.1.41"),
@@ -86,6 +89,7 @@ TEST_F(FastMosaicVerbsTest, OneBrowserHoldsTheLineNamedByItsAddressUntilItGivesI
     EXPECT_EQ(refused.code, "line-held");
     EXPECT_EQ(refused.detail.value("held_by", ""), "fast-mosaic");
     EXPECT_EQ(refused.detail.value("holder_en", ""), "Fast Mosaic (browser, 192.168.1.40)");
+    EXPECT_EQ(refused.detail.value("message_zh", ""), "串口被快速拼接（浏览器，192.168.1.40）占用");
   }
   EXPECT_EQ(Run(Verb::FastMosaicHold, {{"hold", hold}}).status, 200);
 
