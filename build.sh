@@ -54,12 +54,14 @@ install_missing() {
     "${missing[@]}"
 }
 
+# configure_and_build SANITIZE [TARGET...]: every target unless some are named.
 configure_and_build() {
   local sanitize="$1" dir=build
+  shift
   [ -n "$sanitize" ] && dir="build-$sanitize"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVIK_SANITIZE="$sanitize" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" ${1:+--target "$@"}
   BUILD_DIR="$dir"
 }
 
@@ -114,6 +116,13 @@ test_windows() {
     echo "== $(basename "$tests") under Wine"
     wine "$tests" --gtest_brief=1 || failed=1
   done
+  # The service against tarvik-sim on a mapped COM port, driven from Linux: the simulator and
+  # the Linux side of the test from the plain build.
+  echo "== tarvik-control-headless.exe under Wine on tarvik-sim"
+  install_missing "${packages[@]}"
+  configure_and_build "" tarvik-sim windows_service_tests
+  TARVIK_WINDOWS_SERVICE="$PWD/build-windows/tarvik-control-headless.exe" \
+    build/tests/windows/windows_service_tests --gtest_brief=1 || failed=1
   wineserver -k || true
   return "$failed"
 }
