@@ -9,11 +9,14 @@
 #                                                 build/package/
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
-#   ./build.sh windows-core                       cross-build the Qt-free core and its tests for
-#                                                 Windows, then run the tests under Wine
+#   ./build.sh windows                            cross-build the Qt-free core, the service
+#                                                 (build-windows/tarvik-control-headless.exe)
+#                                                 and their tests for Windows
+#   ./build.sh test --windows                     the same, then run the tests under Wine
+#   ./build.sh windows-core                       the same as test --windows
 #   ./build.sh help                               this text
 #
-# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/, build-windows-core/
+# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/, build-windows/
 # (with the Wine prefix its tests run in). The demo keeps its Planinfo.ini in build/demo/.
 # TARVIK_WERROR=ON turns warnings into errors (CI sets it).
 set -euo pipefail
@@ -89,9 +92,40 @@ package_companion_module() {
   rm -rf "$unpacked"
 }
 
+# The Qt-free core, remote control, the service and their tests, cross-built for Windows.
+build_windows() {
+  install_missing "${windows_packages[@]}"
+  cmake -S cmake/windows -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
+    >/dev/null
+  cmake --build build-windows -j "$(nproc)"
+}
+
+# Every Windows test program under Wine.
+test_windows() {
+  # One prefix for every run: Wine's first start in a new one takes long. A wineserver kept
+  # running spares each test program the start of its own.
+  export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+  [ -d "$WINEPREFIX" ] || wine wineboot --init
+  # The one wineboot started may still be running.
+  wineserver -p 2>/dev/null || true
+  local failed=0
+  for tests in build-windows/*_tests.exe; do
+    echo "== $(basename "$tests") under Wine"
+    wine "$tests" --gtest_brief=1 || failed=1
+  done
+  wineserver -k || true
+  return "$failed"
+}
+
 command="${1:-test}"
 shift || true
 sanitize=""
+windows=""
+if [ "$command" = test ] && [ "${1:-}" = "--windows" ]; then
+  windows=yes
+  shift
+fi
 if [ "${1:-}" = "--sanitize" ]; then
   case "${2:-}" in
     address | thread) sanitize="$2" ;;
@@ -141,6 +175,11 @@ case "$command" in
     configure_and_build "$sanitize"
     ;;
   test)
+    if [ -n "$windows" ]; then
+      build_windows
+      test_windows
+      exit
+    fi
     install_missing "${packages[@]}"
     # The sanitizers' builds check the program's own code; the page and the Companion module are
     # checked once, on the plain build.
@@ -177,25 +216,12 @@ case "$command" in
       "$harness" -max_total_time="$seconds" -print_final_stats=1 2>&1 | tail -n 3
     done
     ;;
+  windows)
+    build_windows
+    ;;
   windows-core)
-    install_missing "${windows_packages[@]}"
-    cmake -S cmake/windows-core -B build-windows-core -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
-      >/dev/null
-    cmake --build build-windows-core -j "$(nproc)"
-    # One prefix for every run: Wine's first start in a new one takes long. A wineserver kept
-    # running spares each test program the start of its own.
-    export WINEPREFIX="$PWD/build-windows-core/wine-prefix" WINEDEBUG=-all
-    [ -d "$WINEPREFIX" ] || wine wineboot --init
-    # The one wineboot started may still be running.
-    wineserver -p 2>/dev/null || true
-    failed=0
-    for tests in build-windows-core/*_tests.exe; do
-      echo "== $(basename "$tests") under Wine"
-      wine "$tests" --gtest_brief=1 || failed=1
-    done
-    wineserver -k || true
-    exit "$failed"
+    build_windows
+    test_windows
     ;;
   format)
     install_missing clang-format

@@ -12,9 +12,9 @@ struct SystemRequest {
 };
 
 // The stop and reload requests of the system, taken in turn by one thread. Linux: SIGTERM and
-// SIGINT stop, SIGHUP reloads. Windows: the console's Ctrl+C, close, log-off and shut-down
-// events stop, Ctrl+Break reloads. Made before any other thread starts, so that every thread
-// leaves the requests to Next().
+// SIGINT stop, SIGHUP reloads. Windows: the console's Ctrl+C, Ctrl+Break, close, log-off and
+// shut-down events stop, the process's reload event (platform/windows/reload_event.h) reloads.
+// Made before any other thread starts, so that every thread leaves the requests to Next().
 class SystemRequests {
  public:
   SystemRequests();

@@ -1,7 +1,5 @@
 #include "remote/remote_settings.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -69,14 +67,33 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+// The first number of a full dotted quad, read as the system's inet_pton reads one: four numbers
+// of at most 255, no leading zeros, so that "127.1" is a host name, not a loopback address.
+std::optional<int> FirstOfDottedQuad(std::string_view text) {
+  std::optional<int> first;
+  int parts = 0;
+  while (true) {
+    std::size_t digits = 0;
+    int value = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 4) {
+      value = value * 10 + (text[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0')) return std::nullopt;
+    if (++parts == 1) first = value;
+    text.remove_prefix(digits);
+    if (parts == 4) return text.empty() ? first : std::nullopt;
+    if (text.empty() || text.front() != '.') return std::nullopt;
+    text.remove_prefix(1);
+  }
+}
+
 }  // namespace
 
 bool IsLoopback(const std::string& address) {
   if (EqualsIgnoringCase(address, "localhost")) return true;
-  in_addr parsed{};
-  // inet_pton takes only the full dotted quad: "127.1" is a host name to it, not a loopback.
-  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
-  return (ntohl(parsed.s_addr) >> 24) == 127;
+  const std::optional<int> first = FirstOfDottedQuad(address);
+  return first && *first == 127;
 }
 
 bool OscOpens(const Settings& settings) {

@@ -1,14 +1,10 @@
 #include "remote/remote_token.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "platform/random_bytes.h"
+#include "remote/secret_file.h"
 
 namespace tarvik::remote {
 
@@ -23,61 +19,36 @@ bool IsToken(std::string_view text) {
          text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string Failure(std::string_view what, const std::filesystem::path& path) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-// Written to a new file of mode 0600 beside it, then renamed over it: the token is never
-// readable by others, not even for a moment, and a crash leaves the old token or the new.
-std::string WriteToken(const std::filesystem::path& path, const std::string& token) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return Failure("cannot make", temporary);
-  const std::string line = token + "\n";
-  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                       ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string error = Failure("cannot write", path);
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return {};
-}
-
 struct FileRead {
   TokenRead read;
   bool junk = false;  // a file that holds no token
 };
 
+// A token file holds the token and a line end: more is junk.
+constexpr std::size_t kMostTokenFileBytes = 128;
+
 FileRead ReadTokenFile(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return {{std::nullopt, Failure("cannot read", path)}};
-  }
-  struct stat info {};
-  std::array<char, 128> buffer{};
-  ssize_t size = -1;
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular) size = ::read(fd, buffer.data(), buffer.size());
-  ::close(fd);
-  if (!regular) return {{std::nullopt, path.string() + " is not a regular file"}};
-  if (size < 0) return {{std::nullopt, "cannot read " + path.string()}};
-  // A file others may read holds a token that is no secret any more.
-  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return {{std::nullopt, path.string() + " may be read by others: renew the token"}};
-  }
-  std::string_view text(buffer.data(), static_cast<std::size_t>(size));
+  const SecretRead file = ReadSecretFile(path, kMostTokenFileBytes);
+  if (!file.error.empty()) return {{std::nullopt, file.error}};
+  if (!file.found) return {};
+  std::string_view text = file.bytes;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.remove_suffix(1);
   if (!IsToken(text)) return {{}, true};
   return {{std::string(text), {}}};
+}
+
+TokenRead MadeToken() {
+  std::array<unsigned char, kTokenBytes> bytes{};
+  if (std::string error = FillRandomBytes(bytes); !error.empty())
+    return {std::nullopt, "no random source: " + error};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += kDigits[byte >> 4];
+    token += kDigits[byte & 0x0f];
+  }
+  return {std::move(token), {}};
 }
 
 }  // namespace
@@ -87,23 +58,7 @@ std::filesystem::path TokenPathBeside(const std::filesystem::path& settings_file
 }
 
 std::string NewToken() {
-  std::array<unsigned char, kTokenBytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) {
-      filled += static_cast<std::size_t>(got);
-    } else if (errno != EINTR) {
-      return {};  // no random source: no secret can be made
-    }
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char byte : bytes) {
-    token += kDigits[byte >> 4];
-    token += kDigits[byte & 0x0f];
-  }
-  return token;
+  return MadeToken().token.value_or(std::string());
 }
 
 TokenRead EnsureToken(const std::filesystem::path& path) {
@@ -119,11 +74,11 @@ TokenRead EnsureToken(const std::filesystem::path& path) {
 }
 
 TokenRead RenewToken(const std::filesystem::path& path) {
-  std::string token = NewToken();
-  if (token.empty())
-    return {std::nullopt, std::string("no random source: ") + std::strerror(errno)};
-  if (std::string error = WriteToken(path, token); !error.empty()) return {std::nullopt, error};
-  return {std::move(token), {}};
+  TokenRead made = MadeToken();
+  if (!made.token) return made;
+  if (std::string error = WriteSecretFile(path, *made.token + "\n"); !error.empty())
+    return {std::nullopt, error};
+  return made;
 }
 
 bool TokenMatches(std::string_view expected, std::string_view given) {

@@ -8,8 +8,8 @@
 namespace tarvik::remote {
 
 // The secret every client must show. 128 bits from the system's random source, as 32 hex
-// digits, kept in a file of its own beside the settings file with mode 0600: never in the
-// settings file, the trace or a log.
+// digits, kept in a file of its own beside the settings file that only its owner may read: never
+// in the settings file, the trace or a log.
 std::filesystem::path TokenPathBeside(const std::filesystem::path& settings_file);
 
 struct TokenRead {
@@ -23,7 +23,7 @@ struct TokenRead {
 TokenRead EnsureToken(const std::filesystem::path& path);
 // A new token replaces the old in the file; the old no longer opens anything.
 TokenRead RenewToken(const std::filesystem::path& path);
-// 32 hex digits from getrandom(2); empty when the system has no random source.
+// 32 hex digits from the system's random source; empty when the system has no random source.
 std::string NewToken();
 
 // Whether `given` is `expected`, in a time that does not depend on where they differ.

@@ -143,10 +143,27 @@ TEST(RemoteSettings, LoopbackIsTheWhole127NetworkAndLocalhost) {
     bool loopback;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},  {"127.255.255.254", true}, {"127.1.2.3", true},
-      {"localhost", true},  {"LocalHost", true},       {"0.0.0.0", false},
-      {"128.0.0.1", false}, {"192.168.1.20", false},   {"10.127.0.1", false},
-      {"127.1", false},     {"127.0.0.256", false},    {"", false},
+      {"127.0.0.1", true},
+      {"127.255.255.254", true},
+      {"127.1.2.3", true},
+      {"localhost", true},
+      {"LocalHost", true},
+      {"0.0.0.0", false},
+      {"128.0.0.1", false},
+      {"192.168.1.20", false},
+      {"10.127.0.1", false},
+      {"127.1", false},
+      {"127.0.0.256", false},
+      {"", false},
+      // Only what inet_pton takes, on every system: no leading zeros, nothing around the quad.
+      {"127.0.0.0", true},
+      {"0127.0.0.1", false},
+      {"127.0.0.01", false},
+      {"127..0.1", false},
+      {"127.0.0.1.", false},
+      {"127.0.0.1x", false},
+      {" 127.0.0.1", false},
+      {"1270.0.0.1", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsLoopback(c.address), c.loopback) << c.address;
