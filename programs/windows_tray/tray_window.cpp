@@ -166,6 +166,10 @@ class Tray {
       case WM_TIMER:
         LookAgain();
         return 0;
+      case WM_ENDSESSION:
+        // Windows ends the process once this returns: the service ends first, the line closed.
+        if (w) host_.End();
+        return 0;
       case kIconMessage:
         if (LOWORD(l) == WM_RBUTTONUP || LOWORD(l) == WM_CONTEXTMENU) ShowMenu();
         if (LOWORD(l) == WM_LBUTTONDBLCLK) OpenPanel();
@@ -204,6 +208,10 @@ class Tray {
 
   void LookAgain() {
     status_ = host_.CurrentStatus();
+    if (status_.ended) {
+      DestroyWindow(window_);
+      return;
+    }
     const LinkState now = NextLinkState(state_, status_.link_up, status_.link_wanted);
     if (now == state_) return;
     const LinkState before = state_;
@@ -255,10 +263,7 @@ class Tray {
         OpenPanel();
         break;
       case Command::kRemote:
-        if (const std::string problem = host_.SetRemote(facts.listening_on.empty());
-            !problem.empty()) {
-          MessageBoxW(window_, Wide(problem).c_str(), L"Tarvik", MB_OK | MB_ICONWARNING);
-        }
+        host_.SetRemote(facts.listening_on.empty());
         break;
       case Command::kCopyToken:
         CopyToClipboard(window_, host_.Token());
