@@ -21,6 +21,9 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 
+; makensis reads the script from its own folder.
+!define MUI_ICON "../../resources/icons/tarvik-control.ico"
+!define MUI_UNICON "../../resources/icons/tarvik-control.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tarvik-control.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
