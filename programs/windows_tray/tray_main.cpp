@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/settings_file.h"
 #include "platform/system_clock.h"
+#include "programs/headless/run_service.h"
 #include "programs/windows_tray/service_host.h"
 #include "programs/windows_tray/tray_options.h"
 #include "programs/windows_tray/tray_window.h"
@@ -42,10 +43,12 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-void ToConsole() {
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) AllocConsole();
+// The console the program was started from, else a new one when `or_new`; false for none.
+bool ToConsole(bool or_new) {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && !(or_new && AllocConsole())) return false;
   std::freopen("CONOUT$", "w", stdout);
   std::freopen("CONOUT$", "w", stderr);
+  return true;
 }
 
 void ToLogFile(const std::filesystem::path& settings_file) {
@@ -53,7 +56,10 @@ void ToLogFile(const std::filesystem::path& settings_file) {
   std::error_code ignored;
   std::filesystem::create_directories(log.parent_path(), ignored);
   if (std::filesystem::file_size(log, ignored) > kLogLimit && !ignored) {
-    std::filesystem::rename(log, std::filesystem::path(log).replace_extension(".old.log"), ignored);
+    // The system's rename does not replace a file: the old one goes first.
+    const std::filesystem::path old = std::filesystem::path(log).replace_extension(".old.log");
+    std::filesystem::remove(old, ignored);
+    std::filesystem::rename(log, old, ignored);
   }
   std::freopen("NUL", "w", stdout);
   if (!_wfreopen(log.c_str(), L"a", stderr)) std::freopen("NUL", "w", stderr);
@@ -81,16 +87,19 @@ int main() {
   const tarvik::CommandLine line = tarvik::ParseCommandLine(options.service_arguments);
   const tarvik::SettingsFileChoice settings =
       tarvik::ChooseSettingsFile(line.settings_file, tarvik::UserFoldersOfThisProcess());
-  if (options.console) {
-    ToConsole();
-  } else {
-    ToLogFile(settings.path);
+  tarvik::SystemClock clock;
+  // --help, --version and a wrong line answer on the console of a command prompt, and start
+  // nothing.
+  if (line.action != tarvik::CommandLine::Action::kRun) {
+    ToConsole(options.console);
+    return tarvik::RunService(options.service_arguments, TARVIK_VERSION, clock, {});
   }
+  if (!options.console || !ToConsole(true)) ToLogFile(settings.path);
 
   // One copy per session: the port is one program's, and a second icon would only confuse. The
   // system closes the mutex with the process, however it ends.
   CreateMutexW(nullptr, FALSE, L"Local\\TarvikControl.Program");
-  if (GetLastError() == ERROR_ALREADY_EXISTS && line.action == tarvik::CommandLine::Action::kRun) {
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
     // The first copy may be starting still: its window comes within moments.
     for (int attempt = 0; attempt < 50; ++attempt) {
       if (tarvik::tray::OpenPanelOfRunningCopy()) return 0;
@@ -100,7 +109,6 @@ int main() {
     return 1;
   }
 
-  tarvik::SystemClock clock;
   tarvik::tray::ServiceHost host(options.service_arguments, TARVIK_VERSION, settings.path, clock);
   const tarvik::tray::TrayStart start{UserLanguage(), ThisProgram(), line.settings_file};
   const int tray_status = tarvik::tray::RunTray(host, start);
