@@ -43,8 +43,13 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// The console the program was started from, else a new one when `or_new`; false for none.
+// Standard output as given when it leads to a file or a pipe (`tarvik-control.exe --console >
+// trace.txt`), else the console the program was started from, else a new one when `or_new`;
+// false for none.
 bool ToConsole(bool or_new) {
+  const HANDLE given = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (given != nullptr && given != INVALID_HANDLE_VALUE && GetFileType(given) != FILE_TYPE_UNKNOWN)
+    return true;
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && !(or_new && AllocConsole())) return false;
   std::freopen("CONOUT$", "w", stdout);
   std::freopen("CONOUT$", "w", stderr);
