@@ -8,16 +8,39 @@
 
 namespace tarvik::tray {
 
+namespace {
+
+// The system's requests are taken by one thread for the whole process, which hands them to the
+// host of the moment. It waits for ever and is left to the process's end, as the system's own
+// threads are.
+std::mutex current_mutex;
+ServiceHost* current = nullptr;  // guarded by current_mutex
+
+void ForwardSystemRequests() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    // Before the service's threads, which leave the requests to it.
+    static SystemRequests system;
+    std::thread([] {
+      while (true) {
+        SystemRequest request = system.Next();
+        std::lock_guard lock(current_mutex);
+        if (current) current->Ask(std::move(request));
+      }
+    }).detach();
+  });
+}
+
+}  // namespace
+
 ServiceHost::ServiceHost(std::span<const std::string_view> arguments, std::string_view version,
                          std::filesystem::path settings_file, Clock& clock)
     : settings_file_(std::move(settings_file)) {
-  // Before the service's threads: the system's requests are taken by one thread, which hands
-  // them on. It waits for ever and is left to the process's end, as the system's own threads are.
-  static SystemRequests system;
-  std::thread([this] {
-    while (true)
-      Ask(system.Next());
-  }).detach();
+  ForwardSystemRequests();
+  {
+    std::lock_guard lock(current_mutex);
+    current = this;
+  }
   runner_ = std::thread([this, arguments, version, &clock] {
     const int status = RunService(
         arguments, version, clock, [this] { return NextRequest(); },
@@ -29,6 +52,10 @@ ServiceHost::ServiceHost(std::span<const std::string_view> arguments, std::strin
 }
 
 ServiceHost::~ServiceHost() {
+  {
+    std::lock_guard lock(current_mutex);
+    if (current == this) current = nullptr;
+  }
   End();
 }
 

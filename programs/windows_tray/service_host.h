@@ -20,7 +20,8 @@ class HeadlessService;
 namespace tarvik::tray {
 
 // The service of the program without a window, run on a thread of its own for the icon. It ends
-// on the icon's Exit, the user's session ending, or whatever the system asks (SystemRequests).
+// on the icon's Exit, the user's session ending, or whatever the system asks (SystemRequests);
+// one host at a time takes the system's requests.
 class ServiceHost final : public TrayHost {
  public:
   // `arguments` as the service takes them; they must outlive the host.
@@ -37,8 +38,10 @@ class ServiceHost final : public TrayHost {
   // The service's exit status, once End has returned.
   int ExitStatus() const { return exit_status_; }
 
- private:
+  // A request for the service, as the system's are: Exit, and the system's own handed on.
   void Ask(SystemRequest request);
+
+ private:
   SystemRequest NextRequest();
   void Attach(HeadlessService* service);
 
