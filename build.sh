@@ -6,7 +6,7 @@
 #   ./build.sh test [--sanitize address|thread]   build and run every test
 #   ./build.sh build [--sanitize address|thread]  build only
 #   ./build.sh package                            build, then the .deb and the Companion module in
-#                                                 build/package/
+#                                                 build/package/, and the Windows installer and zip
 #   ./build.sh fuzz [SECONDS]                     build the fuzz harnesses with clang and run each
 #   ./build.sh format                             check that the sources follow .clang-format
 #   ./build.sh windows                            cross-build the Qt-free core, the service
@@ -35,6 +35,9 @@ browser_packages=(chromium nodejs)
 package_packages=(dpkg-dev file desktop-file-utils appstream lintian systemd)
 # The Windows core: Debian's MinGW-w64, GoogleTest's sources, and wine for its tests.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The Windows program's installer and zip, and what .ci/check-windows-package runs them with: a
+# display for the icon, and curl for the service.
+windows_package_packages=(nsis zip xvfb xauth curl)
 
 install_missing() {
   local missing=()
@@ -130,6 +133,24 @@ test_windows() {
   return "$failed"
 }
 
+# The Windows program, tarvik-control-<version>-setup.exe (a per-user installer) and
+# tarvik-control-<version>-windows.zip (the same files), in build/package/.
+package_windows() {
+  install_missing "${windows_package_packages[@]}"
+  build_windows
+  local version files=build-windows/package/files
+  version=$(sed -n 's/^project(TarvikControl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  rm -rf build-windows/package && mkdir -p "$files" build/package
+  x86_64-w64-mingw32-strip -o "$files/tarvik-control.exe" build-windows/windows_tray/tarvik-control.exe
+  # Notepad of old reads CRLF lines only.
+  sed 's/$/\r/' LICENSE >"$files/LICENSE.txt"
+  sed 's/$/\r/' packaging/windows/README.txt >"$files/README.txt"
+  rm -f build/package/tarvik-control-*-setup.exe build/package/tarvik-control-*-windows.zip
+  makensis -V2 -DVERSION="$version" -DFILES="$PWD/$files" \
+    -DOUTFILE="$PWD/build/package/tarvik-control-$version-setup.exe" packaging/windows/tarvik-control.nsi
+  (cd "$files" && zip -q -X "$OLDPWD/build/package/tarvik-control-$version-windows.zip" ./*)
+}
+
 command="${1:-test}"
 shift || true
 sanitize=""
@@ -214,7 +235,9 @@ case "$command" in
     rm -f build/package/*.deb
     (cd build && cpack -G DEB >/dev/null)
     package_companion_module
-    ls build/package/*.deb build/package/tarvik-control-*.tgz
+    package_windows
+    ls build/package/*.deb build/package/tarvik-control-*.tgz build/package/tarvik-control-*-setup.exe \
+      build/package/tarvik-control-*-windows.zip
     ;;
   fuzz)
     seconds="${1:-30}"

@@ -52,3 +52,6 @@ mkdir -p "$out/../icons"
 for size in 16 24 32 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" "$icon" | draw "../icons/$size.png" -
 done
+# The Windows program's icon: the sizes Explorer and the notification area pick from, in one file.
+convert "$out/../icons/16.png" "$out/../icons/24.png" "$out/../icons/32.png" \
+  "$out/../icons/48.png" "$out/../icons/tarvik-control.ico"

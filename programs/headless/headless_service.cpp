@@ -100,7 +100,32 @@ std::string HeadlessService::StartRemote(remote::Settings settings) {
     return "remote control could not start: " + error;
   }
   remote_running_ = settings;
+  std::lock_guard lock(listening_mutex_);
+  listen_address_ = settings.address;
+  listen_port_ = remote_.HttpPort();
   return {};
+}
+
+void HeadlessService::StopRemote() {
+  remote_.Stop();
+  std::lock_guard lock(listening_mutex_);
+  listen_port_ = 0;
+}
+
+HeadlessService::Outlook HeadlessService::Look() const {
+  std::lock_guard lock(listening_mutex_);
+  return {session_.link_up(), want_link_, listen_address_, listen_port_};
+}
+
+void HeadlessService::SetRemote(bool on) {
+  verbs_.Post({[this, on] {
+                 if (ending_ || on == remote_.Listening()) return;
+                 StopRemote();
+                 if (!on) return log_.Line("remote control off");
+                 const std::string error = StartRemote(remote::LoadSettings(profile_).settings);
+                 log_.Line(error.empty() ? RemoteWhere(remote_, remote_running_) : error);
+               },
+               nullptr});
 }
 
 void HeadlessService::ConnectNow(const ReplyDone& ended) {
@@ -162,7 +187,7 @@ void HeadlessService::ReloadNow() {
   remote::Settings wanted = now;
   wanted.enabled = true;
   if (!(wanted == remote_running_)) {
-    remote_.Stop();
+    StopRemote();
     if (const std::string error = StartRemote(now); !error.empty()) {
       // Its clients keep what they had rather than lose remote control altogether.
       const std::string again = StartRemote(remote_running_);
@@ -181,7 +206,7 @@ void HeadlessService::Stop() {
     // The job first, so that its clients hear its end ("cancelled") before remote control ends.
     layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
-    remote_.Stop();
+    StopRemote();
     fast_mosaic_.Stop();
     if (retrier_.joinable()) {
       retrier_.request_stop();

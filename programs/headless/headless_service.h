@@ -73,6 +73,18 @@ class HeadlessService final : private remote::Host {
   // The port the service connects to.
   std::string port_name() const;
 
+  // What a program beside the service (the Windows tray) shows of it. Any thread.
+  struct Outlook {
+    bool link_up = false;
+    bool link_wanted = true;  // false once remote control disconnected
+    std::string listen_address;
+    int http_port = 0;  // 0 while remote control does not listen
+  };
+  Outlook Look() const;
+  // Remote control off, or on again as the REMOTE section has it; on the verbs thread, its
+  // outcome on the log. Any thread.
+  void SetRemote(bool on);
+
  private:
   // remote::Host, on the service's verbs thread.
   void Connect(std::string port, remote::ReplyDone done) override;
@@ -99,6 +111,7 @@ class HeadlessService final : private remote::Host {
   void ConnectEnded(ConnectOutcome outcome, const std::string& port);
   // Remote control with `settings`, on whatever their Enabled key says; empty when it listens.
   std::string StartRemote(remote::Settings settings);
+  void StopRemote();
   void ReloadNow();
   // A wall-layout job's event to remote control's clients; its start and end on the log too.
   void TellLayoutEvent(const nlohmann::json& event);
@@ -122,6 +135,10 @@ class HeadlessService final : private remote::Host {
   Scheduler scheduler_;
   remote::Service remote_;
   remote::Settings remote_running_;
+  // Where remote control listens, for Look: the server's own port is its verbs thread's.
+  mutable std::mutex listening_mutex_;
+  std::string listen_address_;  // guarded by listening_mutex_
+  int listen_port_ = 0;         // guarded by listening_mutex_; 0 while it does not listen
   LayoutJobs layouts_;
   MosaicVerbs mosaic_{session_, profile_};
   FastMosaicVerbs fast_mosaic_{session_, clock_};

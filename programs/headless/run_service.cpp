@@ -10,7 +10,8 @@
 namespace tarvik {
 
 int RunService(std::span<const std::string_view> arguments, std::string_view version, Clock& clock,
-               const std::function<SystemRequest()>& next_request) {
+               const std::function<SystemRequest()>& next_request,
+               const std::function<void(HeadlessService*)>& running) {
   const CommandLine line = ParseCommandLine(arguments);
   const SettingsFileChoice settings =
       ChooseSettingsFile(line.settings_file, UserFoldersOfThisProcess());
@@ -33,6 +34,7 @@ int RunService(std::span<const std::string_view> arguments, std::string_view ver
   }
   std::fprintf(stderr, "tarvik-control: running without a window on %s, settings %s\n",
                service.port_name().c_str(), settings_path.c_str());
+  if (running) running(&service);
   while (true) {
     const SystemRequest request = next_request();
     if (request.kind == SystemRequest::Kind::kReload) {
@@ -40,6 +42,7 @@ int RunService(std::span<const std::string_view> arguments, std::string_view ver
       continue;
     }
     std::fprintf(stderr, "tarvik-control: ending (%s)\n", request.name.c_str());
+    if (running) running(nullptr);
     service.Stop();
     return 0;
   }

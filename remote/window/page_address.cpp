@@ -40,15 +40,4 @@ std::vector<NetworkAddress> PhoneAddresses(std::string_view listen_address,
   return {known != machine.end() ? *known : NetworkAddress{"", address}};
 }
 
-std::string PageUrl(std::string_view address, std::string_view port, std::string_view token) {
-  std::string url = "http://";
-  url.append(address).append(":").append(port).append("/");
-  if (!token.empty()) url.append("#token=").append(token);
-  return url;
-}
-
-std::string ToolUrl(std::string_view address, std::string_view port) {
-  return PageUrl(address, port, {}) + "api/v1/state";
-}
-
 }  // namespace tarvik

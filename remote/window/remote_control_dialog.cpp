@@ -304,8 +304,7 @@ std::string RemoteControlDialog::PageAddress() const {
   if (!phone_addresses_.empty() && list.currentIndex() >= 0)
     return list.currentData().toString().toStdString();
   const std::string address = ControlAs<QLineEdit>(ids::kAddressBox).text().trimmed().toStdString();
-  // Listening on every address takes loopback in too, the one way to the page from here.
-  return address == kEveryAddress ? std::string(remote::kLoopback) : address;
+  return LocalPageAddress(address);
 }
 
 void RemoteControlDialog::ShowPage() {
