@@ -544,7 +544,9 @@ TEST_F(PanelPresenterTest, OnlyAReportThatChangesTheStateMovesTheChangeSignal) {
        [this] { DecodeStatus({.mode = 2, .main = 5, .pip_open = 1}); }, true},
       {"the same PIP", [this] { DecodeStatus({.mode = 2, .main = 5, .pip_open = 1}); }, false},
       {"PIP with its source", [this] { DecodeStatus({.mode = 2, .main = 5}); }, true},
-      {"a signal lost only blinks",
+      // Remote control's state says each source's signal.
+      {"a signal lost", [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); }, true},
+      {"the same signal lost",
        [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); }, false},
       {"the same status line text",
        [this] { presenter_.ShowLinkResult("", TransactResult::Replied); }, true},
