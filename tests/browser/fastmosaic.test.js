@@ -27,7 +27,7 @@ describe('Fast Mosaic in the page', () => {
     await inPage(opened, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
     return opened;
   }
-  const detected = (p) => inPage(p, 'Detect answered', () => document.querySelector('#fm-resolution').textContent !== '' && !document.querySelector('#fm-detect').disabled, null, 8000);
+  const detected = (p) => inPage(p, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
 
   before(async () => {
     rig = await Rig.start();
@@ -79,7 +79,7 @@ describe('Fast Mosaic in the page', () => {
     const second = await openPage({ width: 1024, height: 768 });
     await inPage(second, 'the holder named at the top', () => document.querySelector('#held')?.textContent.includes('Fast Mosaic (browser, 127.0.0.1)'), null, 5000);
     await second.getByRole('button', { name: 'Fast Mosaic' }).click();
-    await inPage(second, 'the refusal', () => document.querySelector('#fm-info').textContent === 'The line is held by Fast Mosaic (browser, 127.0.0.1)', null, 5000);
+    await inPage(second, 'the refusal', () => document.querySelector('#fm-info')?.textContent === 'The line is held by Fast Mosaic (browser, 127.0.0.1)', null, 5000);
     assert.equal(await second.locator('#fm-auto').isDisabled(), true);
     const refused = await rig.api('fast-mosaic/hold', {});
     assert.equal(refused.status, 409);

@@ -13,6 +13,7 @@ const browser = await launchBrowser();
 async function openPage(width, height, language) {
   const context = await browser.newContext({ viewport: { width, height }, locale: language === 'zh' ? 'zh-CN' : 'en-US' });
   const page = await context.newPage();
+  page.on('pageerror', (error) => console.log('page error:', error.message));
   await page.goto(rig.pageUrl());
   await inPage(page, 'the device shown', () => document.querySelector('#model').textContent !== '–', null, 5000);
   return { context, page };
@@ -126,7 +127,7 @@ try {
     for (const language of ['zh', 'en']) {
       const { context, page } = await openPage(width, height, language);
       await page.locator('#menu [data-view="fast-mosaic"]').click();
-      await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution').textContent !== '' && !document.querySelector('#fm-detect').disabled, null, 8000);
+      await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
       await page.locator('[data-preset="1X3"]').click();
       for (const [cell, typed] of ['400', '480', '400'].entries()) await page.locator(`[data-cell-width="${cell}"]`).fill(typed);
       await page.locator('[data-screen="1"]').click();
@@ -174,7 +175,7 @@ try {
     const saving = await tapToWire(page, (tap) => page.locator('[data-field="output-width"]').fill(String(700 + tap)), '[data-saving="output-width"]', / -> 7a [0-9a-f]{2} 7d /,
       () => document.querySelector('[data-field="output-width"]').dataset.pending === 'false' && !document.querySelector('#mosaic-refresh').disabled);
     await page.locator('#menu [data-view="fast-mosaic"]').click();
-    await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution').textContent !== '' && !document.querySelector('#fm-detect').disabled, null, 8000);
+    await inPage(page, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
     await page.locator('#fm-auto').click();
     await inPage(page, 'calculated', () => !document.querySelector('[data-fm-set="output"]').disabled, null, 5000);
     const set = await tapToWire(page, () => page.locator('[data-fm-adjusted="outputWidth"] + .step').click(), '[data-fm-set="output"]', / -> 7a [0-9a-f]{2} 7d /,
