@@ -205,11 +205,10 @@ export function startFastMosaic(context, section, texts) {
     });
   }
 
-  // The grid judged as the dialog's OK judges the typed sizes: by the calculation's own check.
+  // The grid judged as the dialog's OK judges the typed sizes: by the calculation's own check,
+  // which comes before any screen's sizes are looked at.
   async function judgeGrid(rows, columns) {
-    const { width, height } = resolution();
-    const cells = Array.from({ length: Math.max(0, Math.min(48, Number.parseInt(rows, 10) * Number.parseInt(columns, 10) || 0)) }, () => ({ width: String(width), height: String(height) }));
-    const { status, answer } = await post('fast-mosaic/calculate', { rows, columns, cells, selected: 0 });
+    const { status, answer } = await post('fast-mosaic/calculate', { rows, columns, cells: [], selected: 0 });
     view.info = (answer.grid_messages ?? []).map(toldOf);
     if (status !== 200 && !answer.grid_messages) view.info = [refusalOf(answer)];
     return status === 200 ? answer.grid : null;
