@@ -1,6 +1,6 @@
 // The browser panel: the main window's panel driven over the remote-control API. Everything it
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
-import { startFastMosaic } from './fastmosaic.js';
+import { joinFastMosaic } from './fastmosaic_menu.js';
 import { startMosaic } from './mosaic.js';
 import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
@@ -495,7 +495,7 @@ joinMenu('plans', plansLabel, plansView, showPlans);
 joinMenu('mosaic', mosaic.label, mosaicView, mosaic.show);
 joinMenu('layouts', layoutsLabel, layoutsView, showLayouts);
 const fastMosaicView = $('#fast-mosaic');
-const fastMosaic = startFastMosaic({ token: () => token, language: () => language, state: () => state, call }, fastMosaicView);
+const fastMosaic = joinFastMosaic({ token: () => token, language: () => language, state: () => state, call }, fastMosaicView);
 joinMenu('fast-mosaic', fastMosaic.label, fastMosaicView, fastMosaic.show);
 // The menu's entries take their words from the lists the sections load.
 const loadSections = () =>

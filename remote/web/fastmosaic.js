@@ -23,10 +23,10 @@ function element(tag, attributes = {}, children = []) {
 }
 
 // `context`: token(), language(), state() of the page and its call(method, path, body); `section`
-// the empty container, shown by the menu.
-export function startFastMosaic(context, section) {
+// the empty container, shown by the menu; `texts` the dialog's words as the program serves them.
+export function startFastMosaic(context, section, texts) {
   const view = {
-    texts: null,
+    texts,
     hold: null,
     renewing: null,
     device: null, // what Detect said: {resolution, outputs, mode, modelRow}
@@ -205,11 +205,10 @@ export function startFastMosaic(context, section) {
     });
   }
 
-  // The grid judged as the dialog's OK judges the typed sizes: by the calculation's own check.
+  // The grid judged as the dialog's OK judges the typed sizes: by the calculation's own check,
+  // which comes before any screen's sizes are looked at.
   async function judgeGrid(rows, columns) {
-    const { width, height } = resolution();
-    const cells = Array.from({ length: Math.max(0, Math.min(48, Number.parseInt(rows, 10) * Number.parseInt(columns, 10) || 0)) }, () => ({ width: String(width), height: String(height) }));
-    const { status, answer } = await post('fast-mosaic/calculate', { rows, columns, cells, selected: 0 });
+    const { status, answer } = await post('fast-mosaic/calculate', { rows, columns, cells: [], selected: 0 });
     view.info = (answer.grid_messages ?? []).map(toldOf);
     if (status !== 200 && !answer.grid_messages) view.info = [refusalOf(answer)];
     return status === 200 ? answer.grid : null;
@@ -305,18 +304,9 @@ export function startFastMosaic(context, section) {
   new MutationObserver(() => section.dataset.away === 'true' && release()).observe(section, { attributes: true, attributeFilter: ['data-away'] });
   window.addEventListener('pagehide', () => release(true));
 
-  // The dialog's words, from the program: before the menu shows the section's entry.
-  async function load() {
-    if (view.texts) return;
-    const { status, answer } = await call('GET', 'fast-mosaic/texts');
-    if (status !== 200) return;
-    view.texts = answer;
-    rebuildGrid(view.grid);
-  }
   // Each time the menu shows the section: the line taken and the device detected, as the dialog
   // does when it opens.
-  async function show() {
-    await load();
+  function show() {
     if (!view.busy) runDetect();
   }
 
@@ -416,6 +406,6 @@ export function startFastMosaic(context, section) {
     info.replaceChildren(...view.info.map((told) => element('p', {}, [say(told)])));
   }
 
-  render();
-  return { render, show, load, label: () => word('caption') };
+  rebuildGrid(view.grid);
+  return { render, show };
 }

@@ -27,7 +27,7 @@ describe('Fast Mosaic in the page', () => {
     await inPage(opened, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
     return opened;
   }
-  const detected = (p) => inPage(p, 'Detect answered', () => document.querySelector('#fm-resolution').textContent !== '' && !document.querySelector('#fm-detect').disabled, null, 8000);
+  const detected = (p) => inPage(p, 'Detect answered', () => document.querySelector('#fm-resolution')?.textContent && !document.querySelector('#fm-detect').disabled, null, 8000);
 
   before(async () => {
     rig = await Rig.start();
@@ -75,11 +75,34 @@ describe('Fast Mosaic in the page', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('a grid the device cannot drive and a screen left empty are told as the dialog tells them', async () => {
+    const infoLines = () => page.locator('#fm-info p').allTextContents();
+    await page.locator('#fm-rows').fill('7');
+    await page.locator('#fm-columns').fill('9');
+    const from = rig.trace.length;
+    await page.locator('#fm-ok').click();
+    const judged = (await rig.api('fast-mosaic/calculate', { rows: '7', columns: '9', cells: [], selected: 0 })).body;
+    assert.equal(judged.code, 'grid-refused');
+    const told = judged.grid_messages.map((message) => message.message_en);
+    assert.equal(told[0], 'Sorry, Does not support the splicing Layouts (6 X 8)');
+    await until('the refusal shown', async () => JSON.stringify(await infoLines()) === JSON.stringify(told), 5000);
+    // The grid stays as it was.
+    assert.equal(await page.locator('[data-screen]').count(), 3);
+
+    await page.locator('[data-cell-width="0"]').fill('');
+    await page.locator('#fm-auto').click();
+    await until('the empty width told', async () => (await infoLines()).includes('Sorry, please complete horizontal data, or can not be calculated'), 5000);
+    // As the dialog, the box is filled with what the calculation took instead.
+    assert.notEqual(await page.locator('[data-cell-width="0"]').inputValue(), '');
+    await page.waitForTimeout(300);
+    assert.equal(rig.framesSince(from, GEOMETRY_SET).length, 0);
+  });
+
   test('a second browser is refused while one holds the line, and told who holds it', async () => {
     const second = await openPage({ width: 1024, height: 768 });
     await inPage(second, 'the holder named at the top', () => document.querySelector('#held')?.textContent.includes('Fast Mosaic (browser, 127.0.0.1)'), null, 5000);
     await second.getByRole('button', { name: 'Fast Mosaic' }).click();
-    await inPage(second, 'the refusal', () => document.querySelector('#fm-info').textContent === 'The line is held by Fast Mosaic (browser, 127.0.0.1)', null, 5000);
+    await inPage(second, 'the refusal', () => document.querySelector('#fm-info')?.textContent === 'The line is held by Fast Mosaic (browser, 127.0.0.1)', null, 5000);
     assert.equal(await second.locator('#fm-auto').isDisabled(), true);
     const refused = await rig.api('fast-mosaic/hold', {});
     assert.equal(refused.status, 409);

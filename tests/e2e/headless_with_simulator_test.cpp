@@ -529,6 +529,37 @@ TEST_F(HeadlessWithSimulatorTest, RemoteControlSetsReadsAndSavesAChannelsWindows
   EXPECT_EQ(testing::ReadFileBytes(settings_), testing::ReadFileBytes(dialogs));
 }
 
+// Fast Mosaic from a browser in the service: the hold names its address, Detect answers, and a
+// hold never renewed ends on its lease, after which the panel goes on with the device by itself.
+TEST_F(HeadlessOnAFastClockTest, ABrowsersFastMosaicHoldEndsOnItsLeaseAndThePanelGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ASSERT_NO_FATAL_FAILURE(StartService("", {link_}));
+  ASSERT_TRUE(ToldWithin("connected on", 8000)) << err_;
+  const auto post = [this](const std::string& verb, const nlohmann::json& body) {
+    return Request(http_port_, "POST", "/api/v1/" + verb, body.dump(), Token());
+  };
+  const auto held_by = [this] {
+    return Request(http_port_, "GET", "/api/v1/state", "", Token()).Json()["line_held_by"];
+  };
+  const HttpResult taken = post("fast-mosaic/hold", nlohmann::json::object());
+  ASSERT_EQ(taken.status, 200) << taken.body;
+  const std::string hold = taken.Json()["hold"];
+  const HttpResult detected = post("fast-mosaic/detect", {{"hold", hold}});
+  ASSERT_EQ(detected.status, 200) << detected.body;
+  EXPECT_EQ(detected.Json()["resolution"], nlohmann::json({{"width", 1920}, {"height", 1080}}));
+  const HttpResult refused = post("brightness", {{"level", 9}});
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(refused.Json().value("held_at", ""), "127.0.0.1") << refused.body;
+
+  // The lease is 8 s of the service's time: one real second on this clock.
+  const auto start = Clock::now();
+  while (held_by() == "fast-mosaic" && Clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(held_by().is_null());
+  EXPECT_EQ(post("fast-mosaic/hold", {{"hold", hold}}).Json().value("code", ""), "hold-ended");
+  EXPECT_EQ(post("brightness", {{"level", 9}}).status, 200);
+}
+
 // Which port a start opens: the command line's, else the one the file keeps (a by-id path as
 // such, a path that is gone kept rather than swapped for another port).
 TEST_F(HeadlessOnAFastClockTest, TheRememberedPortIsOpenedUnlessAPortIsGiven) {
