@@ -57,12 +57,14 @@ install_missing() {
     "${missing[@]}"
 }
 
+# configure_and_build SANITIZE [TARGET...]: every target unless some are named.
 configure_and_build() {
   local sanitize="$1" dir=build
+  shift
   [ -n "$sanitize" ] && dir="build-$sanitize"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVIK_SANITIZE="$sanitize" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" ${1:+--target "$@"}
   BUILD_DIR="$dir"
 }
 
@@ -98,9 +100,11 @@ package_companion_module() {
 # The Qt-free core, remote control, the service and their tests, cross-built for Windows.
 build_windows() {
   install_missing "${windows_packages[@]}"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S cmake/windows -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARVIK_WERROR="${TARVIK_WERROR:-OFF}" \
-    >/dev/null
+    "${launcher[@]}" >/dev/null
   cmake --build build-windows -j "$(nproc)"
 }
 
@@ -109,14 +113,22 @@ test_windows() {
   # One prefix for every run: Wine's first start in a new one takes long. A wineserver kept
   # running spares each test program the start of its own.
   export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
-  [ -d "$WINEPREFIX" ] || wine wineboot --init
-  # The one wineboot started may still be running.
-  wineserver -p 2>/dev/null || true
+  [ -d "$WINEPREFIX" ] || wine wineboot --init </dev/null >/dev/null 2>&1
+  # The one wineboot started may still be running. It keeps nobody's output open: a pipe it
+  # held would keep a reader of this script's output waiting after the end.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   local failed=0
   for tests in build-windows/*_tests.exe; do
     echo "== $(basename "$tests") under Wine"
     wine "$tests" --gtest_brief=1 || failed=1
   done
+  # The service against tarvik-sim on a mapped COM port, driven from Linux: the simulator and
+  # the Linux side of the test from the plain build.
+  echo "== tarvik-control-headless.exe under Wine on tarvik-sim"
+  install_missing "${packages[@]}"
+  configure_and_build "" tarvik-sim windows_service_tests
+  TARVIK_WINDOWS_SERVICE="$PWD/build-windows/tarvik-control-headless.exe" \
+    build/tests/windows/windows_service_tests --gtest_brief=1 || failed=1
   wineserver -k || true
   return "$failed"
 }

@@ -169,6 +169,9 @@ std::string SerialDevicePath(std::string_view name) {
 }
 
 std::string ComPortName(const fs::path& device, const fs::path& dev_root) {
+  // A Windows port is listed by its name.
+  const std::string whole = device.string();
+  if (whole.find('/') == std::string::npos && !SerialDevicePath(whole).empty()) return whole;
   constexpr std::string_view kPrefix = "ttyS";
   if (device.parent_path() != dev_root) return {};
   const std::string name = device.filename().string();
@@ -183,10 +186,6 @@ std::string ComPortName(const fs::path& device, const fs::path& dev_root) {
     return {};
   }
   return "COM" + std::to_string(number + 1);
-}
-
-std::vector<SerialPortEntry> ListSerialPorts() {
-  return ListSerialPortsIn("/dev", "/sys");
 }
 
 std::vector<SerialPortEntry> ListSerialPortsIn(const fs::path& dev_root, const fs::path& sys_root) {

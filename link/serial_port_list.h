@@ -11,14 +11,14 @@ namespace tarvik {
 // (n >= 1, no leading zero) is /dev/ttyS(n-1), as Windows emulation layers on Linux number them.
 // Empty when the name names no device.
 std::string SerialDevicePath(std::string_view name);
-// The other way: the "COMn" name that opens `device`, a /dev/ttyS node (of `dev_root`); empty when
-// no COM name opens it.
+// The other way: the "COMn" name that opens `device`, a /dev/ttyS node (of `dev_root`) or a COM
+// name itself (as Windows lists its ports); empty when no COM name opens it.
 std::string ComPortName(const std::filesystem::path& device,
                         const std::filesystem::path& dev_root = "/dev");
 
 // A serial device the kernel has, with what the system knows of the adapter behind it.
 struct SerialPortEntry {
-  std::string path;  // the device node, /dev/ttyUSB0
+  std::string path;  // the device node, /dev/ttyUSB0; on Windows the port's name, COM5
   // A USB adapter's own maker, model and serial number strings; empty where it has none. Without
   // them the model is the adapter's USB id ("USB 0403:6001"), or the name udev gave its
   // /dev/serial/by-id link with spaces for underscores.
@@ -29,11 +29,12 @@ struct SerialPortEntry {
   bool operator==(const SerialPortEntry&) const = default;
 };
 
-// The serial devices the kernel has, each once: the /dev/serial/by-id entries resolved, then the
-// ports in /sys/class/tty with a line behind them, both in natural name order, a device seen twice
-// at its later place.
+// The serial ports the system has (link/linux/, link/windows/). Linux: the devices the kernel
+// has, each once: the /dev/serial/by-id entries resolved, then the ports in /sys/class/tty with a
+// line behind them, both in natural name order, a device seen twice at its later place. Windows:
+// the COM ports (their names as paths), as link/com_port_records.h makes sense of them.
 std::vector<SerialPortEntry> ListSerialPorts();
-// The same under other roots than /dev and /sys.
+// Linux's under other roots than /dev and /sys.
 std::vector<SerialPortEntry> ListSerialPortsIn(const std::filesystem::path& dev_root,
                                                const std::filesystem::path& sys_root);
 

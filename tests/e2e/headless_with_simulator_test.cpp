@@ -88,13 +88,7 @@ class HeadlessWithSimulatorTest : public ::testing::Test {
   }
   // Waits up to `wait_ms` for `text` on the service's standard error, the trace read meanwhile.
   bool ToldWithin(const std::string& text, int wait_ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
-    do {
-      err_ += service_->Stderr();
-      trace_ += service_->Stdout();
-      if (err_.find(text) != std::string::npos) return true;
-    } while (Clock::now() < end);
-    return false;
+    return testing::ToldWithin(*service_, text, wait_ms, err_, trace_);
   }
   // The trace's last line is a request: its exchange waits for the reply.
   bool WaitsForAReply() const {

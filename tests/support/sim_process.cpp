@@ -138,4 +138,15 @@ std::string StartSimulator(SimProcess& sim) {
   return sim.FirstLine().value_or("");
 }
 
+bool ToldWithin(SimProcess& program, const std::string& text, int wait_ms, std::string& err,
+                std::string& out) {
+  const auto end = SteadyClock::now() + milliseconds(wait_ms);
+  do {
+    err += program.Stderr();
+    out += program.Stdout();
+    if (err.find(text) != std::string::npos) return true;
+  } while (SteadyClock::now() < end);
+  return false;
+}
+
 }  // namespace tarvik::testing

@@ -47,4 +47,9 @@ class SimProcess {
 // Starts tarvik-sim with the options; its terminal path, or empty when it did not start.
 std::string StartSimulator(SimProcess& sim);
 
+// Waits up to `wait_ms` for `text` on the program's standard error; what came on it is added to
+// `err`, and what came on standard output meanwhile (a service's trace) to `out`.
+bool ToldWithin(SimProcess& program, const std::string& text, int wait_ms, std::string& err,
+                std::string& out);
+
 }  // namespace tarvik::testing
