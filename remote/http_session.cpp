@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "remote/event_socket.h"
+#include "remote/event_stream.h"
 #include "remote/http_server.h"
 #include "remote/json_depth.h"
 #include "remote/remote_token.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr std::string_view kApiRoot = "/api/v1";
 constexpr std::string_view kEventsPath = "/api/v1/events";
-// What a client may still send after an answer that ends its connection, read and thrown away
-// so that the answer is not lost to a reset.
-constexpr std::size_t kMostDrained = 1024 * 1024;
 
 bool IsApi(std::string_view path) {
   return path == kApiRoot || (path.starts_with(kApiRoot) && path[kApiRoot.size()] == '/');
