@@ -98,7 +98,7 @@ void EventSocket::Begin(const std::shared_ptr<ServerCore>& core, boost::beast::t
 EventSocket::EventSocket(std::shared_ptr<ServerCore> core, boost::beast::tcp_stream stream,
                          bool admitted)
     : core_(std::move(core)),
-      socket_(std::move(stream)),
+      socket_(stream.release_socket()),
       strand_(socket_.get_executor()),
       timer_(strand_),
       client_([this] {
@@ -129,6 +129,8 @@ void EventSocket::Shutdown() {
 
 void EventSocket::Accepted(error_code error) {
   if (error) return CloseNow();
+  accepted_ = true;
+  if (closing_) return WriteNext();
   if (admitted_) {
     Subscribe();
   } else {
@@ -222,8 +224,10 @@ void EventSocket::WriteNext() {
                       });
 }
 
-// The close frame goes after what is queued; a client that does not answer it within the grace
-// is cut off.
+// The close frame goes after what is queued, and never before the upgrade's answer is out: till
+// then the stream does not know it is the server's side, and would mask the frame as a client
+// does (the client then fails the connection, and is told no close code). A client that does
+// not answer the frame within the grace is cut off.
 void EventSocket::Close(websocket::close_code code, std::string why) {
   if (closing_) return;
   closing_ = websocket::close_reason(code, why);
@@ -235,7 +239,7 @@ void EventSocket::Close(websocket::close_code code, std::string why) {
   timer_.async_wait([self = shared_from_this()](error_code error) {
     if (!error) self->CloseNow();
   });
-  if (!writing_) WriteNext();
+  if (accepted_ && !writing_) WriteNext();
 }
 
 void EventSocket::CloseNow() {

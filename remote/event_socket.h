@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "remote/event_stream.h"
 #include "remote/server_core.h"
 
 namespace tarvik::remote {
@@ -40,7 +41,7 @@ class EventSocket : public Session, public std::enable_shared_from_this<EventSoc
   void Shutdown() override;
 
  private:
-  using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+  using Stream = boost::beast::websocket::stream<EventStream>;
 
   void Accepted(boost::system::error_code error);
   void Read();
@@ -59,7 +60,8 @@ class EventSocket : public Session, public std::enable_shared_from_this<EventSoc
   boost::beast::flat_buffer buffer_;
   boost::asio::steady_timer timer_;  // the token's deadline, then the close's grace
   const std::string client_;
-  bool admitted_;  // holds its place among the admitted, else among the waiting
+  bool admitted_;          // holds its place among the admitted, else among the waiting
+  bool accepted_ = false;  // the upgrade's answer is out
   int subscription_ = 0;
   std::deque<std::string> queue_;
   bool writing_ = false;

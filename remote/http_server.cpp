@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "remote/event_socket.h"
 #include "remote/http_session.h"
 #include "remote/server_core.h"
 
@@ -19,8 +20,10 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// How long Stop lets the event sockets' close frames go out before it cuts what is left.
-constexpr int kStopWaitMs = 300;
+// How long Stop lets the connections end by themselves: an event socket told it goes away has
+// answered, or been cut off, within its grace. Cut sooner, a socket could go with its close frame
+// unwritten or the client's answer unread, and the client would be told nothing.
+constexpr int kStopWaitMs = EventSocket::kCloseGraceMs + 200;
 // After the process ran out of descriptors, the next accept is tried after this.
 constexpr int kAcceptRetryMs = 100;
 
@@ -59,7 +62,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   Listener(net::io_context& context, tcp::acceptor acceptor, std::shared_ptr<ServerCore> core)
       : context_(context),
         acceptor_(std::move(acceptor)),
-        retry_(context),
+        retry_(acceptor_.get_executor()),
         core_(std::move(core)) {}
 
   void Accept() {
@@ -124,7 +127,9 @@ std::string HttpServer::Start(const Options& options) {
     return "cannot listen on " + where + ": not an IPv4 address and port";
   }
   auto running = std::make_unique<Running>();
-  tcp::acceptor acceptor(running->context);
+  // On a strand of its own: the next accept, a retry and Stop's close come from any of the
+  // server's threads.
+  tcp::acceptor acceptor(net::make_strand(running->context));
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
   acceptor.open(endpoint.protocol(), error);
   if (!error) BindExclusive(acceptor, endpoint, error);

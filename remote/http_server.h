@@ -19,7 +19,7 @@ class Listener;
 // HTTP/1.1 and WebSocket on Boost.Beast: /api/v1/... carried out by Control, /api/v1/events as
 // a WebSocket fed by the EventFeed, and the browser panel's files. Every request shows the token
 // ("Authorization: Bearer <token>"); an event socket shows it in its first message
-// ({"token":"<token>"}) or at the upgrade. Asynchronous: a few threads serve every client, and a
+// ({"token":"<token>"}) or at the upgrade. Asynchronous: one thread serves every client, and a
 // command waiting for the device holds no thread.
 class HttpServer {
  public:
@@ -29,7 +29,9 @@ class HttpServer {
   static constexpr std::size_t kMaxBody = 64 * 1024;
   static constexpr std::size_t kMaxHeader = 16 * 1024;
   static constexpr int kMaxEventSockets = 64;
-  static constexpr int kServerThreads = 2;
+  // One: nothing the server does waits, and a second thread cost more in waking the two of them
+  // (and in the strands' locks) than it served; on loopback it took twice the CPU a request.
+  static constexpr int kServerThreads = 1;
   static constexpr int kTokenWaitMs = 5000;
   static constexpr int kRequestTimeoutMs = 5000;
   static constexpr int kIdleKeptMs = 10000;

@@ -13,9 +13,11 @@
 #include <utility>
 
 #include "remote/event_socket.h"
+#include "remote/event_stream.h"
 #include "remote/http_server.h"
 #include "remote/json_depth.h"
 #include "remote/remote_token.h"
+#include "remote/state_answer.h"
 #include "remote/web_assets.h"
 
 namespace tarvik::remote {
@@ -28,9 +30,6 @@ namespace {
 
 constexpr std::string_view kApiRoot = "/api/v1";
 constexpr std::string_view kEventsPath = "/api/v1/events";
-// What a client may still send after an answer that ends its connection, read and thrown away
-// so that the answer is not lost to a reset.
-constexpr std::size_t kMostDrained = 1024 * 1024;
 
 bool IsApi(std::string_view path) {
   return path == kApiRoot || (path.starts_with(kApiRoot) && path[kApiRoot.size()] == '/');
@@ -45,6 +44,7 @@ bool IsHttpError(const error_code& error) {
   return error.category() == http::make_error_code(http::error::end_of_stream).category();
 }
 
+// The answer's head; its body is the text `Send` keeps.
 HttpSession::Response JsonResponse(const Reply& reply, unsigned version) {
   HttpSession::Response response(static_cast<http::status>(reply.status), version);
   response.set(http::field::content_type, "application/json");
@@ -58,9 +58,6 @@ HttpSession::Response JsonResponse(const Reply& reply, unsigned version) {
   if (reply.detail.contains("allow") && reply.detail["allow"].is_string()) {
     response.set(http::field::allow, reply.detail["allow"].get<std::string>());
   }
-  // Ended by a newline, as a terminal and a line-reading tool expect of an answer.
-  response.body() = JsonText(reply.Body()) + "\n";
-  response.prepare_payload();
   return response;
 }
 
@@ -258,6 +255,12 @@ void HttpSession::Api(const Request& request) {
   }
   Parsed parsed = ParseHttpCall(request.method_string(), path, request.body());
   if (const auto* reply = std::get_if<Reply>(&parsed)) return Send(*reply, After::KeepAlive);
+  // What the control's state call answers, from the text made once for the state: the one
+  // request that clients send in a loop.
+  if (std::get<Call>(parsed).verb == Verb::State) {
+    return Send(Reply{}, core_->state_answer.TextOf(core_->control.CurrentState()),
+                After::KeepAlive);
+  }
 
   std::get<Call>(parsed).client = client_;
   const std::uint64_t call = ++calls_;
@@ -309,7 +312,8 @@ void HttpSession::Page(const Request& request, std::string_view path, After afte
   if (!unchanged) {
     response.set(http::field::content_type, asset->content_type);
     response.content_length(asset->body.size());
-    if (request.method() == http::verb::get) response.body() = asset->body;
+    if (request.method() == http::verb::get)
+      response.body() = {asset->body.data(), asset->body.size()};
   }
   Write(std::move(response), after);
 }
@@ -335,7 +339,15 @@ void HttpSession::Upgrade() {
 }
 
 void HttpSession::Send(const Reply& reply, After after) {
-  Write(JsonResponse(reply, parser_ ? parser_->get().version() : 11), after);
+  Send(reply, std::make_shared<const std::string>(AnswerText(reply)), after);
+}
+
+void HttpSession::Send(const Reply& reply, std::shared_ptr<const std::string> text, After after) {
+  Response response = JsonResponse(reply, parser_ ? parser_->get().version() : 11);
+  response.body() = {text->data(), text->size()};
+  response.prepare_payload();
+  answer_ = std::move(text);
+  Write(std::move(response), after);
 }
 
 void HttpSession::Write(Response response, After after) {
@@ -352,6 +364,7 @@ void HttpSession::Write(Response response, After after) {
 void HttpSession::Written(error_code error, After after) {
   stream_.expires_never();
   response_.reset();
+  answer_.reset();
   if (error) return Close();
   switch (after) {
     case After::KeepAlive:

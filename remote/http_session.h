@@ -6,6 +6,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <array>
@@ -26,7 +27,9 @@ namespace tarvik::remote {
 class HttpSession : public Session, public std::enable_shared_from_this<HttpSession> {
  public:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
-  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+  // Its body is a view of a text that outlives the write: a page's file, or an answer the
+  // session keeps (the state's, shared by every session until the state changes).
+  using Response = boost::beast::http::response<boost::beast::http::span_body<const char>>;
 
   static void Begin(const std::shared_ptr<ServerCore>& core, boost::asio::ip::tcp::socket socket);
   HttpSession(std::shared_ptr<ServerCore> core, boost::asio::ip::tcp::socket socket);
@@ -52,6 +55,8 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
   void Answered(std::uint64_t call, Reply reply);
   // `reply` as the JSON answer, after which the connection is kept, closed or drained.
   void Send(const Reply& reply, After after);
+  // The same with the answer's text made already.
+  void Send(const Reply& reply, std::shared_ptr<const std::string> text, After after);
   void Write(Response response, After after);
   void Written(boost::system::error_code error, After after);
   void Drain();
@@ -65,8 +70,9 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::optional<Response> response_;
-  boost::asio::steady_timer deadline_;     // for the request being read
-  boost::asio::steady_timer reply_timer_;  // for a command's answer, or the pause before a 401
+  std::shared_ptr<const std::string> answer_;  // what response_'s body shows, if not a page
+  boost::asio::steady_timer deadline_;         // for the request being read
+  boost::asio::steady_timer reply_timer_;      // for a command's answer, or the pause before a 401
   const std::string client_;
   bool proven_ = false;       // a request with the token came
   bool timed_out_ = false;    // the deadline passed while a request was read

@@ -43,6 +43,13 @@ std::uint64_t ServerCore::Register(const std::shared_ptr<Session>& session) {
     waiting_.insert(id);
   }
   if (evicted) evicted->Shutdown();
+  // Stop shuts down the sessions it finds: one that comes in after is shut down here.
+  bool open = false;
+  {
+    std::lock_guard lock(gate_mutex_);
+    open = open_;
+  }
+  if (!open) session->Shutdown();
   return id;
 }
 

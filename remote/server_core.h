@@ -16,6 +16,7 @@
 #include "remote/rate_limiter.h"
 #include "remote/refusal_sink.h"
 #include "remote/remote_control.h"
+#include "remote/state_answer.h"
 
 namespace tarvik::remote {
 
@@ -52,6 +53,7 @@ class ServerCore {
   std::string token;                // set before the server listens
   Limits limits{};                  // likewise
   HostRule hosts{"127.0.0.1", {}};  // likewise
+  StateAnswer state_answer;
 
   // Runs `deliver` unless the server has stopped: a command's answer or an event posts its
   // work to a session's strand through here, so nothing is posted to a context that is gone.

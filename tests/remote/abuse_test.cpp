@@ -245,13 +245,16 @@ TEST_F(AbuseTest, AFloodOfWrongTokensLeavesTheTokensHolderServed) {
 }
 
 TEST_F(AbuseTest, BadEventSocketsAreClosedAndKeepNoGoodOneOut) {
-  // Before the token, a long first message closes the socket (1009), whatever it holds.
-  EventClient big(port);
-  ASSERT_TRUE(big.connected());
-  big.Send(std::string(10 * 1024, '['));
-  ASSERT_TRUE(big.WaitForClose(2000));
-  EXPECT_EQ(big.CloseCode(), 1009);
-  EXPECT_TRUE(big.WaitFor(1, 0).empty());
+  // Before the token, a long first message closes the socket (1009), whatever it holds; the
+  // longest is still being sent when the socket closes, and the close frame is not lost to it.
+  for (const std::size_t size : {std::size_t{10 * 1024}, std::size_t{512 * 1024}}) {
+    EventClient big(port);
+    ASSERT_TRUE(big.connected());
+    big.Send(std::string(size, '['));
+    ASSERT_TRUE(big.WaitForClose(2000)) << size;
+    EXPECT_EQ(big.CloseCode(), 1009) << size;
+    EXPECT_TRUE(big.WaitFor(1, 0).empty()) << size;
+  }
 
   // A page of another site gets no socket; our own page does.
   EventClient foreign(port, "/api/v1/events", {{"Origin", "http://evil.example"}});

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/commands.h"
 #include "platform/system_clock.h"
@@ -52,6 +54,30 @@ TEST_F(HttpServerStopTest, EveryEventSocketIsToldItGoesAway) {
   }
   EXPECT_EQ(server.Port(), 0);
   EXPECT_EQ(server.Connections(), 0);
+}
+
+// Sockets still in their upgrade when the server stops: each one that got its answer is told
+// it goes away as well, in a frame it can read.
+TEST_F(HttpServerStopTest, ASocketStillInItsUpgradeIsToldItGoesAway) {
+  std::vector<std::future<std::unique_ptr<EventClient>>> upgrading;
+  for (int i = 0; i < 16; ++i) {
+    upgrading.push_back(std::async(std::launch::async, [port = server.Port()] {
+      return std::make_unique<EventClient>(
+          port, "/api/v1/events",
+          std::map<std::string, std::string>{{"Authorization", std::string("Bearer ") + kToken}});
+    }));
+  }
+  ASSERT_TRUE(::tarvik::testing::Eventually([this] { return server.EventSockets() > 0; }));
+  server.Stop();
+  int told = 0;
+  for (auto& future : upgrading) {
+    const std::unique_ptr<EventClient> client = future.get();
+    if (!client->connected()) continue;
+    ASSERT_TRUE(client->WaitForClose(1000));
+    EXPECT_EQ(client->CloseCode(), 1001);
+    ++told;
+  }
+  EXPECT_GT(told, 0);
 }
 
 TEST_F(HttpServerStopTest, ACommandUnderWayWhenTheServerStopsIsAnsweredToNobody) {

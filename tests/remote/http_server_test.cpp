@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "link/commands.h"
 #include "platform/system_clock.h"
 #include "remote/event_feed.h"
+#include "remote/remote_call.h"
 #include "remote/remote_state.h"
 #include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
@@ -99,6 +101,35 @@ TEST_F(HttpServerTest, AnIdIsEchoedAndTheCapabilitiesAreAnswered) {
   EXPECT_EQ(capabilities.Json()["link_up"], true);
   EXPECT_EQ(capabilities.Json()["sources"].size(), 7u);
   EXPECT_EQ(capabilities.Json()["brightness"]["max"], 16);
+}
+
+// GET /api/v1/state is answered from the text made once for the state: it is what the control's
+// own state call answers, and a change is in the next answer.
+TEST_F(HttpServerTest, TheStatesAnswerIsTheControlsAndFollowsAChange) {
+  const auto over_http = [this] {
+    return Request(port, "GET", "/api/v1/state", "", std::string(kToken));
+  };
+  const auto controls = [this] {
+    Call call;
+    call.verb = Verb::State;
+    std::optional<Reply> reply;
+    control.Run(call, [&reply](Reply answered) { reply = std::move(answered); });
+    return reply ? reply->Body() : nlohmann::json();
+  };
+  const HttpResult before = over_http();
+  ASSERT_EQ(before.status, 200);
+  EXPECT_TRUE(before.body.ends_with("}\n")) << "an answer is one line";
+  EXPECT_EQ(before.headers.at("Content-Type"), "application/json");
+  EXPECT_EQ(before.headers.at("Content-Length"), std::to_string(before.body.size()));
+  EXPECT_EQ(before.Json(), controls());
+  ASSERT_EQ(before.Json()["timer_carried_out"], 0);
+
+  TimerView timer;
+  timer.carried_out = 3;
+  host.SetTimer(timer);
+  const HttpResult after = over_http();
+  EXPECT_EQ(after.Json()["timer_carried_out"], 3);
+  EXPECT_EQ(after.Json(), controls());
 }
 
 TEST_F(HttpServerTest, ThePanelsPageIsServedFromMemoryWithoutTheToken) {
