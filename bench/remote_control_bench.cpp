@@ -142,9 +142,12 @@ struct Rig {
     // Its answer came after its frame went out and came back: the line is already traced.
     const auto written = trace.Find(true, SelectSourceByte(source), start, 500ms);
     if (!written) return std::nullopt;
-    // The status query that shows its effect follows in the same turn, after the answer: the
-    // next status reply is the command's own, not a poll's.
-    if (!trace.Find(false, command::kStatusQuery, *written, 2s)) return std::nullopt;
+    // The status query that shows its effect follows in the same turn, after the answer, and the
+    // turn ends with the pause after its reply: the next command starts on a line the command no
+    // longer uses, and the next status reply is a poll's.
+    const auto status_read = trace.Find(false, command::kStatusQuery, *written, 2s);
+    if (!status_read) return std::nullopt;
+    std::this_thread::sleep_until(*status_read + std::chrono::milliseconds(kPollIntervalMs));
     return Timing{Ms(*written - start), answer_ms};
   }
   std::optional<double> CommandToWireMs(SourceCode source) {
