@@ -270,13 +270,18 @@ void PanelPresenter::ShowMosaicMode(std::uint8_t mode) {
 
 // Brightness and mosaic mode are reported only by the identity, up to two seconds later: until
 // then the panel would show the old value, and an encoder's display would jump back to it. The
-// next identity report confirms or corrects what is shown here.
+// next identity report confirms or corrects what is shown here. A selected source's indicator
+// is lit half a second before the status that follows the command, which then decides whether
+// it stays steady or blinks, and what else is lit.
 void PanelPresenter::ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter) {
   const Reported before = ReportedNow();
   if (command_byte == command::kSetBrightness) {
     ShowBrightness(static_cast<std::uint8_t>(parameter / 2));
   } else if (const std::optional<int> mode = MosaicModeOfByte(command_byte)) {
     ShowMosaicMode(static_cast<std::uint8_t>(*mode));
+  } else if (const std::optional<SourceCode> source = SourceOfByte(command_byte)) {
+    // Lit as a report shows it steady: a flash under way leaves it lit.
+    StatusDecode(*this).Show(*SourceIndicator(static_cast<int>(*source)), true);
   }
   if (ReportedNow() != before) changes_.Notify();
 }

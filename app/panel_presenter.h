@@ -54,8 +54,9 @@ class PanelPresenter {
   // Output resolution, brightness and mosaic mode; the first report of the run also writes the
   // model and firmware version, in the language of that moment.
   void ShowIdentity(const IdentityReport& report);
-  // What a panel command the device took sets, shown as soon as its reply is read, where no
-  // report of the same turn shows it: brightness and mosaic mode.
+  // What a panel command the device took sets, shown as soon as its reply is read: brightness
+  // and mosaic mode until the next identity report, a selected source's indicator until the
+  // status that follows the command.
   void ShowCommandTaken(std::uint8_t command_byte, std::uint8_t parameter);
   // Display mode, sources, indicators, blinking and the picture description. While the
   // scheduler runs it owns the mode buttons, so the mode interlock is left alone.

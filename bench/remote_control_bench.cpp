@@ -5,6 +5,9 @@
 //
 //   1. POST /api/v1/source to its SelectSource frame on the wire. Goal: median at most 20 ms when
 //      the line is quiet; at any moment of the poll cycle the panel's own goal, median 0.30 s.
+//      And the same request to its answer, given on the command's own reply: median at most
+//      0.35 s on a quiet line (the floor is the 300 ms pause and two frames, 0.314 s), at most
+//      1.0 s at any moment (a poll's exchange in flight finishes first).
 //   2. GET /api/v1/state from 50 threads, 1,000 requests a second in all, for 10 s: p99 at most
 //      5 ms, no errors, memory flat; source commands sent meanwhile keep the panel's goal.
 //   3. From the moment a command's status reply changes the panel state to the `state` event on
@@ -69,6 +72,8 @@ constexpr const char* kToken = "5c0ffee5b0a7d00d1e55c0de77a11ed5";
 // The goals.
 constexpr double kQuietGoalMs = 20;
 constexpr double kPanelGoalMs = 300;  // the panel's press-to-wire median
+constexpr double kQuietAnswerGoalMs = 350;
+constexpr double kAnyMomentAnswerGoalMs = 1000;
 constexpr double kStateP99GoalMs = 5;
 constexpr double kEventGoalMs = 20;
 
@@ -120,11 +125,16 @@ struct Rig {
     return Request(server.Port(), "POST", "/api/v1/source", body, std::string(kToken));
   }
 
-  // The time from a source command's request to its frame on the wire; none when the command
-  // failed or its frame is not in the trace.
-  std::optional<double> CommandToWireMs(SourceCode source) {
+  struct Timing {
+    double to_wire_ms;
+    double to_answer_ms;
+  };
+  // The time from a source command's request to its frame on the wire and to its answer; none
+  // when the command failed or its frame is not in the trace.
+  std::optional<Timing> CommandTiming(SourceCode source) {
     const auto start = BenchClock::now();
     const HttpResult result = PostSource(source);
+    const double answer_ms = Ms(BenchClock::now() - start);
     if (result.status != 200) {
       std::printf("  source command answered %d: %s\n", result.status, result.body.c_str());
       return std::nullopt;
@@ -132,7 +142,18 @@ struct Rig {
     // Its answer came after its frame went out and came back: the line is already traced.
     const auto written = trace.Find(true, SelectSourceByte(source), start, 500ms);
     if (!written) return std::nullopt;
-    return Ms(*written - start);
+    // The status query that shows its effect follows in the same turn, after the answer, and the
+    // turn ends with the pause after its reply: the next command starts on a line the command no
+    // longer uses, and the next status reply is a poll's.
+    const auto status_read = trace.Find(false, command::kStatusQuery, *written, 2s);
+    if (!status_read) return std::nullopt;
+    std::this_thread::sleep_until(*status_read + std::chrono::milliseconds(kPollIntervalMs));
+    return Timing{Ms(*written - start), answer_ms};
+  }
+  std::optional<double> CommandToWireMs(SourceCode source) {
+    const std::optional<Timing> timing = CommandTiming(source);
+    if (!timing) return std::nullopt;
+    return timing->to_wire_ms;
   }
 
   // The source the panel shows, V1 or V2: the other one is a change.
@@ -195,15 +216,16 @@ void Fail(benchmark::State& state, const std::string& why) {
 // 900 ms before the next poll), right after a poll's status reply (the poll's exchange still
 // holds its turn for the pause after the reply), and any moment.
 void BM_CommandToWire(benchmark::State& state) {
-  constexpr int kQuiet = 20;
+  constexpr int kQuiet = 50;
   constexpr int kRightAfterReply = 10;
-  constexpr int kAnyMoment = 20;
+  constexpr int kAnyMoment = 50;
   state.counters["goals_missed"] = 0;
   Rig rig;
   if (const std::string error = rig.Start(); !error.empty()) return Fail(state, error);
   std::mt19937 random(20260314);
   std::uniform_int_distribution<int> pause_ms(0, 2000);
   std::vector<double> quiet, after_reply, any_moment;
+  std::vector<double> quiet_answer, after_reply_answer, any_moment_answer;
   int failed = 0;
   for (auto _ : state) {
     SourceCode source = rig.OtherThanShown();
@@ -214,6 +236,7 @@ void BM_CommandToWire(benchmark::State& state) {
     };
     for (int i = 0; i < kQuiet + kRightAfterReply + kAnyMoment; ++i) {
       std::vector<double>* into = nullptr;
+      std::vector<double>* answer_into = nullptr;
       if (i < kQuiet + kRightAfterReply) {
         // The next status reply from now is a poll's: the last command's own came before its
         // answer.
@@ -222,16 +245,20 @@ void BM_CommandToWire(benchmark::State& state) {
         if (i < kQuiet) {
           std::this_thread::sleep_until(*reply + kQuietAfterReply);
           into = &quiet;
+          answer_into = &quiet_answer;
         } else {
           into = &after_reply;
+          answer_into = &after_reply_answer;
         }
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
         into = &any_moment;
+        answer_into = &any_moment_answer;
       }
-      const std::optional<double> ms = rig.CommandToWireMs(next());
-      if (ms) {
-        into->push_back(*ms);
+      const std::optional<Rig::Timing> timing = rig.CommandTiming(next());
+      if (timing) {
+        into->push_back(timing->to_wire_ms);
+        answer_into->push_back(timing->to_answer_ms);
       } else {
         ++failed;
       }
@@ -246,6 +273,17 @@ void BM_CommandToWire(benchmark::State& state) {
   if (!quiet.empty()) Judge(state, "quiet line, median", Median(quiet), kQuietGoalMs, "ms");
   if (!any_moment.empty()) {
     Judge(state, "any moment, median", Median(any_moment), kPanelGoalMs, "ms");
+  }
+  std::printf("\nCommand to answer, POST /api/v1/source (V1/V2) to its answer:\n");
+  Report(state, "quiet_answer", "line quiet", quiet_answer);
+  Report(state, "after_reply_answer", "right after a poll's status reply", after_reply_answer);
+  Report(state, "any_answer", "any moment of the poll cycle", any_moment_answer);
+  if (!quiet_answer.empty()) {
+    Judge(state, "answer on a quiet line, median", Median(quiet_answer), kQuietAnswerGoalMs, "ms");
+  }
+  if (!any_moment_answer.empty()) {
+    Judge(state, "answer at any moment, median", Median(any_moment_answer), kAnyMomentAnswerGoalMs,
+          "ms");
   }
   JudgeNone(state, "failed commands", failed);
   std::fflush(stdout);

@@ -70,6 +70,14 @@ constexpr std::uint8_t SelectSourceByte(SourceCode source) {
 constexpr std::uint8_t SetMosaicModeByte(int mode) {
   return static_cast<std::uint8_t>(command::kSetMosaicMode0 + 2 * mode);
 }
+// The source a command byte selects; none when it is no SelectSource.
+constexpr std::optional<SourceCode> SourceOfByte(std::uint8_t command_byte) {
+  for (int code = 0; code <= static_cast<int>(SourceCode::SDI); ++code) {
+    const auto source = static_cast<SourceCode>(code);
+    if (source != SourceCode::None && SelectSourceByte(source) == command_byte) return source;
+  }
+  return std::nullopt;
+}
 // The mosaic mode a command byte sets; none when it is no SetMosaicMode.
 constexpr std::optional<int> MosaicModeOfByte(std::uint8_t command_byte) {
   for (int mode = 0; mode < kMosaicModes; ++mode) {

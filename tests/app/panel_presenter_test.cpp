@@ -15,6 +15,7 @@
 
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
+#include "link/commands.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/virtual_clock.h"
 
@@ -574,6 +575,45 @@ TEST_F(PanelPresenterTest, TheBlinkerWaitsForABlinkingIndicatorOrTheStop) {
     waiter.join();
     EXPECT_EQ(blinks, by_report);
     DecodeStatus({.mode = 0, .main = 6});
+  }
+}
+
+// A command the device took shows what it set at once, before any report: the brightness and
+// mosaic mode the identity would report, the selected source's indicator the status would light.
+// A command that sets nothing of these shows nothing.
+TEST_F(PanelPresenterTest, ACommandTakenShowsWhatItSetAtOnce) {
+  struct Case {
+    const char* name;
+    std::uint8_t command_byte;
+    std::uint8_t parameter;
+    std::optional<int> brightness;
+    std::optional<int> mosaic_mode;
+    std::optional<ControlId> lit;
+  };
+  const Case cases[] = {
+      {"brightness 9", command::kSetBrightness, 18, 9, 0, std::nullopt},
+      {"Mode2", SetMosaicModeByte(2), 0, 8, 2, ids::kMode2Indicator},
+      {"HDMI", SelectSourceByte(SourceCode::HDMI), 0, 8, 0, ids::kHdmiIndicator},
+      {"SDI", SelectSourceByte(SourceCode::SDI), 0, 8, 0, ids::kSdiIndicator},
+      {"Fade", command::kSetDisplayMode, 1, 8, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeView view;
+    PanelPresenter presenter(view, language_);
+    presenter.ShowIdentity(ParseIdentityReply(Identity({.brightness_x2 = 16})));
+    view.Clear();
+    const std::uint64_t changes = presenter.changes().Count();
+    presenter.ShowCommandTaken(c.command_byte, c.parameter);
+    EXPECT_EQ(presenter.Summary().brightness_level, c.brightness);
+    EXPECT_EQ(presenter.Summary().mosaic_mode, c.mosaic_mode);
+    EXPECT_EQ(presenter.changes().Count() != changes, c.brightness != 8 || c.mosaic_mode != 0);
+    EXPECT_EQ(Logged(view, "SetText 1011 9"), c.brightness == 9);
+    if (c.lit) {
+      EXPECT_EQ(view.Visible(*c.lit), true);
+    } else if (c.brightness == 8) {
+      EXPECT_TRUE(view.Log().empty());
+    }
   }
 }
 

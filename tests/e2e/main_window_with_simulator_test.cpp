@@ -140,8 +140,17 @@ TEST_F(MainWindowWithSimulatorTest, ConnectThenHdmiIsSentAndShown) {
   ASSERT_TRUE(StatusBecomes("Successful ", 5000)) << LineText(ids::kStatusLine);
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return window_->Control(ids::kHdmiIndicator)->isVisible(); }, 3000));
-  const std::string trace = Trace();
-  const auto command = trace.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c");
+  // The indicator is lit by the command's reply; the status query follows it in the same turn.
+  std::string trace;
+  std::size_t command = std::string::npos;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        trace = Trace();
+        command = trace.find("-> 7a 01 17 00 00 00 00 00 00 00 00 00 6c");
+        return command != std::string::npos &&
+               trace.find("-> 7a 01 00 00", command) != std::string::npos;
+      },
+      3000));
   ASSERT_NE(command, std::string::npos) << trace;
   // The command's reply, then the status query that follows it.
   EXPECT_NE(trace.find("<- 7a 01 17", command), std::string::npos);

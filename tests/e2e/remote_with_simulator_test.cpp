@@ -114,8 +114,10 @@ TEST_F(RemoteWithSimulatorTest, SourceHdmiIsAnsweredAfterItsFrameWentOutAndCameB
 }
 
 TEST_F(RemoteWithSimulatorTest, BusySilentAndDisconnectedDevicesGiveTheirCodes) {
-  Start({"--busy-every", "4"});
-  // Every fourth frame is answered busy, polls included: within a few commands one is.
+  Start({"--busy-every", "5"});
+  // Every fifth frame is answered busy, polls included: within a few commands one is. (A command
+  // and its status query are two frames: with an even count, commands sent one after the other
+  // could all miss it.)
   bool busy = false;
   for (int i = 0; i < 12 && !busy; ++i) {
     const HttpResult result = Post("/api/v1/brightness", "{\"level\":" + std::to_string(i) + "}");
