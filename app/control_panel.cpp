@@ -93,7 +93,18 @@ constexpr std::string_view kExitPopRule = "exit-pop-first";
 constexpr std::string_view kModeInterlockRule = "mode-interlock";
 constexpr std::string_view kPortClosedRule = "port-closed";
 // The window greys POP out for this rule and has no text of its own for it.
-constexpr std::string_view kPopNotOfferedText = "POP is offered once the PIP window has a source";
+constexpr Bilingual kPopNotOfferedText{"POP 要等画中画窗口有信号",
+                                       "POP waits for the PIP window to show a source"};
+
+constexpr PanelRuleText kRuleTexts[] = {
+    {kSourceRule, {kNotWorkable, kNotWorkable}},
+    {kExitTextRule, {kExitTextFirst, kExitTextFirst}},
+    {kEnterPipRule, {kEnterPipFirst, kEnterPipFirst}},
+    {kExitPipRule, {kExitPipFirst, kExitPipFirst}},
+    {kExitPopRule, {kExitPopFirst, kExitPopFirst}},
+    {kModeInterlockRule, kPopNotOfferedText},
+    {kPortClosedRule, texts::kSetIdPortClosed},
+};
 
 // The rule's text on the line it belongs to.
 PanelPress Refuse(ControlView& view, ControlId line, std::string_view rule, std::string_view text) {
@@ -112,6 +123,10 @@ std::optional<int> DeviceIdOfItem(std::string_view item_text) {
 }
 
 }  // namespace
+
+std::span<const PanelRuleText> PanelRuleTexts() {
+  return kRuleTexts;
+}
 
 PanelLinks LinksOf(LinkSession& session) {
   return {session.pending(), session.panel_state(), session.link_up(), session.device_id(),
@@ -151,7 +166,9 @@ PanelPress ControlPanel::OnPop() {
   if (!links_.state.pip_active) {
     return Refuse(view_, ids::kInfoLine, kEnterPipRule, kEnterPipFirst);
   }
-  if (!links_.state.pop_offered) return PanelPress::Refused(kModeInterlockRule, kPopNotOfferedText);
+  if (!links_.state.pop_offered) {
+    return PanelPress::Refused(kModeInterlockRule, kPopNotOfferedText.In(language_));
+  }
   return PanelPress::Stored(links_.pending.Set(DisplayModeCommand(DisplayMode::POP)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,16 @@ struct PanelLinks {
 };
 // Whether the source buttons' rule refuses every source now ("Not Workable").
 bool SourceSwitchRefused(const PanelState& state);
+
+// A rule the panel refuses a press by, with what the panel says (the source buttons' and the
+// display modes' rules in English in both languages, as the window shows them; the others in the
+// language of the moment).
+struct PanelRuleText {
+  std::string_view rule;
+  Bilingual text;
+};
+// Every rule a PanelPress can be refused by.
+std::span<const PanelRuleText> PanelRuleTexts();
 
 // The handlers' part of `session`.
 PanelLinks LinksOf(LinkSession& session);

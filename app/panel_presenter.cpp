@@ -31,12 +31,11 @@ constexpr std::uint8_t ModeCode(DisplayMode mode) {
 std::string ModelLine(std::uint8_t model, Language language) {
   const std::string_view name = ModelName(model);
   if (name.empty()) return {};
-  return std::string(Bilingual{"设备型号：", "Device Model："}.In(language)).append(name);
+  return std::string(kModelLabel.In(language)).append(name);
 }
 
 std::string VersionLine(std::uint8_t version, Language language) {
-  return std::string(Bilingual{"\n软件版本：", "\nSoftware Version："}.In(language))
-      .append(FirmwareText(version));
+  return "\n" + std::string(kFirmwareLabel.In(language)).append(FirmwareText(version));
 }
 
 std::string Name(std::int8_t source) {

@@ -19,6 +19,10 @@
 
 namespace tarvik {
 
+// The labels of the device's identity in the model text.
+inline constexpr Bilingual kModelLabel{"设备型号：", "Device Model："};
+inline constexpr Bilingual kFirmwareLabel{"软件版本：", "Software Version："};
+
 struct StatusTexts {
   std::string chinese;
   std::string english;

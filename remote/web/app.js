@@ -2,11 +2,14 @@
 // shows comes from the state events; a press is a POST whose answer is shown as its outcome.
 import { joinFastMosaic } from './fastmosaic_menu.js';
 import { startMosaic } from './mosaic.js';
-import { HOLDERS, RULES, TEXTS, fill } from './texts.js';
+import { fill, loadTexts, word } from './texts.js';
 import { joinMenu, relabelMenu } from './menu.js';
 import { connectionLabel, initConnection, relabelConnection, showConnection, updateConnection } from './connection.js';
 import { initPlans, plansLabel, relabelPlans, showPlans } from './plans.js';
 import { initLayouts, layoutEvent, layoutsLabel, relabelLayouts, showLayouts } from './layouts.js';
+
+// The words first: the token's prompt and every section's are among them.
+await loadTexts();
 
 const TOKEN_KEY = 'tarvik.token';
 const LANGUAGE_KEY = 'tarvik.language';
@@ -103,12 +106,16 @@ function takeToken() {
 }
 
 function t(key) {
-  return TEXTS[language][key] ?? TEXTS.en[key] ?? key;
+  return word('page', key, language) ?? key;
 }
 
 function holderName(id) {
-  const names = HOLDERS[id];
-  return names ? names[language === 'zh' ? 0 : 1] : id;
+  return word('holders', id, language) ?? id;
+}
+
+// What the panel says when its rule refuses a press.
+function rule(name) {
+  return word('rules', name, language);
 }
 
 function applyLanguage() {
@@ -219,12 +226,9 @@ function retryNow() {
 // --- presses ---
 
 function outcomeText(code, detail) {
-  if (code === 'refused') {
-    if (detail.rule === 'mode-interlock') return fill(t('refused'), t('mode-interlock'));
-    return fill(t('refused'), RULES[detail.rule] ?? detail.message ?? detail.rule ?? '');
-  }
+  if (code === 'refused') return fill(t('refused'), rule(detail.rule) ?? detail.message ?? detail.rule ?? '');
   if (code === 'line-held') return fill(t('line-held'), holderName(detail.held_by ?? ''));
-  if (code in TEXTS[language] && code !== 'other') return t(code);
+  if (word('page', code, language) !== undefined && code !== 'other') return t(code);
   return fill(t('other'), detail.message ?? code);
 }
 
@@ -332,9 +336,9 @@ function linkKind(s) {
 // panel's own rule, as it would refuse the press.
 function effectWhy(effect, s) {
   const twoPictures = s.effect === 'PIP' || s.effect === 'POP';
-  if (effect === 'PIP') return RULES['exit-text-first'];
-  if (effect === 'POP') return s.effect === 'PIP' ? t('mode-interlock') : RULES['enter-pip-first'];
-  if (effect === 'Text') return twoPictures ? RULES['exit-pip-first'] : null;
+  if (effect === 'PIP') return rule('exit-text-first');
+  if (effect === 'POP') return s.effect === 'PIP' ? rule('mode-interlock') : rule('enter-pip-first');
+  if (effect === 'Text') return twoPictures ? rule('exit-pip-first') : null;
   return null;
 }
 
@@ -369,7 +373,7 @@ function render() {
     button.dataset.lamp = lamp;
     button.lastElementChild.textContent = lamp === 'second' ? t('second') : '';
   }
-  const sourcesWhy = panel && s.sources_workable !== true ? RULES['not-workable'] : '';
+  const sourcesWhy = panel && s.sources_workable !== true ? rule('not-workable') : '';
   ui.whySources.textContent = sourcesWhy;
   ui.whySources.hidden = !sourcesWhy;
 

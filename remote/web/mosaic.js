@@ -2,7 +2,7 @@
 // Every rule (the bounds, the sum rules, what is kept of a read) is the program's: the page sends
 // what was typed and shows the answer. A value goes out only by its own Saving button or Enter in
 // its box; the +/- buttons change the text, never the device.
-import { FIELD_LABELS, MOSAIC_TEXTS, PAGE_TEXTS, SUM_RULES } from './mosaic_texts.js';
+import { FIELD_LABELS, MOSAIC_TEXTS, SUM_RULES } from './texts.js';
 
 const FIELDS = [
   'input-width', 'input-height', 'input-hstart', 'input-vstart',
@@ -138,7 +138,7 @@ export function startMosaic(context, section) {
 
   // True once both windows were read.
   async function read() {
-    view.info = PAGE_TEXTS.reading.map((text) => text.replace('{0}', String(view.channel)));
+    view.info = MOSAIC_TEXTS.reading.map((text) => text.replace('{0}', String(view.channel)));
     let read = false;
     await busyWhile(async () => {
       const { status, answer } = await post('mosaic/read', { channel: view.channel, mode: view.mode });
@@ -190,7 +190,7 @@ export function startMosaic(context, section) {
     if (view.busy) return;
     const field = FIELDS[row.index];
     await busyWhile(async () => {
-      view.info = PAGE_TEXTS.sending;
+      view.info = MOSAIC_TEXTS.sending;
       render();
       const { status, answer } = await post('mosaic/set', {
         channel: view.channel, mode: view.mode, field, value: row.box.value,
@@ -213,7 +213,7 @@ export function startMosaic(context, section) {
       const { status, answer } = await post('mosaic/save', {
         channel: view.channel, mode: view.mode, input: values('input'), output: values('output'),
       });
-      view.info = status === 200 ? PAGE_TEXTS.saved : infoOf(answer);
+      view.info = status === 200 ? MOSAIC_TEXTS.saved : infoOf(answer);
     });
   }
 
@@ -327,8 +327,8 @@ export function startMosaic(context, section) {
         row.less.disabled = off;
         row.more.disabled = off;
         row.box.disabled = off;
-        row.less.setAttribute('aria-label', `${say(FIELD_LABELS[row.index])} ${say(PAGE_TEXTS.less)}`);
-        row.more.setAttribute('aria-label', `${say(FIELD_LABELS[row.index])} ${say(PAGE_TEXTS.more)}`);
+        row.less.setAttribute('aria-label', `${say(FIELD_LABELS[row.index])} ${say(MOSAIC_TEXTS.less)}`);
+        row.more.setAttribute('aria-label', `${say(FIELD_LABELS[row.index])} ${say(MOSAIC_TEXTS.more)}`);
       }
       part.rules.forEach((rule, k) => {
         const which = SIDES.indexOf(part.side) * 2 + k;
@@ -347,9 +347,9 @@ export function startMosaic(context, section) {
     const info = view.info ?? '';
     infoText.textContent = typeof info === 'string' ? info : say(info);
     // A holder of the line is named at the top of the page already.
-    if (s.link_up !== true && view.info === null) infoText.textContent = say(PAGE_TEXTS.down);
+    if (s.link_up !== true && view.info === null) infoText.textContent = say(MOSAIC_TEXTS.down);
   }
 
   render();
-  return { render, show, label: () => say(PAGE_TEXTS.menu) };
+  return { render, show, label: () => say(MOSAIC_TEXTS.menu) };
 }

@@ -1,167 +1,35 @@
-// The page's words in both languages. Where the main window has a text, it is the main window's
-// (app/language_texts.cpp, schedule/timer_panel.cpp, app/panel_presenter.cpp), so an operator
-// finds the same words on the wall and in the rack. The status line comes in both languages with
-// the state (status_text_zh, status_text_en).
+// The page's words in both languages, from the program's own text tables (texts.json, served
+// beside the page): the main window's, its model text's, the timer panel's, the line holders',
+// the panel's refusals, Mosaic Setup's, and the page's own where no window has a text. An
+// operator finds the same words on the wall and in the rack. The status line comes in both
+// languages with the state (status_text_zh, status_text_en).
+const served = { page: {}, holders: {}, rules: {} };
 
-// Who holds the line, by the state's id, as the window names it: [Chinese, English]. Written out
-// here and held to the window's table (app/line_holder_texts.cpp) by web_texts_test.
-export const HOLDERS = {
-  'timer': ['定时计划', 'the timed plans'],
-  'program': ['定时设置窗口', 'the Program dialog'],
-  'mosaic-setup': ['拼接设置窗口', 'Mosaic Setup'],
-  'fast-mosaic': ['快速拼接窗口', 'Fast Mosaic'],
-  'tray': ['托盘中的窗口', 'the window in the notification area'],
-  'wall-layouts': ['墙面布局', 'the wall layouts'],
-  'link': ['连接过程', 'the connection'],
-};
+// Mosaic Setup's words as [Chinese, English] by key; its edit boxes' labels in the order of the
+// Saving buttons, and its four sum rules in the order of the limits a read gives (sum_limits).
+export const MOSAIC_TEXTS = {};
+export const FIELD_LABELS = [];
+export const SUM_RULES = [];
 
-// Why the panel refuses a press, by the rule's name in remote control's answers: the window's
-// own words, English in both languages as there. Held to the panel (app/control_panel.cpp) by
-// web_texts_test.
-export const RULES = {
-  'not-workable': 'Not Workable',
-  'exit-text-first': 'Please Exit Text Firstly.',
-  'enter-pip-first': 'Please Enter  PIP Firstly.',
-  'exit-pip-first': 'Please Exit  PIP Firstly.',
-  'exit-pop-first': 'Please Exit  POP Firstly.',
-};
+export async function loadTexts() {
+  let texts;
+  try {
+    texts = await (await fetch('texts.json')).json();
+  } catch {
+    return; // the server is not reachable: the page retries with the events, its words keyed
+  }
+  Object.assign(served, texts);
+  const pair = (text) => [text.zh, text.en];
+  for (const [key, text] of Object.entries(texts.mosaic)) MOSAIC_TEXTS[key] = pair(text);
+  FIELD_LABELS.splice(0, Infinity, ...texts.mosaic_fields.map(pair));
+  SUM_RULES.splice(0, Infinity, ...texts.mosaic_sums.map(pair));
+}
 
-export const TEXTS = {
-  zh: {
-    title: 'Tarvik 遥控面板',
-    panelView: '面板',
-    menu: '菜单',
-    language: '中文/英文',
-    model: '设备型号：',
-    firmware: '软件版本：',
-    source: '信号',
-    displayMode: '显示模式',
-    mosaic: '模式',
-    brightness: '亮度',
-    darker: '亮度减一',
-    brighter: '亮度加一',
-    timer: '定时器',
-    day: '日定时',
-    week: '周定时',
-    month: '月定时',
-    once: '一次定时',
-    start: '启动定时',
-    stop: '停止定时',
-    currentTimer: '当前定时',
-    nextTimer: '下一个定时',
-    time: '时间:',
-    planMode: '淡入淡出/亮度:',
-    signal: '信号/亮度:',
-    status: '状态:',
-    info: '信息：',
-    waiting: '未执行',
-    executing: '正在执行',
-    done: '成功',
-    timerRunning: '运行中',
-    timerStopped: '未启动',
-    noPlanWaiting: '所选定时器里没有待执行的计划',
-    second: '（第二画面）',
-    linkUp: '已连接',
-    linkLost: '连接中断，正在重试',
-    connecting: '正在连接…',
-    linkDown: '未连接',
-    noServer: '未连上服务器',
-    heldBy: '串口被{0}占用',
-    serverLost: '与服务器断开，正在重连…',
-    tokenAsk: '请输入远程控制令牌',
-    tokenWrong: '令牌不对，请重新输入',
-    tokenHint: '窗口程序在“远程控制”对话框里显示令牌；服务的令牌在 /etc/tarvik-control/remote-token 文件里。',
-    tokenLabel: '令牌',
-    tokenOk: '确定',
-    forgetToken: '忘记令牌',
-    sending: '发送中…',
-    ok: '设备已应答',
-    'timer-started': '定时器已启动',
-    'timer-started-already': '定时器已在运行',
-    'timer-stopped': '定时器已停止',
-    'timer-stopped-already': '定时器没有在运行',
-    'device-busy': '设备忙，请稍后再试',
-    'no-reply': '设备无应答',
-    'not-sent': '串口一直忙，命令未发送',
-    refused: '被拒绝：{0}',
-    'line-held': '串口被{0}占用',
-    superseded: '已被后一个命令取代',
-    'mode-interlock': 'POP 要等画中画窗口有信号',
-    'link-down': '未连接设备',
-    unauthorized: '令牌不对',
-    'no-kind-ticked': '请选定要启动的定时器',
-    'too-many-requests': '请求太多，请稍后',
-    unreachable: '连不上服务器',
-    other: '出错：{0}',
-  },
-  en: {
-    title: 'Tarvik Control',
-    panelView: 'Panel',
-    menu: 'Menu',
-    language: 'CH/EN',
-    model: 'Device Model: ',
-    firmware: 'Software Version: ',
-    source: 'Source',
-    displayMode: 'Display Mode',
-    mosaic: 'Mosaic',
-    brightness: 'Brightness',
-    darker: 'One step darker',
-    brighter: 'One step brighter',
-    timer: 'Timer',
-    day: 'Day',
-    week: 'Week',
-    month: 'Month',
-    once: 'Once',
-    start: 'Start',
-    stop: 'Stop',
-    currentTimer: 'Current Timer',
-    nextTimer: 'Next Timer',
-    time: 'Time:',
-    planMode: 'Mode:',
-    signal: 'Signal:',
-    status: 'Status:',
-    info: 'Info: ',
-    waiting: 'No Execute',
-    executing: 'Executing',
-    done: 'Success',
-    timerRunning: 'running',
-    timerStopped: 'stopped',
-    noPlanWaiting: 'No plan waiting in the ticked kinds',
-    second: ' (second picture)',
-    linkUp: 'Connected',
-    linkLost: 'Link lost, retrying',
-    connecting: 'Connecting…',
-    linkDown: 'Not connected',
-    noServer: 'No server yet',
-    heldBy: 'Line held by {0}',
-    serverLost: 'Lost the server, reconnecting…',
-    tokenAsk: 'Enter the remote control token',
-    tokenWrong: 'Wrong token: enter it again',
-    tokenHint: 'The window shows it in its Remote control dialog; the service keeps it in /etc/tarvik-control/remote-token.',
-    tokenLabel: 'Token',
-    tokenOk: 'OK',
-    forgetToken: 'Forget token',
-    sending: 'sending…',
-    ok: 'answered',
-    'timer-started': 'the timer runs',
-    'timer-started-already': 'the timer runs already',
-    'timer-stopped': 'the timer stopped',
-    'timer-stopped-already': 'the timer was not running',
-    'device-busy': 'device busy, try again',
-    'no-reply': 'no reply from the device',
-    'not-sent': 'not sent: the line stayed busy',
-    refused: 'refused: {0}',
-    'line-held': 'the line is held by {0}',
-    superseded: 'superseded by a later command',
-    'mode-interlock': 'POP waits for the PIP window to show a source',
-    'link-down': 'link down',
-    unauthorized: 'wrong token',
-    'no-kind-ticked': 'tick a kind of timer first',
-    'too-many-requests': 'too many requests, wait a moment',
-    unreachable: 'server not reachable',
-    other: 'error: {0}',
-  },
-};
+// The word of `key` in a table ('page', 'holders' or 'rules') in `language` ('zh' or 'en');
+// undefined when the table has none.
+export function word(table, key, language) {
+  return served[table][key]?.[language];
+}
 
 export function fill(text, value) {
   return text.replace('{0}', value);

@@ -123,3 +123,27 @@ test('AutoConnect and StartTimer are kept in the CONNECT section as the window k
   assert.deepEqual((await rig.api('connect-flags')).body, { status: 'ok', code: 'ok', auto_connect: true, start_timer: true });
   await context.close();
 });
+
+test('at 320 px no view scrolls sideways and every control is at least 44 px, in both languages', async () => {
+  for (const locale of ['zh-CN', 'en-US']) {
+    const context = await browser.newContext({ locale, viewport: { width: 320, height: 640 } });
+    const page = await context.newPage();
+    await openSection(page);
+    const views = await page.locator('#menu button').evaluateAll((buttons) => buttons.map((b) => b.dataset.view));
+    assert.ok(views.length >= 4, views.join(' '));
+    for (const view of views) {
+      await page.locator(`#menu button[data-view="${view}"]`).click();
+      await page.waitForTimeout(200);
+      const seen = await page.evaluate(() => ({
+        sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+        small: [...document.querySelectorAll('button, select, input:not([type="checkbox"]):not([type="radio"]):not([type="range"]), label:has(> input[type="checkbox"])')]
+          .filter((control) => control.offsetParent !== null)
+          .filter((control) => control.getBoundingClientRect().height < 44 || control.getBoundingClientRect().width < 44)
+          .map((control) => control.outerHTML.slice(0, 80)),
+      }));
+      assert.equal(seen.sideways, 0, `${locale} ${view}`);
+      assert.deepEqual(seen.small, [], `${locale} ${view}`);
+    }
+    await context.close();
+  }
+});

@@ -18,6 +18,7 @@
 #include "remote/event_feed.h"
 #include "remote/remote_call.h"
 #include "remote/remote_state.h"
+#include "remote/page_texts.h"
 #include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
@@ -151,6 +152,20 @@ TEST_F(HttpServerTest, ThePanelsPageIsServedFromMemoryWithoutTheToken) {
   }
   EXPECT_EQ(Request(port, "POST", "/").status, 405);
   EXPECT_EQ(Request(port, "GET", "/../remote-token").status, 404);
+}
+
+// The page's words are one of its files: the token's prompt is among them.
+TEST_F(HttpServerTest, ThePagesWordsAreServedBesideItsFilesWithoutTheToken) {
+  const HttpResult texts = Request(port, "GET", std::string(kPageTextsPath));
+  ASSERT_EQ(texts.status, 200) << texts.body;
+  EXPECT_EQ(texts.headers.at("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(nlohmann::json::parse(texts.body), PageTextsJson());
+  const HttpResult again = Request(port, "GET", std::string(kPageTextsPath), "", std::nullopt,
+                                   10000, {{"If-None-Match", texts.headers.at("ETag")}});
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(Request(port, "PUT", std::string(kPageTextsPath), "{}").status, 405);
+  // Under the API, a path is a verb's and needs the token.
+  EXPECT_EQ(Request(port, "GET", "/api/v1/texts").status, 401);
 }
 
 TEST_F(HttpServerTest, APortInUseIsSaidAsSuch) {

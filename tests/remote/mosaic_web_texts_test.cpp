@@ -1,38 +1,21 @@
-// The page's copies of Mosaic Setup's texts (remote/web/mosaic_texts.js) say what the dialog
-// says: a text changed on one face and not on the other fails here.
+// Mosaic Setup's words in the page (texts.json) are the dialog's: its groups, buttons, legends
+// and notices by key, its edit boxes' labels in the order of the Saving buttons and its sum rules
+// in the order of the limits a read gives.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <utility>
 
 #include "mosaic/mosaic_setup_texts.h"
+#include "remote/page_texts.h"
 
 namespace tarvik {
 namespace {
 
 namespace texts = mosaic_setup::texts;
-
-// The lines of `export const NAME = {` (or `[`) up to its closing `};` (or `];`).
-std::string Table(const std::string& name, char open) {
-  std::ifstream file(TARVIK_MOSAIC_WEB_TEXTS);
-  std::ostringstream read;
-  read << file.rdbuf();
-  const std::string all = read.str();
-  const std::string opening = "export const " + name + " = " + open + "\n";
-  const std::size_t start = all.find(opening);
-  if (start == std::string::npos) return "(no table " + name + ")";
-  const std::size_t body = start + opening.size();
-  const std::string closing = std::string(1, open == '{' ? '}' : ']') + ";\n";
-  return all.substr(body, all.find(closing, body) - body);
-}
-
-std::string Pair(const Bilingual& text) {
-  return "['" + std::string(text.chinese) + "', '" + std::string(text.english) + "']";
-}
+using remote::BothLanguages;
 
 TEST(MosaicWebTextsTest, ThePagesWordsAreTheDialogs) {
+  const nlohmann::json served = remote::PageTextsJson();
   const std::pair<const char*, Bilingual> named[] = {
       {"caption", texts::kCaption},
       {"fileSource", texts::kFileSourceBox},
@@ -53,21 +36,19 @@ TEST(MosaicWebTextsTest, ThePagesWordsAreTheDialogs) {
       {"valueEmpty", texts::kValueEmpty},
       {"valueOutOfRange", texts::kValueOutOfRange},
   };
-  std::string expected;
   for (const auto& [key, text] : named)
-    expected += "  " + std::string(key) + ": " + Pair(text) + ",\n";
-  EXPECT_EQ(Table("MOSAIC_TEXTS", '{'), expected);
+    EXPECT_EQ(served["mosaic"][key], BothLanguages(text)) << key;
 
-  std::string labels;
+  nlohmann::json labels = nlohmann::json::array();
   for (const Bilingual& label : texts::kFieldLabels)
-    labels += "  " + Pair(label) + ",\n";
-  EXPECT_EQ(Table("FIELD_LABELS", '['), labels);
+    labels.push_back(BothLanguages(label));
+  EXPECT_EQ(served["mosaic_fields"], labels);
 
-  std::string rules;
+  nlohmann::json rules = nlohmann::json::array();
   for (const Bilingual& rule : {texts::kInputWidthSumRule, texts::kInputHeightSumRule,
                                 texts::kOutputWidthSumRule, texts::kOutputHeightSumRule})
-    rules += "  " + Pair(rule) + ",\n";
-  EXPECT_EQ(Table("SUM_RULES", '['), rules);
+    rules.push_back(BothLanguages(rule));
+  EXPECT_EQ(served["mosaic_sums"], rules);
 }
 
 }  // namespace
