@@ -113,6 +113,9 @@ test_windows() {
   # One prefix for every run: Wine's first start in a new one takes long. A wineserver kept
   # running spares each test program the start of its own.
   export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+  # Wine's own programs, which the first test program starts, keep its output open until the
+  # server ends them: however this ends, they go.
+  trap 'wineserver -k 2>/dev/null || true' EXIT
   [ -d "$WINEPREFIX" ] || wine wineboot --init </dev/null >/dev/null 2>&1
   # The one wineboot started may still be running. It keeps nobody's output open: a pipe it
   # held would keep a reader of this script's output waiting after the end.
@@ -129,7 +132,6 @@ test_windows() {
   configure_and_build "" tarvik-sim windows_service_tests
   TARVIK_WINDOWS_SERVICE="$PWD/build-windows/tarvik-control-headless.exe" \
     build/tests/windows/windows_service_tests --gtest_brief=1 || failed=1
-  wineserver -k || true
   return "$failed"
 }
 

@@ -39,9 +39,11 @@ class Clock {
 // platform/stop_wait.h) the sleep is on `wake` and looks at `stop` every StopWait::kStopCheck.
 bool SleepUnlessWoken(Clock& clock, std::int64_t ms, std::stop_token stop, std::stop_token wake);
 
-// Conversions in the local time zone (TZ), the same for every clock.
+// Conversions in the local time zone (the system's, or the one platform/local_zone.h put in its
+// place), the same for every clock.
 LocalDateTime ToLocalCalendar(std::int64_t seconds);
-// The system decides daylight saving. Empty when the fields name no time.
+// A time the clocks skip is the first instant after the gap, one they show twice the first of
+// the two (InstantOfWall). Empty when the fields name no time.
 std::optional<std::int64_t> FromLocalCalendar(const LocalDateTime& fields);
 
 }  // namespace tarvik

@@ -1,7 +1,8 @@
 #include "platform/wall_time.h"
 
 #include <ctime>
-#include <limits>
+
+#include "platform/local_zone.h"
 
 namespace tarvik {
 namespace {
@@ -46,26 +47,6 @@ CivilDate CivilFromDays(std::int64_t days) {
 std::int64_t WallFromFields(std::int64_t year, std::int64_t month, std::int64_t day,
                             std::int64_t hour, std::int64_t minute, std::int64_t second) {
   return DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
-}
-
-// The instant mktime gives for `wall` read with the given daylight-saving flag, when the local
-// clock really shows `wall` at it.
-std::optional<std::int64_t> CandidateInstant(const LocalDateTime& fields, WallTime wall,
-                                             int is_dst) {
-  const std::int64_t years_since_1900 = std::int64_t{fields.year} - 1900;
-  if (years_since_1900 < std::numeric_limits<int>::min()) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(years_since_1900);
-  tm.tm_mon = fields.month - 1;
-  tm.tm_mday = fields.day;
-  tm.tm_hour = fields.hour;
-  tm.tm_min = fields.minute;
-  tm.tm_sec = fields.second;
-  tm.tm_isdst = is_dst;
-  const std::int64_t instant = static_cast<std::int64_t>(std::mktime(&tm));
-  // A failed mktime gives -1, which the check below rejects unless -1 truly shows `wall`.
-  if (WallOfInstant(instant) != wall) return std::nullopt;
-  return instant;
 }
 
 // The end of a gap the clocks jump over. No offset from UTC reaches a whole day, so the local
@@ -113,6 +94,7 @@ LocalDateTime WallFields(WallTime wall) {
 }
 
 WallTime WallOfInstant(std::int64_t instant) {
+  if (const LocalZone* zone = ReplacedLocalZone()) return zone->WallOf(instant);
   const std::time_t time = static_cast<std::time_t>(instant);
   std::tm tm{};
   // Only an instant whose year does not fit in an int fails; UTC is as good an answer as any.
@@ -121,12 +103,13 @@ WallTime WallOfInstant(std::int64_t instant) {
                         tm.tm_min, tm.tm_sec);
 }
 
+// No zone changes its offset twice within two days: the instant that shows `wall` is `wall` less
+// the offset a day before it or the one a day after it, the first of the two that shows it.
 std::int64_t InstantOfWall(WallTime wall) {
-  const LocalDateTime fields = WallFields(wall);
   std::optional<std::int64_t> first;
-  for (const int is_dst : {0, 1}) {
-    const std::optional<std::int64_t> candidate = CandidateInstant(fields, wall, is_dst);
-    if (candidate && (!first || *candidate < *first)) first = candidate;
+  for (const std::int64_t near : {wall - kSecondsPerDay, wall + kSecondsPerDay}) {
+    const std::int64_t candidate = wall - (WallOfInstant(near) - near);
+    if (WallOfInstant(candidate) == wall && (!first || candidate < *first)) first = candidate;
   }
   return first ? *first : FirstInstantShowingLater(wall);
 }

@@ -7,31 +7,13 @@
 
 #include "platform/clock.h"
 #include "platform/system_clock.h"
+#include "tests/support/time_zone.h"
 #include "tests/support/virtual_clock.h"
 
 namespace tarvik {
 namespace {
 
-// Runs a test body in a fixed time zone and puts the old one back.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", old_.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-};
+using testing::ScopedTimeZone;
 
 TEST(LocalCalendar, RoundTripsInAZoneWithSummerTime) {
   ScopedTimeZone zone("Europe/Berlin");

@@ -16,6 +16,7 @@
 
 #include "app/main_window_ids.h"
 #include "link/commands.h"
+#include "platform/wall_time.h"
 #include "schedule/plan_texts.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/paced_clock.h"
@@ -52,14 +53,9 @@ std::int64_t LocalMs(int year, int month, int day, int hour, int minute, int sec
   return VirtualClock::AtLocal(year, month, day, hour, minute, second).NowMilliseconds();
 }
 
+// A wall time counts seconds as UTC does.
 std::int64_t UtcMs(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
+  return *MakeWallTime(year, month, day, hour, minute) * 1000;
 }
 
 // One settings file: the counts and the records of each kind, lines ending in CRLF.
