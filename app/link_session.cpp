@@ -168,10 +168,10 @@ void LinkSession::StartWorkers() {
 
 void LinkSession::StopWorkers() {
   std::lock_guard lock(workers_mutex_);
+  if (workers_.empty()) return;
   for (auto& worker : workers_)
     worker.request_stop();
   // A worker waiting for its turn or for a hold to end waits with its stop token, which wakes it.
-  if (workers_.empty()) return;
   workers_.clear();  // joins
   presenter_.changes().Notify();
 }
