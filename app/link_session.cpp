@@ -418,7 +418,7 @@ void LinkSession::AnswerCycle(std::stop_token stop) {
     answer_ready_.Wait(lock, stop, [this] { return answer_.has_value(); });
     answer = std::exchange(answer_, std::nullopt);
   }
-  if (answer) answer->receipt->Settle(answer->result);
+  if (answer) answer->receipt->SettleDuringTurn(answer->result);
 }
 
 // The identity and the status query each take a turn of their own, so that a command the

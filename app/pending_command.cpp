@@ -5,15 +5,32 @@
 namespace tarvik {
 
 void CommandReceipt::Settle(Result result) {
+  Tell(result, /*turn_ends=*/true);
+}
+
+void CommandReceipt::SettleDuringTurn(Result result) {
+  Tell(result, /*turn_ends=*/false);
+}
+
+void CommandReceipt::Tell(Result result, bool turn_ends) {
   std::function<void(const Result&)> done;
+  std::function<void()> turn_done;
+  bool settles = false;
   {
     std::lock_guard lock(mutex_);
-    if (result_) return;
-    result_ = result;
-    done = std::move(done_);
+    if (!result_) {
+      result_ = result;
+      done = std::move(done_);
+      settles = true;
+    }
+    if (turn_ends && !turn_ended_) {
+      turn_ended_ = true;
+      turn_done = std::move(turn_done_);
+    }
   }
-  settled_.request_stop();
+  if (settles) settled_.request_stop();
   if (done) done(result);
+  if (turn_done) turn_done();
 }
 
 std::optional<CommandReceipt::Result> CommandReceipt::Outcome() const {
@@ -36,6 +53,16 @@ void CommandReceipt::OnSettled(std::function<void(const Result&)> done) {
   const Result result = *result_;
   lock.unlock();
   done(result);
+}
+
+void CommandReceipt::OnTurnEnded(std::function<void()> done) {
+  std::unique_lock lock(mutex_);
+  if (!turn_ended_) {
+    turn_done_ = std::move(done);
+    return;
+  }
+  lock.unlock();
+  done();
 }
 
 Receipt PendingCommand::Set(PanelCommand command) {

@@ -42,13 +42,19 @@ class CommandReceipt {
   explicit CommandReceipt(PanelCommand command) : command_(command) {}
   PanelCommand command() const { return command_; }
 
-  // The first call wins; later ones change nothing.
+  // The first call wins; later ones change nothing. The command's turn on the line ends with it.
   void Settle(Result result);
+  // Settled while its turn goes on: the status query that shows its effect is still to come,
+  // and Settle, once that is read, ends the turn.
+  void SettleDuringTurn(Result result);
   std::optional<Result> Outcome() const;
   // Sleeps on `clock` until settled or `ms` passed; the result, or none on time-out.
   std::optional<Result> Wait(Clock& clock, std::int64_t ms);
   // Runs `done` once settled: now, when it is already, or on the settling thread.
   void OnSettled(std::function<void(const Result&)> done);
+  // Runs `done` once its turn has ended, after whatever OnSettled runs: now, when it has, or on
+  // the thread that ends it. What the device shows after the command is known by then.
+  void OnTurnEnded(std::function<void()> done);
 
  private:
   const PanelCommand command_;
@@ -56,6 +62,10 @@ class CommandReceipt {
   std::optional<Result> result_;
   std::stop_source settled_;
   std::function<void(const Result&)> done_;
+  bool turn_ended_ = false;
+  std::function<void()> turn_done_;
+
+  void Tell(Result result, bool turn_ends);
 };
 
 using Receipt = std::shared_ptr<CommandReceipt>;

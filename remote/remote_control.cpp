@@ -356,12 +356,10 @@ void Control::SendNext() {
       std::lock_guard lock(mutex_);
       on_way_->receipt = receipt;
     }
-    // Outside the lock: a receipt settled meanwhile runs this at once, on this thread.
-    receipt->OnSettled([this, call, done, receipt](const CommandReceipt::Result& result) {
-      {
-        std::lock_guard lock(mutex_);
-        if (on_way_ && on_way_->receipt == receipt) on_way_.reset();
-      }
+    // Outside the lock: a receipt settled meanwhile runs these at once, on this thread. The
+    // answer goes as soon as the device took the command; the next press waits for the end of
+    // its turn, so that the panel's rules judge it on the status that showed this one's effect.
+    receipt->OnSettled([this, call, done](const CommandReceipt::Result& result) {
       Reply reply = ReplyOfOutcome(result, HolderToTell(session_));
       // What the device took, named as the call named it: its "source", "effect", "level" or
       // "mode".
@@ -371,6 +369,12 @@ void Control::SendNext() {
         reply.detail.update(applied);
       }
       Finish(call, reply, done);
+    });
+    receipt->OnTurnEnded([this, receipt] {
+      {
+        std::lock_guard lock(mutex_);
+        if (on_way_ && on_way_->receipt == receipt) on_way_.reset();
+      }
       SendNext();
     });
     return;
