@@ -60,6 +60,11 @@ class FakeHost final : public Host {
     Answer(done, std::string("connect-flags/keep ") + flag(change.auto_connect) + " " +
                      flag(change.start_timer));
   }
+  const WebAsset& PageTexts() const override {
+    static const WebAsset texts{kPageTextsPath, "application/json; charset=utf-8", R"({"page":{}})",
+                                "\"0123456789abcdef\""};
+    return texts;
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;
