@@ -6,6 +6,7 @@
 #include "app/main_window_ids.h"
 #include "app/window/port_list_box.h"
 #include "programs/connection_verbs.h"
+#include "programs/page_texts.h"
 #include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
 #include "remote/connect_flags.h"
@@ -90,6 +91,10 @@ void WindowRemoteHost::StopTimer(ReplyDone done) {
 
 remote::TimerView WindowRemoteHost::Timer() const {
   return TimerViewOf(scheduler_.Panel());
+}
+
+const remote::WebAsset& WindowRemoteHost::PageTexts() const {
+  return PageTextsAsset();
 }
 
 void WindowRemoteHost::ReadConnectFlags(ReplyDone done) {

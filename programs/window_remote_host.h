@@ -33,6 +33,7 @@ class WindowRemoteHost final : public remote::Host {
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  const remote::WebAsset& PageTexts() const override;
   void ReadConnectFlags(remote::ReplyDone done) override;
   void KeepConnectFlags(remote::ConnectFlagsChange change, remote::ReplyDone done) override;
   // On the server's thread: the jobs are the window's no more than a remote client's.

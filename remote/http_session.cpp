@@ -16,7 +16,6 @@
 #include "remote/event_stream.h"
 #include "remote/http_server.h"
 #include "remote/json_depth.h"
-#include "remote/page_texts.h"
 #include "remote/remote_token.h"
 #include "remote/state_answer.h"
 #include "remote/web_assets.h"
@@ -293,7 +292,7 @@ void HttpSession::Answered(std::uint64_t call, Reply reply) {
 
 // The browser panel's files. They hold no secret: the page asks for the token itself.
 void HttpSession::Page(const Request& request, std::string_view path, After after) {
-  const WebAsset* asset = path == kPageTextsPath ? &PageTextsAsset() : FindWebAsset(path);
+  const WebAsset* asset = path == kPageTextsPath ? &core_->control.PageTexts() : FindWebAsset(path);
   if (asset == nullptr) return Send(Reply::Error(404, "not-found", "no such resource"), after);
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     Reply reply = Reply::Error(405, "method-not-allowed", "use GET");

@@ -3,7 +3,7 @@
 #include "app/main_window_ids.h"
 #include "app/main_window_texts.h"
 #include "app/port_texts.h"
-#include "remote/page_texts.h"
+#include "remote/bilingual_json.h"
 
 namespace tarvik::remote {
 

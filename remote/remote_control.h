@@ -52,6 +52,7 @@ class Control {
   // passed.
   void Run(const Call& call, ReplyDone done);
   State CurrentState() const { return ReadState(session_, host_); }
+  const WebAsset& PageTexts() const { return host_.PageTexts(); }
   // Presses waiting behind the one on its way.
   std::size_t Waiting() const;
 

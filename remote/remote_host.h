@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "remote/remote_call.h"
+#include "remote/web_assets.h"
 
 namespace tarvik::remote {
 
@@ -44,6 +45,10 @@ struct PlanEdit {
   nlohmann::json plan;
 };
 
+// Where the page's words are served beside its files: like them they hold no secret and need no
+// token, as the token's own prompt is among them.
+inline constexpr std::string_view kPageTextsPath = "/texts.json";
+
 // AutoConnect and StartTimer, as the CONNECT section keeps them.
 struct ConnectFlags {
   bool auto_connect = false;
@@ -72,6 +77,9 @@ class Host {
   virtual void StopTimer(ReplyDone done) = 0;
   // Any thread.
   virtual TimerView Timer() const = 0;
+  // The page's words in both languages from the program's text tables, at kPageTextsPath. Any
+  // thread.
+  virtual const WebAsset& PageTexts() const = 0;
   // {"auto_connect":...,"start_timer":...} as the program keeps them.
   virtual void ReadConnectFlags(ReplyDone done) = 0;
   // The change made as the boxes make it, to the file at once.

@@ -6,6 +6,7 @@
 #include "link/serial_port_list.h"
 #include "programs/connection_verbs.h"
 #include "programs/headless/settings_file_note.h"
+#include "programs/page_texts.h"
 #include "programs/plan_verbs.h"
 #include "programs/remote_verbs.h"
 #include "remote/connect_flags.h"
@@ -350,6 +351,10 @@ void HeadlessService::StopTimer(ReplyDone done) {
 
 remote::TimerView HeadlessService::Timer() const {
   return TimerViewOf(scheduler_.Panel());
+}
+
+const remote::WebAsset& HeadlessService::PageTexts() const {
+  return PageTextsAsset();
 }
 
 void HeadlessService::ReadConnectFlags(ReplyDone done) {

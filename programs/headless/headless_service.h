@@ -92,6 +92,7 @@ class HeadlessService final : private remote::Host {
   void StartTimer(std::optional<remote::TimerKinds> kinds, remote::ReplyDone done) override;
   void StopTimer(remote::ReplyDone done) override;
   remote::TimerView Timer() const override;
+  const remote::WebAsset& PageTexts() const override;
   void ReadConnectFlags(remote::ReplyDone done) override;
   void KeepConnectFlags(remote::ConnectFlagsChange change, remote::ReplyDone done) override;
   void ListLayouts(remote::ReplyDone done) override;

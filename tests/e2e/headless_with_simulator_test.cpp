@@ -190,6 +190,10 @@ TEST_F(HeadlessOnAFastClockTest, RemoteControlConnectsOnAnotherPortAndIdAndKeeps
   EXPECT_EQ(state["port"], other_link);
   EXPECT_EQ(state["device_id"], 7);
   EXPECT_EQ(state["link_up"], true);
+  // The page's words, beside the page's files and without a token, from the service too.
+  const HttpResult words = Request(http_port_, "GET", "/texts.json");
+  ASSERT_EQ(words.status, 200);
+  EXPECT_EQ(words.Json()["page"]["tokenAsk"]["en"], "Enter the remote control token");
 
   const HttpResult flags = Request(http_port_, "PUT", "/api/v1/connect-flags",
                                    R"({"auto_connect":true,"start_timer":true})", Token());

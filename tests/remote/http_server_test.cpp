@@ -18,7 +18,6 @@
 #include "remote/event_feed.h"
 #include "remote/remote_call.h"
 #include "remote/remote_state.h"
-#include "remote/page_texts.h"
 #include "remote/web_assets.h"
 #include "tests/remote/http_client.h"
 #include "tests/remote/remote_fixture.h"
@@ -159,7 +158,7 @@ TEST_F(HttpServerTest, ThePagesWordsAreServedBesideItsFilesWithoutTheToken) {
   const HttpResult texts = Request(port, "GET", std::string(kPageTextsPath));
   ASSERT_EQ(texts.status, 200) << texts.body;
   EXPECT_EQ(texts.headers.at("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(nlohmann::json::parse(texts.body), PageTextsJson());
+  EXPECT_EQ(texts.body, host.PageTexts().body);
   const HttpResult again = Request(port, "GET", std::string(kPageTextsPath), "", std::nullopt,
                                    10000, {{"If-None-Match", texts.headers.at("ETag")}});
   EXPECT_EQ(again.status, 304);

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "mosaic/mosaic_setup_texts.h"
-#include "remote/page_texts.h"
+#include "programs/page_texts.h"
+#include "remote/bilingual_json.h"
 
 namespace tarvik {
 namespace {
@@ -15,7 +16,7 @@ namespace texts = mosaic_setup::texts;
 using remote::BothLanguages;
 
 TEST(MosaicWebTextsTest, ThePagesWordsAreTheDialogs) {
-  const nlohmann::json served = remote::PageTextsJson();
+  const nlohmann::json served = PageTextsJson();
   const std::pair<const char*, Bilingual> named[] = {
       {"caption", texts::kCaption},
       {"fileSource", texts::kFileSourceBox},

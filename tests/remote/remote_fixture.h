@@ -67,6 +67,11 @@ class FakeHost final : public Host {
   void RunFastMosaic(const Call& call, ReplyDone done) override {
     Answer(done, std::string(VerbName(call.verb)) + " " + call.client + " " + call.fields.dump());
   }
+  const WebAsset& PageTexts() const override {
+    static const WebAsset texts{kPageTextsPath, "application/json; charset=utf-8", R"({"page":{}})",
+                                "\"0123456789abcdef\""};
+    return texts;
+  }
   TimerView Timer() const override {
     std::lock_guard lock(mutex_);
     return timer_;

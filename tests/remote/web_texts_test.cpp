@@ -1,6 +1,6 @@
 // The page's words come from the program's tables (texts.json): every word the page asks for is
 // there in both languages, and the holders and the refusals say what the window says.
-#include "remote/page_texts.h"
+#include "programs/page_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,15 @@
 #include "app/control_panel.h"
 #include "app/line_holder_texts.h"
 #include "app/main_window_ids.h"
+#include "remote/bilingual_json.h"
 #include "remote/remote_state.h"
 #include "tests/support/fake_view.h"
 
-namespace tarvik::remote {
+namespace tarvik {
 namespace {
+
+using remote::BothLanguages;
+using remote::HolderName;
 
 namespace ids = main_window;
 
@@ -137,4 +141,4 @@ TEST(WebTextsTest, TheRefusalsAreThePanelsOwn) {
 }
 
 }  // namespace
-}  // namespace tarvik::remote
+}  // namespace tarvik

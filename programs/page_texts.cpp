@@ -1,26 +1,29 @@
-#include "remote/page_texts.h"
+#include "programs/page_texts.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "app/control_panel.h"
-#include "app/language_texts.h"
 #include "app/line_holder_texts.h"
 #include "app/link_texts.h"
 #include "app/main_window_ids.h"
 #include "app/main_window_texts.h"
 #include "app/panel_presenter.h"
 #include "mosaic/mosaic_setup_texts.h"
+#include "remote/bilingual_json.h"
 #include "remote/remote_state.h"
 #include "schedule/timer_panel.h"
 
-namespace tarvik::remote {
+namespace tarvik {
 
 namespace {
 
 using nlohmann::json;
+using remote::BothLanguages;
+using remote::HolderName;
+using remote::WebAsset;
+using remote::WindowTextJson;
 namespace ids = main_window;
 namespace mosaic = mosaic_setup::texts;
 
@@ -164,18 +167,6 @@ json PageWords() {
 
 }  // namespace
 
-json BothLanguages(const Bilingual& text) {
-  return {{"zh", text.chinese}, {"en", text.english}};
-}
-
-json WindowTextJson(ControlId id) {
-  const auto texts = MainWindowTexts();
-  const auto found = std::find_if(texts.begin(), texts.end(),
-                                  [id](const ControlText& text) { return text.id == id; });
-  if (found == texts.end()) return nullptr;
-  return BothLanguages(found->text);
-}
-
 json PageTextsJson() {
   json holders = json::object();
   for (LineHolder holder : kHolders)
@@ -210,8 +201,9 @@ const WebAsset& PageTextsAsset() {
     std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
     return std::string(text);
   }();
-  static const WebAsset asset{kPageTextsPath, "application/json; charset=utf-8", body, etag};
+  static const WebAsset asset{remote::kPageTextsPath, "application/json; charset=utf-8", body,
+                              etag};
   return asset;
 }
 
-}  // namespace tarvik::remote
+}  // namespace tarvik
