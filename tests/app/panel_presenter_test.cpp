@@ -547,8 +547,8 @@ TEST_F(PanelPresenterTest, OnlyAReportThatChangesTheStateMovesTheChangeSignal) {
       {"PIP with its source", [this] { DecodeStatus({.mode = 2, .main = 5}); }, true},
       // Remote control's state says each source's signal.
       {"a signal lost", [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); }, true},
-      {"the same signal lost",
-       [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); }, false},
+      {"the same signal lost", [this] { DecodeStatus({.mode = 2, .main = 5, .main_signal = 0}); },
+       false},
       {"the same status line text",
        [this] { presenter_.ShowLinkResult("", TransactResult::Replied); }, true},
   };

@@ -182,7 +182,8 @@ TEST_F(HeadlessOnAFastClockTest, RemoteControlConnectsOnAnotherPortAndIdAndKeeps
   EXPECT_EQ(refused.status, 409) << refused.body;
   EXPECT_EQ(refused.Json()["code"], "connected");
   ASSERT_EQ(Request(http_port_, "POST", "/api/v1/disconnect", "", Token()).status, 200);
-  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/device-id", R"({"device_id":7})", Token()).status, 200);
+  ASSERT_EQ(Request(http_port_, "POST", "/api/v1/device-id", R"({"device_id":7})", Token()).status,
+            200);
   const HttpResult connected = Request(http_port_, "POST", "/api/v1/connect", to_other, Token());
   EXPECT_EQ(connected.status, 200) << connected.body;
   ASSERT_TRUE(ToldWithin("connected on " + other_link, 8000)) << err_;
