@@ -22,6 +22,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/thread_sync.h"
 
 namespace tarvik {
 namespace {
@@ -174,7 +175,11 @@ TEST_F(ServiceUnderWineTest, AnOscMessageIsAnsweredToItsSender) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->address, "/reply/tarvik/source");
   EXPECT_EQ(remote::testing::Body(answer)["status"], "ok") << remote::testing::Body(answer);
-  EXPECT_EQ(Request(http_port_, "GET", "/api/v1/state", "", Token()).Json()["source"], "SDI");
+  EXPECT_EQ(remote::testing::Body(answer)["source"], "SDI");
+  // The answer comes with the command's reply; the state, with the status query after it.
+  EXPECT_TRUE(testing::Eventually([this] {
+    return Request(http_port_, "GET", "/api/v1/state", "", Token()).Json()["source"] == "SDI";
+  }));
 }
 
 }  // namespace
