@@ -395,6 +395,7 @@ void HttpSession::Close() {
   deadline_.cancel();
   reply_timer_.cancel();
   call_ = 0;
+  core_->Told(id_);
   if (handed_over_) return;
   error_code ignored;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
