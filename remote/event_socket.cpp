@@ -212,6 +212,9 @@ void EventSocket::WriteNext() {
     if (closing_ && !close_sent_) {
       close_sent_ = true;
       socket_.async_close(*closing_, [self = shared_from_this()](error_code) { self->CloseNow(); });
+      // The frame is written as the close begins, unless the client has left its socket full:
+      // Stop waits for nothing more from one that reads nothing.
+      core_->Told(id_);
     }
     return;
   }
@@ -244,6 +247,7 @@ void EventSocket::Close(websocket::close_code code, std::string why) {
 
 void EventSocket::CloseNow() {
   timer_.cancel();
+  core_->Told(id_);
   // Here, on the strand, not in the destructor: the last owner may be the feed's own call.
   if (subscription_ != 0) {
     core_->feed.Unsubscribe(subscription_);

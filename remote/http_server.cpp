@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "remote/event_socket.h"
 #include "remote/http_session.h"
 #include "remote/server_core.h"
 
@@ -20,10 +19,11 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// How long Stop lets the connections end by themselves: an event socket told it goes away has
-// answered, or been cut off, within its grace. Cut sooner, a socket could go with its close frame
-// unwritten or the client's answer unread, and the client would be told nothing.
-constexpr int kStopWaitMs = EventSocket::kCloseGraceMs + 200;
+// How long Stop waits at most for the connections' last words: every event socket's close frame
+// on its way (Stop goes on as soon as they are), else a frame held up behind the events of a
+// client that reads nothing. It does not wait for the clients' answers: one that never answers
+// would hold the program's end up.
+constexpr int kStopWaitMs = 300;
 // After the process ran out of descriptors, the next accept is tried after this.
 constexpr int kAcceptRetryMs = 100;
 
@@ -158,7 +158,7 @@ void HttpServer::Stop() {
   // Closed outside the book's lock: a session's Shutdown only posts to its strand.
   for (const std::shared_ptr<Session>& session : core_->Sessions())
     session->Shutdown();
-  core_->WaitUntilEmpty(kStopWaitMs);
+  core_->WaitUntilTold(kStopWaitMs);
   running_->context.stop();
   running_->threads.clear();  // joined
   // The handlers never run are destroyed with the context, and the sessions they hold with them.

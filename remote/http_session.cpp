@@ -396,6 +396,7 @@ void HttpSession::Close() {
   deadline_.cancel();
   reply_timer_.cancel();
   call_ = 0;
+  core_->Told(id_);
   if (handed_over_) return;
   error_code ignored;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);

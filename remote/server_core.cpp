@@ -41,6 +41,7 @@ std::uint64_t ServerCore::Register(const std::shared_ptr<Session>& session) {
       waiting_.erase(oldest);
     }
     waiting_.insert(id);
+    untold_.insert(id);
   }
   if (evicted) evicted->Shutdown();
   // Stop shuts down the sessions it finds: one that comes in after is shut down here.
@@ -58,6 +59,15 @@ void ServerCore::Unregister(std::uint64_t id) {
     std::lock_guard lock(book_mutex_);
     sessions_.erase(id);
     waiting_.erase(id);
+    untold_.erase(id);
+  }
+  book_changed_.notify_all();
+}
+
+void ServerCore::Told(std::uint64_t id) {
+  {
+    std::lock_guard lock(book_mutex_);
+    untold_.erase(id);
   }
   book_changed_.notify_all();
 }
@@ -81,10 +91,10 @@ std::vector<std::shared_ptr<Session>> ServerCore::Sessions() const {
   return open;
 }
 
-bool ServerCore::WaitUntilEmpty(int wait_ms) {
+bool ServerCore::WaitUntilTold(int wait_ms) {
   std::unique_lock lock(book_mutex_);
   return book_changed_.wait_for(lock, std::chrono::milliseconds(wait_ms),
-                                [this] { return sessions_.empty(); });
+                                [this] { return untold_.empty(); });
 }
 
 bool ServerCore::TakeSocketPlace(bool admitted, int most) {

@@ -70,8 +70,11 @@ class ServerCore {
   int Connections() const;
   // Every open session, to shut down; the caller closes them after the book's lock is released.
   std::vector<std::shared_ptr<Session>> Sessions() const;
-  // Waits up to `wait_ms` for every session to be gone.
-  bool WaitUntilEmpty(int wait_ms);
+  // A session has said its last word: an HTTP connection is closed, an event socket's close
+  // frame is on its way.
+  void Told(std::uint64_t id);
+  // Waits up to `wait_ms` until every session is gone or has said its last word.
+  bool WaitUntilTold(int wait_ms);
 
   // The event sockets: those waiting for their token and those admitted, each within its cap.
   bool TakeSocketPlace(bool admitted, int most);
@@ -91,6 +94,7 @@ class ServerCore {
   std::uint64_t next_id_ = 1;                                 // guarded by book_mutex_
   std::map<std::uint64_t, std::weak_ptr<Session>> sessions_;  // guarded by book_mutex_
   std::set<std::uint64_t> waiting_;                           // guarded by book_mutex_
+  std::set<std::uint64_t> untold_;                            // guarded by book_mutex_
   int waiting_sockets_ = 0;                                   // guarded by book_mutex_
   int admitted_sockets_ = 0;                                  // guarded by book_mutex_
 };
