@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/commands.h"
+#include "link/device_frame.h"
 #include "mosaic/geometry_commands.h"
 #include "mosaic/geometry_settings.h"
 #include "platform/system_clock.h"
@@ -282,6 +283,67 @@ TEST_F(HeadlessWithSimulatorTest, DayPlanRunsAndSighupPicksUpAPlanAdded) {
   service_->Signal(SIGHUP);
   ASSERT_TRUE(ToldWithin("settings read again", 3000)) << err_;
   ASSERT_TRUE(ToldWithin("plan carried out: " + second->shown + " Cut V2", 15000)) << err_;
+  EXPECT_EQ(err_.find("link lost"), std::string::npos) << err_;
+  int status = -1;
+  EndWith(SIGTERM, status);
+  EXPECT_EQ(status, 0);
+}
+
+// A day plan added over remote control while the timer runs, then changed before its time: the
+// timer takes the plans as after a reload and carries out the changed one at its time, on the
+// line it had all along.
+TEST_F(HeadlessOnAFastClockTest, ADayPlanAddedAndChangedRemotelyWhileTheTimerRunsIsCarriedOut) {
+  // The fast service's time of day runs eight times faster from its start; taken from just
+  // before, this is never behind it.
+  const std::int64_t started = SystemClock().NowMilliseconds();
+  const auto service_second_of_day = [&] {
+    const std::int64_t now = SystemClock().NowMilliseconds();
+    const LocalDateTime at = ToLocalCalendar((started + (now - started) * 8) / 1000);
+    return at.hour * 3600 + at.minute * 60 + at.second;
+  };
+  const auto clock_text = [](int second, const char* format) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, second / 3600, second / 60 % 60, second % 60);
+    return std::string(text);
+  };
+  const int at_start = service_second_of_day();
+  if (at_start < 3600 || at_start > 86400 - 900) GTEST_SKIP() << "too close to midnight";
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  // A plan an hour gone, so that the timer has a plan to start on and nothing due.
+  ASSERT_NO_FATAL_FAILURE(StartService("[CONNECT]\nStartTimerFlag=1\nDeviceID=1\n" +
+                                           DayPlans(clock_text(at_start - 3600, "%2d:%2d:%2d")),
+                                       {link_}));
+  ASSERT_TRUE(ToldWithin("timer started", 8000)) << err_;
+
+  const int due = service_second_of_day() + 48;  // six seconds of real time ahead
+  const std::string time = clock_text(due, "%02d:%02d:%02d");
+  const HttpResult added =
+      Request(http_port_, "POST", "/api/v1/plans/day",
+              nlohmann::json{{"time", time}, {"effect", "Cut"}, {"source", "DVI"}}.dump(), Token());
+  ASSERT_EQ(added.status, 200) << added.body;
+  int key = -1;
+  const nlohmann::json rows = added.Json()["plans"]["day"];
+  for (const nlohmann::json& row : rows) {
+    if (row["time"] == time) key = row["key"].get<int>();
+  }
+  ASSERT_GE(key, 0) << added.body;
+  const HttpResult changed =
+      Request(http_port_, "PUT", "/api/v1/plans/day/" + std::to_string(key),
+              nlohmann::json{{"time", time}, {"effect", "Cut"}, {"source", "VGA"}}.dump(), Token());
+  ASSERT_EQ(changed.status, 200) << changed.body;
+
+  ASSERT_TRUE(ToldWithin("plan carried out: " + time + " Cut VGA", 15000)) << err_;
+  EXPECT_GE(service_second_of_day(), due) << "carried out before its time";
+  const std::string vga = "-> " + HexBytes(SelectSource(1, SourceCode::VGA));
+  for (int wait = 0; wait < 20 && trace_.find(vga) == std::string::npos; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    trace_ += service_->Stdout();
+  }
+  EXPECT_NE(trace_.find(vga), std::string::npos) << trace_;
+  EXPECT_EQ(trace_.find("-> " + HexBytes(SelectSource(1, SourceCode::DVI))), std::string::npos)
+      << trace_;
+  // One connect, no loss: the link was never dropped for the edits.
+  EXPECT_EQ(err_.find("connected on"), err_.rfind("connected on")) << err_;
   EXPECT_EQ(err_.find("link lost"), std::string::npos) << err_;
   int status = -1;
   EndWith(SIGTERM, status);

@@ -517,6 +517,57 @@ TEST_F(MainWindowWithSimulatorTest, PlanAddedInTheProgramDialogIsCarriedOutByThe
   Click(ids::kStopButton);
 }
 
+// The Program dialog's pages own the plans while it is open: a remote edit meanwhile is refused
+// and writes nothing. Once it has closed, the same plan sent remotely to the file as it was
+// before gives the very bytes the dialog wrote.
+TEST_F(MainWindowWithSimulatorTest,
+       RemotePlanEditsAreRefusedWhileTheProgramDialogIsOpenThenWriteItsBytes) {
+  ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->Control(ids::kProgramButton)->isEnabled(); }, 3000));
+  remote::PlanEdit edit;
+  edit.op = remote::PlanEdit::Op::Add;
+  edit.kind = static_cast<int>(PlanKind::Day);
+  edit.plan = {{"time", "12:00:00"}, {"effect", "Cut"}, {"source", "HDMI"}};
+  const auto send = [&] {
+    std::optional<remote::Reply> reply;
+    ProgramOf(*window_).remote_host().EditPlans(edit, [&](remote::Reply given) { reply = given; });
+    // A cap for an answer that never comes, not a measure.
+    if (!QTest::qWaitFor([&] { return reply.has_value(); }, 5000))
+      return remote::Reply::Error(0, "no-answer", "");
+    return *reply;
+  };
+  const std::string plan = "Time0=12: 0: 0,0,5";
+  const std::string before = testing::ReadFileBytes("Planinfo.ini");
+  remote::Reply while_open;
+  std::string file_while_open;
+  testing::WhenModal<ProgramDialog>([&](ProgramDialog& dialog) {
+    while_open = send();
+    file_while_open = testing::ReadFileBytes("Planinfo.ini");
+    testing::WhenModal<PlanEditorDialog>([&](PlanEditorDialog& editor) {
+      qobject_cast<QTimeEdit*>(editor.Control(plan_dialog::kTimePicker))->setTime(QTime(12, 0, 0));
+      qobject_cast<QAbstractButton*>(editor.Control(plan_dialog::kHdmiRadio))->click();
+      qobject_cast<QAbstractButton*>(editor.Control(plan_dialog::kOkButton))->click();
+    });
+    PlanPageWidget& day = dialog.page(PlanKind::Day);
+    qobject_cast<QAbstractButton*>(day.Control(PageTraitsOf(PlanKind::Day).add_button))->click();
+    qobject_cast<QAbstractButton*>(dialog.Control(plan_dialog::kExitButton))->click();
+  });
+  Click(ids::kProgramButton);  // returns when the dialog has closed
+  EXPECT_EQ(while_open.status, 409);
+  EXPECT_EQ(while_open.code, "line-held");
+  EXPECT_EQ(while_open.detail.value("held_by", ""), "program");
+  EXPECT_EQ(while_open.message, "the line is held by the Program dialog");
+  EXPECT_EQ(file_while_open.find(plan), std::string::npos) << file_while_open;
+  const std::string by_dialog = testing::ReadFileBytes("Planinfo.ini");
+  ASSERT_NE(by_dialog.find(plan), std::string::npos) << by_dialog;
+
+  std::ofstream("Planinfo.ini", std::ios::binary) << before;
+  const remote::Reply after = send();
+  EXPECT_EQ(after.code, "ok") << after.message;
+  EXPECT_EQ(testing::ReadFileBytes("Planinfo.ini"), by_dialog);
+}
+
 TEST_F(MainWindowOnAFastClockTest, MosaicSetupReadsSetsAndSavesChannel1OfTheDevice) {
   ASSERT_NO_FATAL_FAILURE(Open({}, kAutoConnectSettings));
   ASSERT_TRUE(QTest::qWaitFor(

@@ -279,6 +279,7 @@ TEST_F(PlanVerbsTest, WhileTheTimerRunsAnEditIsTakenAsAfterAReload) {
       Add(PlanKind::Day, {{"time", "10:00:30"}, {"effect", "Cut"}, {"source", "HDMI"}});
   ASSERT_EQ(added.code, "ok");
   EXPECT_TRUE(scheduler.TimerRunning());
+  EXPECT_TRUE(line.IsOpen()) << "the line is kept through the reload";
   // The plan due next is the new one, ahead of the file's 18:00.
   EXPECT_TRUE(testing::Eventually([&] {
     const TimerPanelSnapshot panel = scheduler.Panel();
