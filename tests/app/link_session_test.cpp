@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -851,15 +850,13 @@ TEST_F(LinkSessionTest, ACommandOnTheWireWhenTheWorkersStopIsToldWhatBecameOfIt)
 }
 
 TEST_F(LinkSessionTest, StoppedConnectSequenceClosesThePortAndLeavesTheLinkDown) {
-  // The stop comes as the status query is written, after the identity set LinkUp. On the heap:
-  // GCC 12 with the sanitizers takes a stop_source on the stack, captured by the request hook, as
-  // maybe uninitialized.
-  const auto stop = std::make_unique<std::stop_source>();
-  device.OnRequest([&stop](const DeviceFrame& request) {
-    if (request[2] == command::kStatusQuery) stop->request_stop();
+  // The stop comes as the status query is written, after the identity set LinkUp.
+  std::stop_source stop;
+  device.OnRequest([&](const DeviceFrame& request) {
+    if (request[2] == command::kStatusQuery) stop.request_stop();
   });
   device.AnswerStatus(std::nullopt);
-  EXPECT_EQ(session.RunConnectSequence("COM1", stop->get_token()), ConnectOutcome::Stopped);
+  EXPECT_EQ(session.RunConnectSequence("COM1", stop.get_token()), ConnectOutcome::Stopped);
   EXPECT_FALSE(line.IsOpen());
   EXPECT_FALSE(session.link_up());
   EXPECT_FALSE(session.WorkersRunning());
