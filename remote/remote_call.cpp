@@ -119,6 +119,8 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicSet, "mosaic/set", "POST", "mosaic/set", "", Takes::Fields, ""},
     {Verb::MosaicSave, "mosaic/save", "POST", "mosaic/save", "", Takes::Fields, ""},
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
+    {Verb::MosaicHold, "mosaic/hold", "POST", "mosaic/hold", "", Takes::Fields, ""},
+    {Verb::MosaicRelease, "mosaic/release", "POST", "mosaic/release", "", Takes::Fields, ""},
     {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
      Takes::Fields, ""},
     {Verb::FastMosaicTexts, "fast-mosaic/texts", "GET", "fast-mosaic/texts", "", Takes::Nothing,

@@ -47,6 +47,8 @@ enum class Verb {
   MosaicSet,          // one of a channel's eight values sent
   MosaicSave,         // a channel's eight values kept in the settings file
   MosaicFile,         // a channel's windows as the settings file keeps them
+  MosaicHold,         // Mosaic Setup opened in a browser: the line taken, or its lease renewed
+  MosaicRelease,      // that Mosaic Setup closed: the line given back
   SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
   FastMosaicTexts,    // the Fast Mosaic dialog's words, for the page
   FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed
