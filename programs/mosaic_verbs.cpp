@@ -106,6 +106,7 @@ Reply MosaicVerbs::Run(const remote::Call& call) {
   const json& fields = call.fields;
   if (verb == Verb::SpliceCalculate) return CalculateSplice(fields, session_.presenter().Summary());
   static constexpr std::string_view kHoldFields[] = {"hold"};
+  static constexpr std::string_view kSwitchFields[] = {"hold", "mode"};
   static constexpr std::string_view kReadFields[] = {"channel", "mode", "hold"};
   static constexpr std::string_view kSetFields[] = {"channel", "mode", "field", "value", "hold"};
   static constexpr std::string_view kSaveFields[] = {"channel", "mode", "input", "output", "hold"};
@@ -116,6 +117,7 @@ Reply MosaicVerbs::Run(const remote::Call& call) {
     known = names_hold ? std::span<const std::string_view>(kHoldFields)
                        : std::span<const std::string_view>();
   if (verb == Verb::MosaicRelease) known = kHoldFields;
+  if (verb == Verb::MosaicSwitch) known = kSwitchFields;
   if (verb == Verb::MosaicSet) known = kSetFields;
   if (verb == Verb::MosaicSave) known = kSaveFields;
   if (verb == Verb::MosaicFile) known = kFileFields;
@@ -124,6 +126,7 @@ Reply MosaicVerbs::Run(const remote::Call& call) {
   }
   if (verb == Verb::MosaicHold) return names_hold ? hold_.Renew(fields) : hold_.Take(call.client);
   if (verb == Verb::MosaicRelease) return hold_.Release(fields);
+  if (verb == Verb::MosaicSwitch) return Switch(fields);
   if (verb == Verb::MosaicSave) {
     // A save needs no line, but while a browser holds Mosaic Setup the channel's values are its.
     std::optional<Reply> refusal = names_hold ? hold_.Check(fields) : hold_.HeldRefusal();
@@ -193,6 +196,23 @@ Reply MosaicVerbs::OnLine(const json& fields, const std::function<Reply(const Li
   auto taken = TakeForExchange(session_);
   if (auto* refusal = std::get_if<Reply>(&taken)) return std::move(*refusal);
   return exchange(std::get<LineLease>(taken).link());
+}
+
+Reply MosaicVerbs::Switch(const json& fields) {
+  const auto given = fields.find("mode");
+  if (given == fields.end()) return BadValue("the body needs the field \"mode\"");
+  auto mode = remote::WholeNumber(*given, "mode", 0, kLargestMode);
+  if (auto* refusal = std::get_if<Reply>(&mode)) return std::move(*refusal);
+  // Only a page holding the line switches it here; anyone else presses the panel's buttons.
+  if (!fields.contains("hold")) return BadValue("the body needs the field \"hold\"");
+  return hold_.Exchange(fields, [&](const Link& link, std::stop_token) {
+    if (!SendMosaicMode(link, std::get<int>(mode))) {
+      return WithInfo(Reply::Error(504, "no-reply", ""), setup_texts::kReadFailed);
+    }
+    Reply reply;
+    reply.detail["mosaic_mode"] = std::get<int>(mode);
+    return reply;
+  });
 }
 
 Reply MosaicVerbs::Read(const Request& request, const json& fields) {

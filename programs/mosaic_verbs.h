@@ -31,6 +31,7 @@ namespace tarvik {
 //
 //   mosaic/hold  {[hold]}    Mosaic Setup opened in a browser: the line taken, or the lease renewed
 //   mosaic/release {hold}    that Mosaic Setup closed: the line given back
+//   mosaic/mode  {hold, mode}  its mode buttons: the device switched to mosaic mode 0 to 2
 // As the dialog, each channel and mode keeps the windows last read, loaded or accepted: the sum
 // rules judge a value beside them. A read, a set and a save naming the hold ("hold") go through
 // it; while a browser holds, those of anyone else are refused line-held. With no browser holding,
@@ -59,6 +60,7 @@ class MosaicVerbs {
   // The exchange on the browser's hold the body names, or on the line taken for it alone.
   remote::Reply OnLine(const nlohmann::json& fields,
                        const std::function<remote::Reply(const Link&)>& exchange);
+  remote::Reply Switch(const nlohmann::json& fields);
   remote::Reply Read(const Request& request, const nlohmann::json& fields);
   remote::Reply ReadOn(const Link& link, const Request& request);
   remote::Reply Set(const Request& request, const nlohmann::json& fields);

@@ -121,6 +121,7 @@ constexpr VerbEntry kVerbs[] = {
     {Verb::MosaicFile, "mosaic/file", "POST", "mosaic/file", "", Takes::Fields, ""},
     {Verb::MosaicHold, "mosaic/hold", "POST", "mosaic/hold", "", Takes::Fields, ""},
     {Verb::MosaicRelease, "mosaic/release", "POST", "mosaic/release", "", Takes::Fields, ""},
+    {Verb::MosaicSwitch, "mosaic/mode", "POST", "mosaic/mode", "", Takes::Fields, ""},
     {Verb::SpliceCalculate, "fast-mosaic/calculate", "POST", "fast-mosaic/calculate", "",
      Takes::Fields, ""},
     {Verb::FastMosaicTexts, "fast-mosaic/texts", "GET", "fast-mosaic/texts", "", Takes::Nothing,

@@ -49,6 +49,7 @@ enum class Verb {
   MosaicFile,         // a channel's windows as the settings file keeps them
   MosaicHold,         // Mosaic Setup opened in a browser: the line taken, or its lease renewed
   MosaicRelease,      // that Mosaic Setup closed: the line given back
+  MosaicSwitch,       // its mode buttons: the device switched to a mosaic mode on the hold
   SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
   FastMosaicTexts,    // the Fast Mosaic dialog's words, for the page
   FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed

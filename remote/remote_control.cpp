@@ -223,6 +223,7 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::MosaicSave:
     case Verb::MosaicFile:
     case Verb::MosaicRelease:
+    case Verb::MosaicSwitch:
     case Verb::SpliceCalculate:
       host_.RunMosaic(call, finish);
       return;

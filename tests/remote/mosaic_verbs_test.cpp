@@ -215,7 +215,9 @@ TEST_F(MosaicVerbsTest, ABrowsersMosaicSetupHoldsTheLineAndRefusesEveryoneElse) 
   json save = on_hold;
   save.update({{"input", {640, 512, 0, 0}}, {"output", {640, 512, 0, 0}}});
   EXPECT_EQ(RunFrom(kTablet, Verb::MosaicSave, save).status, 200);
-  const int written = GeometryWritten();
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicSwitch, {{"hold", hold}, {"mode", 2}}).status, 200);
+  EXPECT_EQ(port.Writes().back().frame[2], SetMosaicModeByte(2));
+  const std::size_t written = port.Writes().size();
 
   // A second browser, the first's verbs without its hold or with a stale one, a panel press and
   // Fast Mosaic: each refused naming the holder, nothing sent.
@@ -228,6 +230,7 @@ TEST_F(MosaicVerbsTest, ABrowsersMosaicSetupHoldsTheLineAndRefusesEveryoneElse) 
         RunFrom("192.168.1.41", Verb::MosaicRead, {{"channel", 3}, {"mode", 1}}),
         RunFrom("192.168.1.41", Verb::MosaicSet, stale),
         RunFrom("192.168.1.41", Verb::MosaicSave, unnamed),
+        RunFrom("192.168.1.41", Verb::MosaicSwitch, {{"hold", hold + "x"}, {"mode", 1}}),
         *RunCall(remote::testing::SourceCall(SourceCode::HDMI))}) {
     EXPECT_EQ(refused.status, 409) << refused.Body().dump();
     EXPECT_EQ(refused.code, "line-held");
@@ -235,7 +238,7 @@ TEST_F(MosaicVerbsTest, ABrowsersMosaicSetupHoldsTheLineAndRefusesEveryoneElse) 
     EXPECT_EQ(refused.detail.value("holder_en", ""), "Mosaic Setup (browser, 192.168.1.40)");
     EXPECT_EQ(refused.detail.value("message_zh", ""), "串口被拼接设置（浏览器，192.168.1.40）占用");
   }
-  EXPECT_EQ(GeometryWritten(), written);
+  EXPECT_EQ(port.Writes().size(), written);
 
   EXPECT_EQ(RunFrom(kTablet, Verb::MosaicRelease, {{"hold", hold}}).status, 200);
   EXPECT_FALSE(session.LineHolderNow());

@@ -201,6 +201,7 @@ TEST(RemoteCallTest, HttpRequestsBecomeCallsOrSayWhatIsWrong) {
       {"POST", "/api/v1/mosaic/hold", "", 0, "", Verb::MosaicHold},
       {"POST", "/api/v1/mosaic/release", R"({"hold":"a"})", 0, "", Verb::MosaicRelease},
       {"GET", "/api/v1/mosaic/hold", "", 405, "method-not-allowed"},
+      {"POST", "/api/v1/mosaic/mode", R"({"hold":"a","mode":1})", 0, "", Verb::MosaicSwitch},
       {"POST", "/api/v1/mosaic", "{}", 404, "not-found"},
       {"POST", "/api/v1/fast-mosaic/calculate", R"({"rows":1})", 0, "", Verb::SpliceCalculate},
       {"GET", "/api/v1/fast-mosaic/calculate", "", 405, "method-not-allowed"},
