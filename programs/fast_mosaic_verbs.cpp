@@ -1,8 +1,6 @@
 #include "programs/fast_mosaic_verbs.h"
 
 #include <array>
-#include <cstdio>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -25,8 +23,6 @@ using remote::Verb;
 namespace dialog_texts = fast_mosaic::texts;
 
 namespace {
-
-constexpr std::int64_t kIdleWatchMs = 3'600'000;
 
 Reply BadValue(std::string message) {
   return Reply::Error(400, "bad-value", std::move(message));
@@ -55,14 +51,6 @@ std::optional<std::string> BoxText(const json& value) {
   return std::nullopt;
 }
 
-std::string NewHoldId(std::uint64_t made) {
-  std::random_device random;
-  char id[40];
-  std::snprintf(id, sizeof id, "%08x%08x-%llu", random(), random(),
-                static_cast<unsigned long long>(made));
-  return id;
-}
-
 // The reply of one Set button's field, as the dialog's message box would tell it.
 struct FieldAnswer {
   std::string_view code;
@@ -86,10 +74,6 @@ FieldAnswer AnswerOf(SpliceSetOutcome outcome) {
 
 }  // namespace
 
-FastMosaicVerbs::~FastMosaicVerbs() {
-  Stop();
-}
-
 Reply FastMosaicVerbs::Run(const Call& call) {
   if (call.verb == Verb::FastMosaicTexts) {
     const DeviceSummary summary = session_.presenter().Summary();
@@ -99,121 +83,43 @@ Reply FastMosaicVerbs::Run(const Call& call) {
                                            : SpliceDevice{}.resolution);
     return reply;
   }
-  if (call.verb == Verb::FastMosaicHold && !call.fields.contains("hold")) return Take(call);
   if (call.verb == Verb::FastMosaicHold || call.verb == Verb::FastMosaicRelease ||
       call.verb == Verb::FastMosaicDetect) {
-    if (const auto unknown = UnknownField(call.fields, {"hold"})) {
+    const bool taking = call.verb == Verb::FastMosaicHold && !call.fields.contains("hold");
+    if (const auto unknown =
+            taking ? UnknownField(call.fields, {}) : UnknownField(call.fields, {"hold"})) {
       return Reply::Error(400, "unknown-field", "unknown field \"" + std::string(*unknown) + "\"");
     }
   }
   if (call.verb == Verb::FastMosaicHold) {
-    std::lock_guard lock(mutex_);
-    if (std::optional<Reply> refusal = Refusal(call.fields)) return std::move(*refusal);
-    hold_->until_ms = clock_.NowMilliseconds() + kLeaseMs;
-    Reply reply;
-    reply.detail = {{"hold", hold_->id}, {"lease_ms", kLeaseMs}, {"renew_ms", kRenewMs}};
-    return reply;
+    return call.fields.contains("hold") ? hold_.Renew(call.fields) : hold_.Take(call.client);
   }
-  if (call.verb == Verb::FastMosaicRelease) {
-    std::lock_guard exchanging(exchanging_);
-    std::lock_guard lock(mutex_);
-    if (std::optional<Reply> refusal = Refusal(call.fields)) return std::move(*refusal);
-    hold_.reset();
-    Reply reply;
-    reply.message = "the line is given back";
-    return reply;
-  }
-  return Exchange(call);
-}
-
-std::optional<Reply> FastMosaicVerbs::Refusal(const json& fields) const {
-  const auto named = fields.find("hold");
-  if (named == fields.end() || !named->is_string()) {
-    return BadValue("the body needs the field \"hold\": the text the hold's answer gave");
-  }
-  if (hold_ && hold_->id == named->get_ref<const std::string&>()) return std::nullopt;
-  if (hold_) return remote::LineHeld(LineHolder::FastMosaic, hold_->client);
-  return Reply::Error(409, "hold-ended",
-                      "this Fast Mosaic no longer holds the line: open it again");
-}
-
-Reply FastMosaicVerbs::Take(const Call& call) {
-  if (const auto unknown = UnknownField(call.fields, {})) {
-    return Reply::Error(400, "unknown-field", "unknown field \"" + std::string(*unknown) + "\"");
-  }
-  const std::string client = call.client.empty() ? std::string("remote") : call.client;
-  std::unique_lock lock(mutex_);
-  if (hold_) return remote::LineHeld(LineHolder::FastMosaic, hold_->client);
-  if (std::optional<Reply> refusal = remote::LineRefusal(session_)) return std::move(*refusal);
-  if (!session_.WorkersRunning() || !session_.link_up()) {
-    return Reply::Error(503, "link-down", "not connected: Fast Mosaic needs the device");
-  }
-  LineLease line = session_.ClaimLine(LineHolder::FastMosaic, client);
-  if (!line) {
-    return remote::LineHeld(line.held_by().value_or(LineHolder::FastMosaic),
-                            session_.HolderPlace());
-  }
-  Hold hold{
-      NewHoldId(++holds_made_), client, std::move(line), clock_.NowMilliseconds() + kLeaseMs, {}};
-  lock.unlock();
-  // Only once the worker's exchange under way has ended is the line the page's.
-  hold.line.Ready();
-  lock.lock();
-  Reply reply;
-  reply.detail = {{"hold", hold.id}, {"lease_ms", kLeaseMs}, {"renew_ms", kRenewMs}};
-  hold_ = std::move(hold);
-  lock.unlock();
-  taken_.Notify();
-  return reply;
-}
-
-Reply FastMosaicVerbs::Exchange(const Call& call) {
-  std::unique_lock exchanging(exchanging_, std::try_to_lock);
-  // The dialog takes no input while it exchanges.
-  if (!exchanging)
-    return Reply::Error(409, "exchanging", "Fast Mosaic is exchanging with the device");
-  std::optional<Link> held;
-  {
-    std::lock_guard lock(mutex_);
-    if (std::optional<Reply> refusal = Refusal(call.fields)) return std::move(*refusal);
-    hold_->until_ms = clock_.NowMilliseconds() + kLeaseMs;
-    held.emplace(hold_->line.link());
-  }
-  const Link& link = *held;
-  const auto run = [&]() -> Reply {
+  if (call.verb == Verb::FastMosaicRelease) return hold_.Release(call.fields);
+  return hold_.Exchange(call.fields, [&](const Link& link, std::stop_token ending) -> Reply {
+    const std::string& hold = call.fields.at("hold").get_ref<const std::string&>();
     switch (call.verb) {
       case Verb::FastMosaicDetect:
-        return Detect(link);
+        return Detect(link, hold, ending);
       case Verb::FastMosaicMode:
-        return Mode(link, call.fields);
+        return Mode(link, hold, call.fields);
       default:
         break;
     }
-    return Set(link, call.fields);
-  };
-  Reply reply = run();
-  // A line that hung up under the exchange is brought back as the dialog's is, and the exchange
-  // runs once more on it.
-  if (link.recovery != nullptr && link.recovery->LineDown() &&
-      link.recovery->BringBack(ending_.get_token())) {
-    reply = run();
-  }
-  std::lock_guard lock(mutex_);
-  // The exchange counts as the page's sign of life.
-  if (hold_) hold_->until_ms = clock_.NowMilliseconds() + kLeaseMs;
-  return reply;
+    return Set(link, hold, call.fields);
+  });
 }
 
-Reply FastMosaicVerbs::Detect(const Link& link) {
-  const std::optional<DetectedDevice> detected = DetectDevice(link, ending_.get_token());
+SpliceDevice FastMosaicVerbs::DeviceOf(const std::string& hold) const {
+  return hold == detected_by_ ? device_ : SpliceDevice{};
+}
+
+Reply FastMosaicVerbs::Detect(const Link& link, const std::string& hold, std::stop_token ending) {
+  const std::optional<DetectedDevice> detected = DetectDevice(link, ending);
   if (!detected) return Told(Reply::Error(504, "no-reply", ""), splice_texts::kDetectFailed);
-  SpliceDevice device;
-  {
-    std::lock_guard lock(mutex_);
-    if (!hold_) return Reply::Error(409, "hold-ended", "the hold ended during Detect");
-    hold_->device.Apply(*detected);
-    device = hold_->device;
-  }
+  device_ = DeviceOf(hold);
+  detected_by_ = hold;
+  device_.Apply(*detected);
+  const SpliceDevice& device = device_;
   Reply reply;
   reply.detail["resolution"] = {{"width", device.resolution.width},
                                 {"height", device.resolution.height}};
@@ -226,7 +132,7 @@ Reply FastMosaicVerbs::Detect(const Link& link) {
   return reply;
 }
 
-Reply FastMosaicVerbs::Mode(const Link& link, const json& fields) {
+Reply FastMosaicVerbs::Mode(const Link& link, const std::string& hold, const json& fields) {
   if (const auto unknown = UnknownField(fields, {"hold", "mode"})) {
     return Reply::Error(400, "unknown-field", "unknown field \"" + std::string(*unknown) + "\"");
   }
@@ -237,16 +143,13 @@ Reply FastMosaicVerbs::Mode(const Link& link, const json& fields) {
   if (!SetSpliceMode(link, std::get<int>(mode))) {
     return Told(Reply::Error(504, "no-reply", ""), geometry_texts::kNotAnswered);
   }
-  {
-    std::lock_guard lock(mutex_);
-    if (hold_) hold_->device.mosaic_mode = static_cast<std::uint8_t>(std::get<int>(mode));
-  }
+  if (hold == detected_by_) device_.mosaic_mode = static_cast<std::uint8_t>(std::get<int>(mode));
   Reply reply = Told(Reply{}, dialog_texts::kModeSet);
   reply.detail["mosaic_mode"] = std::get<int>(mode);
   return reply;
 }
 
-Reply FastMosaicVerbs::Set(const Link& link, const json& fields) {
+Reply FastMosaicVerbs::Set(const Link& link, const std::string& hold, const json& fields) {
   if (const auto unknown =
           UnknownField(fields, {"hold", "side", "screen", "calculated", "adjusted"})) {
     return Reply::Error(400, "unknown-field", "unknown field \"" + std::string(*unknown) + "\"");
@@ -257,11 +160,7 @@ Reply FastMosaicVerbs::Set(const Link& link, const json& fields) {
     return BadValue("side must be \"input\" or \"output\"");
   }
   const WindowSide side = *side_found == "input" ? WindowSide::Input : WindowSide::Output;
-  SpliceDevice device;
-  {
-    std::lock_guard lock(mutex_);
-    device = hold_->device;
-  }
+  const SpliceDevice device = DeviceOf(hold);
   const auto screen_found = fields.find("screen");
   if (screen_found == fields.end()) return BadValue("the body needs the field \"screen\"");
   auto screen = remote::WholeNumber(*screen_found, "screen", 0, device.max_outputs - 1);
@@ -308,40 +207,6 @@ Reply FastMosaicVerbs::Set(const Link& link, const json& fields) {
   }
   reply.detail["fields"] = std::move(told);
   return reply;
-}
-
-void FastMosaicVerbs::ReleaseExpired() {
-  std::lock_guard exchanging(exchanging_);
-  std::lock_guard lock(mutex_);
-  if (hold_ && clock_.NowMilliseconds() >= hold_->until_ms) hold_.reset();
-}
-
-void FastMosaicVerbs::Watch(std::stop_token stop) {
-  std::uint64_t seen = taken_.Count();
-  while (!stop.stop_requested()) {
-    std::int64_t sleep_ms = kIdleWatchMs;
-    {
-      std::lock_guard lock(mutex_);
-      if (hold_) sleep_ms = std::max<std::int64_t>(1, hold_->until_ms - clock_.NowMilliseconds());
-    }
-    seen = taken_.WaitPast(seen, clock_, sleep_ms, stop);
-    ReleaseExpired();
-  }
-}
-
-void FastMosaicVerbs::StartWatching() {
-  if (!watcher_.joinable()) watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
-}
-
-void FastMosaicVerbs::Stop() {
-  ending_.request_stop();
-  if (watcher_.joinable()) {
-    watcher_.request_stop();
-    watcher_.join();
-  }
-  std::lock_guard exchanging(exchanging_);
-  std::lock_guard lock(mutex_);
-  hold_.reset();
 }
 
 }  // namespace tarvik

@@ -101,18 +101,36 @@ struct MosaicVerbs::Request {
   MosaicSetupOpening opening;
 };
 
-Reply MosaicVerbs::Run(Verb verb, const json& fields) {
+Reply MosaicVerbs::Run(const remote::Call& call) {
+  const Verb verb = call.verb;
+  const json& fields = call.fields;
   if (verb == Verb::SpliceCalculate) return CalculateSplice(fields, session_.presenter().Summary());
-  static constexpr std::string_view kReadFields[] = {"channel", "mode"};
-  static constexpr std::string_view kSetFields[] = {"channel", "mode", "field", "value"};
-  static constexpr std::string_view kSaveFields[] = {"channel", "mode", "input", "output"};
+  static constexpr std::string_view kHoldFields[] = {"hold"};
+  static constexpr std::string_view kSwitchFields[] = {"hold", "mode"};
+  static constexpr std::string_view kReadFields[] = {"channel", "mode", "hold"};
+  static constexpr std::string_view kSetFields[] = {"channel", "mode", "field", "value", "hold"};
+  static constexpr std::string_view kSaveFields[] = {"channel", "mode", "input", "output", "hold"};
   static constexpr std::string_view kFileFields[] = {"channel", "mode", "accept_resolution"};
+  const bool names_hold = fields.contains("hold");
   std::span<const std::string_view> known = kReadFields;
+  if (verb == Verb::MosaicHold)
+    known = names_hold ? std::span<const std::string_view>(kHoldFields)
+                       : std::span<const std::string_view>();
+  if (verb == Verb::MosaicRelease) known = kHoldFields;
+  if (verb == Verb::MosaicSwitch) known = kSwitchFields;
   if (verb == Verb::MosaicSet) known = kSetFields;
   if (verb == Verb::MosaicSave) known = kSaveFields;
   if (verb == Verb::MosaicFile) known = kFileFields;
   if (const auto unknown = UnknownField(fields, known)) {
     return Reply::Error(400, "unknown-field", "unknown field \"" + std::string(*unknown) + "\"");
+  }
+  if (verb == Verb::MosaicHold) return names_hold ? hold_.Renew(fields) : hold_.Take(call.client);
+  if (verb == Verb::MosaicRelease) return hold_.Release(fields);
+  if (verb == Verb::MosaicSwitch) return Switch(fields);
+  if (verb == Verb::MosaicSave) {
+    // A save needs no line, but while a browser holds Mosaic Setup the channel's values are its.
+    std::optional<Reply> refusal = names_hold ? hold_.Check(fields) : hold_.HeldRefusal();
+    if (refusal) return std::move(*refusal);
   }
   Request request;
   for (const auto& [name, smallest, largest, into] :
@@ -137,7 +155,7 @@ Reply MosaicVerbs::Run(Verb verb, const json& fields) {
   }
   switch (verb) {
     case Verb::MosaicRead:
-      return Read(request);
+      return Read(request, fields);
     case Verb::MosaicSet:
       return Set(request, fields);
     case Verb::MosaicSave:
@@ -170,12 +188,40 @@ std::variant<LineLease, Reply> TakeForExchange(LinkSession& session) {
 
 }  // namespace
 
-Reply MosaicVerbs::Read(const Request& request) {
-  std::unique_lock running(running_, std::try_to_lock);
-  if (!running) return remote::LineHeld(LineHolder::MosaicSetup);
+Reply MosaicVerbs::OnLine(const json& fields, const std::function<Reply(const Link&)>& exchange) {
+  if (fields.contains("hold")) {
+    return hold_.Exchange(fields,
+                          [&](const Link& link, std::stop_token) { return exchange(link); });
+  }
   auto taken = TakeForExchange(session_);
   if (auto* refusal = std::get_if<Reply>(&taken)) return std::move(*refusal);
-  const Link link = std::get<LineLease>(taken).link();
+  return exchange(std::get<LineLease>(taken).link());
+}
+
+Reply MosaicVerbs::Switch(const json& fields) {
+  const auto given = fields.find("mode");
+  if (given == fields.end()) return BadValue("the body needs the field \"mode\"");
+  auto mode = remote::WholeNumber(*given, "mode", 0, kLargestMode);
+  if (auto* refusal = std::get_if<Reply>(&mode)) return std::move(*refusal);
+  // Only a page holding the line switches it here; anyone else presses the panel's buttons.
+  if (!fields.contains("hold")) return BadValue("the body needs the field \"hold\"");
+  return hold_.Exchange(fields, [&](const Link& link, std::stop_token) {
+    if (!SendMosaicMode(link, std::get<int>(mode))) {
+      return WithInfo(Reply::Error(504, "no-reply", ""), setup_texts::kReadFailed);
+    }
+    Reply reply;
+    reply.detail["mosaic_mode"] = std::get<int>(mode);
+    return reply;
+  });
+}
+
+Reply MosaicVerbs::Read(const Request& request, const json& fields) {
+  std::unique_lock running(running_, std::try_to_lock);
+  if (!running) return remote::LineHeld(LineHolder::MosaicSetup);
+  return OnLine(fields, [&](const Link& link) { return ReadOn(link, request); });
+}
+
+Reply MosaicVerbs::ReadOn(const Link& link, const Request& request) {
   ChannelGeometry windows;
   // Refresh's rule: the output window only once the input window was read, and nothing kept
   // unless both were.
@@ -233,12 +279,13 @@ Reply MosaicVerbs::Set(const Request& request, const json& fields) {
     return WithInfo(Reply::Error(422, "out-of-range", ""), setup_texts::kValueOutOfRange);
   }
 
-  auto taken = TakeForExchange(session_);
-  if (auto* refusal = std::get_if<Reply>(&taken)) return std::move(*refusal);
-  const GeometryOutcome outcome =
-      SetGeometryValue(std::get<LineLease>(taken).link(), request.target, field, validation.value);
-  std::get<LineLease>(taken).Release();
-  if (outcome != GeometryOutcome::Done) return FailedExchange(outcome, setup_texts::kSetFailed);
+  std::optional<GeometryOutcome> outcome;
+  Reply refused = OnLine(fields, [&](const Link& link) {
+    outcome = SetGeometryValue(link, request.target, field, validation.value);
+    return Reply{};
+  });
+  if (!outcome) return refused;
+  if (*outcome != GeometryOutcome::Done) return FailedExchange(*outcome, setup_texts::kSetFailed);
 
   ChannelGeometry windows;
   {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -9,7 +10,9 @@
 
 #include "app/link_session.h"
 #include "mosaic/applied_geometry.h"
+#include "platform/clock.h"
 #include "platform/private_profile.h"
+#include "programs/browser_hold.h"
 #include "remote/remote_call.h"
 
 namespace tarvik {
@@ -26,9 +29,14 @@ namespace tarvik {
 // edit box is. A window in a reply is {"width","height","hstart","vstart"}; "info_zh" and
 // "info_en" are what the dialog's information line says.
 //
+//   mosaic/hold  {[hold]}    Mosaic Setup opened in a browser: the line taken, or the lease renewed
+//   mosaic/release {hold}    that Mosaic Setup closed: the line given back
+//   mosaic/mode  {hold, mode}  its mode buttons: the device switched to mosaic mode 0 to 2
 // As the dialog, each channel and mode keeps the windows last read, loaded or accepted: the sum
-// rules judge a value beside them. A read and a set hold the line as Mosaic Setup does, for their
-// exchanges only; they are refused while anyone else has it. The calls may come on any thread.
+// rules judge a value beside them. A read, a set and a save naming the hold ("hold") go through
+// it; while a browser holds, those of anyone else are refused line-held. With no browser holding,
+// a read and a set hold the line for their exchanges only, refused while anyone else has it. The
+// calls may come on any thread.
 // Fast Mosaic's calculation (fast-mosaic/calculate, see splice_verb.h) comes here too.
 // A window as the Mosaic verbs answer it: {"width","height","hstart","vstart"}.
 nlohmann::json WindowJson(const WindowGeometry& window);
@@ -37,14 +45,24 @@ std::string_view FieldName(GeometryField field);
 
 class MosaicVerbs {
  public:
-  MosaicVerbs(LinkSession& session, const PrivateProfile& profile)
-      : session_(session), profile_(profile) {}
+  MosaicVerbs(LinkSession& session, const PrivateProfile& profile, Clock& clock)
+      : session_(session), profile_(profile), hold_(session, clock, LineHolder::MosaicSetup) {}
 
-  remote::Reply Run(remote::Verb verb, const nlohmann::json& fields);
+  remote::Reply Run(const remote::Call& call);
+
+  // The browser's hold's lease, as BrowserHold's.
+  void ReleaseExpired() { hold_.ReleaseExpired(); }
+  void StartWatching() { hold_.StartWatching(); }
+  void Stop() { hold_.Stop(); }
 
  private:
   struct Request;
-  remote::Reply Read(const Request& request);
+  // The exchange on the browser's hold the body names, or on the line taken for it alone.
+  remote::Reply OnLine(const nlohmann::json& fields,
+                       const std::function<remote::Reply(const Link&)>& exchange);
+  remote::Reply Switch(const nlohmann::json& fields);
+  remote::Reply Read(const Request& request, const nlohmann::json& fields);
+  remote::Reply ReadOn(const Link& link, const Request& request);
   remote::Reply Set(const Request& request, const nlohmann::json& fields);
   remote::Reply Save(const Request& request, const nlohmann::json& fields);
   remote::Reply Load(const Request& request, const nlohmann::json& fields);
@@ -52,6 +70,7 @@ class MosaicVerbs {
 
   LinkSession& session_;
   const PrivateProfile& profile_;
+  BrowserHold hold_;
   // One verb at a time: a second is refused as the line's holder refuses it.
   std::mutex running_;
   std::mutex applied_mutex_;

@@ -28,7 +28,8 @@ WindowProgram::WindowProgram(MainWindow& window)
   layout_jobs_ = std::make_unique<LayoutJobs>(
       window.session(), window.profile().path(),
       [this](const nlohmann::json& event) { remote_->PublishEvent(event); });
-  mosaic_verbs_ = std::make_unique<MosaicVerbs>(window.session(), window.profile());
+  mosaic_verbs_ = std::make_unique<MosaicVerbs>(window.session(), window.profile(), window.clock());
+  mosaic_verbs_->StartWatching();
   fast_mosaic_verbs_ = std::make_unique<FastMosaicVerbs>(window.session(), window.clock());
   fast_mosaic_verbs_->StartWatching();
   remote_host_ = std::make_unique<WindowRemoteHost>(window, *scheduler_, *layout_jobs_, plans_,
@@ -188,6 +189,7 @@ void WindowProgram::Shutdown() {
   // The job first, so that its clients hear its end ("cancelled") before remote control ends.
   layout_jobs_->Stop();
   remote_->Stop();
+  mosaic_verbs_->Stop();
   fast_mosaic_verbs_->Stop();
   scheduler_->Shutdown();
 }

@@ -148,8 +148,8 @@ void WindowRemoteHost::EditPlans(remote::PlanEdit edit, ReplyDone done) {
   });
 }
 
-void WindowRemoteHost::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
-  done(mosaic_.Run(verb, fields));
+void WindowRemoteHost::RunMosaic(const remote::Call& call, ReplyDone done) {
+  done(mosaic_.Run(call));
 }
 
 void WindowRemoteHost::RunFastMosaic(const remote::Call& call, ReplyDone done) {

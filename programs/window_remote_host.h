@@ -45,7 +45,7 @@ class WindowRemoteHost final : public remote::Host {
   // On the server's thread: the list is read from the file.
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
-  void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
+  void RunMosaic(const remote::Call& call, remote::ReplyDone done) override;
   // On the server's thread, as the Mosaic verbs.
   void RunFastMosaic(const remote::Call& call, remote::ReplyDone done) override;
 

@@ -47,6 +47,9 @@ enum class Verb {
   MosaicSet,          // one of a channel's eight values sent
   MosaicSave,         // a channel's eight values kept in the settings file
   MosaicFile,         // a channel's windows as the settings file keeps them
+  MosaicHold,         // Mosaic Setup opened in a browser: the line taken, or its lease renewed
+  MosaicRelease,      // that Mosaic Setup closed: the line given back
+  MosaicSwitch,       // its mode buttons: the device switched to a mosaic mode on the hold
   SpliceCalculate,    // Fast Mosaic's Auto Calculate: no line
   FastMosaicTexts,    // the Fast Mosaic dialog's words, for the page
   FastMosaicHold,     // Fast Mosaic opened in a browser: the line taken, or its lease renewed

@@ -222,8 +222,13 @@ void Control::Run(const Call& call, ReplyDone done) {
     case Verb::MosaicSet:
     case Verb::MosaicSave:
     case Verb::MosaicFile:
+    case Verb::MosaicRelease:
+    case Verb::MosaicSwitch:
     case Verb::SpliceCalculate:
-      host_.RunMosaic(call.verb, call.fields, finish);
+      host_.RunMosaic(call, finish);
+      return;
+    case Verb::MosaicHold:
+      host_.RunMosaic(call, std::move(done));
       return;
     case Verb::FastMosaicTexts:
     case Verb::FastMosaicHold:

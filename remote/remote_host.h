@@ -101,10 +101,10 @@ class Host {
   virtual void ListPlans(ReplyDone done) = 0;
   // The change made as the Program dialog's page makes it, to the store and the file at once.
   virtual void EditPlans(PlanEdit edit, ReplyDone done) = 0;
-  // A Mosaic Setup verb (mosaic/read, set, save, file) or Fast Mosaic's calculation with its
-  // body's fields. A read or a set
+  // A Mosaic Setup verb (mosaic/hold, release, read, set, save, file) or Fast Mosaic's
+  // calculation: the call whole, as its client's address names a browser's hold. A read or a set
   // holds the line for its exchanges, some seconds at most, and answers once they have ended.
-  virtual void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) = 0;
+  virtual void RunMosaic(const Call& call, ReplyDone done) = 0;
   // A verb of Fast Mosaic opened in a browser (fast-mosaic/texts, hold, release, detect, mode,
   // set): the call whole, as its client's address names the holder. An exchange holds up the caller
   // some seconds at most, as a Mosaic Setup read does.

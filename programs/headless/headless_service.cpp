@@ -76,6 +76,7 @@ std::string HeadlessService::Start() {
   if (!loaded.read) log_.Line("the settings file " + profile_.path().string() + " cannot be read");
   log_.Line(SettingsFileNote(profile_.path()));
   session_.device_id() = settings_.device_id;
+  mosaic_.StartWatching();
   fast_mosaic_.StartWatching();
   {
     std::lock_guard lock(port_mutex_);
@@ -208,6 +209,7 @@ void HeadlessService::Stop() {
     layouts_.Stop();
     if (subscription_) remote_.UnsubscribeEvents(*subscription_);
     StopRemote();
+    mosaic_.Stop();
     fast_mosaic_.Stop();
     if (retrier_.joinable()) {
       retrier_.request_stop();
@@ -415,8 +417,8 @@ void HeadlessService::EditPlans(remote::PlanEdit edit, ReplyDone done) {
   });
 }
 
-void HeadlessService::RunMosaic(remote::Verb verb, const nlohmann::json& fields, ReplyDone done) {
-  done(mosaic_.Run(verb, fields));
+void HeadlessService::RunMosaic(const remote::Call& call, ReplyDone done) {
+  done(mosaic_.Run(call));
 }
 
 void HeadlessService::RunFastMosaic(const remote::Call& call, ReplyDone done) {

@@ -102,7 +102,7 @@ class HeadlessService final : private remote::Host {
                   remote::ReplyDone done) override;
   void ListPlans(remote::ReplyDone done) override;
   void EditPlans(remote::PlanEdit edit, remote::ReplyDone done) override;
-  void RunMosaic(remote::Verb verb, const nlohmann::json& fields, remote::ReplyDone done) override;
+  void RunMosaic(const remote::Call& call, remote::ReplyDone done) override;
   void RunFastMosaic(const remote::Call& call, remote::ReplyDone done) override;
 
   // Runs `verb` on the verbs thread; answered "ending" if the service stops before its turn.
@@ -141,7 +141,7 @@ class HeadlessService final : private remote::Host {
   std::string listen_address_;  // guarded by listening_mutex_
   int listen_port_ = 0;         // guarded by listening_mutex_; 0 while it does not listen
   LayoutJobs layouts_;
-  MosaicVerbs mosaic_{session_, profile_};
+  MosaicVerbs mosaic_{session_, profile_, clock_};
   FastMosaicVerbs fast_mosaic_{session_, clock_};
 
   mutable std::mutex port_mutex_;

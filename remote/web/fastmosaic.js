@@ -3,6 +3,8 @@
 // page sends what was typed and shows the answer. While the section is shown the page holds the
 // line, renewing its lease; leaving the section, or the tab, gives it back. A value goes out only
 // by its window's own Set button; the +/- buttons change the Adjusted text, never the device.
+import { lineHold } from './line_hold.js';
+
 // By the dialog's field order: the label's word, and the field as the program names it.
 const FIELDS = [
   'inputWidth', 'inputHeight', 'inputHStart', 'inputVStart',
@@ -27,8 +29,6 @@ function element(tag, attributes = {}, children = []) {
 export function startFastMosaic(context, section, texts) {
   const view = {
     texts,
-    hold: null,
-    renewing: null,
     device: null, // what Detect said: {resolution, outputs, mode, modelRow}
     grid: { rows: 1, columns: 1 },
     preset: 0,
@@ -117,46 +117,27 @@ export function startFastMosaic(context, section, texts) {
   }
 
   // --- the hold ---
+  const hold = lineHold(context, 'fast-mosaic', post, (answer) => dropHold([refusalOf(answer)]));
   async function take() {
-    const { status, answer } = await post('fast-mosaic/hold', {});
-    if (status !== 200) {
-      view.info = [refusalOf(answer)];
-      return false;
-    }
-    view.hold = answer.hold;
-    clearInterval(view.renewing);
-    view.renewing = setInterval(renew, answer.renew_ms);
-    return true;
-  }
-  async function renew() {
-    if (!view.hold) return;
-    const { status, answer } = await post('fast-mosaic/hold', { hold: view.hold });
-    // The lease ran out (a phone locked, a network lost): the line is no longer the page's.
-    if (status !== 0 && status !== 200) dropHold([refusalOf(answer)]);
+    const refused = await hold.take();
+    if (refused) view.info = [refusalOf(refused)];
+    return !refused;
   }
   function dropHold(why) {
-    clearInterval(view.renewing);
-    view.renewing = null;
-    view.hold = null;
     if (why) view.info = why;
     render();
   }
   function release(leaving = false) {
-    if (!view.hold) return;
-    // keepalive: the request outlives a tab being closed.
-    fetch('/api/v1/fast-mosaic/release', {
-      method: 'POST',
-      headers: { Authorization: `Bearer ${context.token()}`, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ hold: view.hold }),
-      keepalive: true,
-    }).catch(() => {});
-    dropHold(leaving ? null : []);
+    if (hold.release()) dropHold(leaving ? null : []);
   }
   // A hold's exchange: taken first when the page has none.
   async function exchange(path, body) {
-    if (!view.hold && !(await take())) return null;
-    const reply = await post(path, { hold: view.hold, ...body });
-    if (reply.answer.code === 'hold-ended') dropHold();
+    if (!hold.id() && !(await take())) return null;
+    const reply = await post(path, { hold: hold.id(), ...body });
+    if (reply.answer.code === 'hold-ended') {
+      hold.forget();
+      dropHold();
+    }
     return reply;
   }
 
@@ -341,7 +322,7 @@ export function startFastMosaic(context, section, texts) {
 
   function render() {
     const s = context.state() ?? {};
-    const mine = view.hold !== null;
+    const mine = hold.id() !== null;
     const off = view.busy || !mine;
     // What stays off until a Detect succeeded, as the dialog keeps its presets, modes and OK.
     const specOff = off || view.device === null;

@@ -1,7 +1,10 @@
 // Mosaic Setup in the page: one more view of the dialog's core, over the mosaic/... requests.
 // Every rule (the bounds, the sum rules, what is kept of a read) is the program's: the page sends
 // what was typed and shows the answer. A value goes out only by its own Saving button or Enter in
-// its box; the +/- buttons change the text, never the device.
+// its box; the +/- buttons change the text, never the device. While the section is shown the page
+// holds the line as the dialog does, renewing its lease; leaving the section, or the tab, gives
+// it back.
+import { lineHold } from './line_hold.js';
 import { FIELD_LABELS, MOSAIC_TEXTS, SUM_RULES } from './texts.js';
 
 const FIELDS = [
@@ -110,7 +113,19 @@ export function startMosaic(context, section) {
   }
   function infoOf(answer) {
     if (answer.info_en !== undefined) return [answer.info_zh, answer.info_en];
+    if (answer.message_en !== undefined) return [answer.message_zh, answer.message_en];
     return answer.message ?? answer.code ?? '';
+  }
+  // --- the hold ---
+  const hold = lineHold(context, 'mosaic', post, (answer) => {
+    view.info = infoOf(answer);
+    render();
+  });
+  // A request on the page's hold; a hold that ended is the page's no longer.
+  async function held(path, body) {
+    const reply = await post(path, { ...body, hold: hold.id() });
+    if (reply.answer.code === 'hold-ended') hold.forget();
+    return reply;
   }
   async function busyWhile(work) {
     view.busy = true;
@@ -141,7 +156,7 @@ export function startMosaic(context, section) {
     view.info = MOSAIC_TEXTS.reading.map((text) => text.replace('{0}', String(view.channel)));
     let read = false;
     await busyWhile(async () => {
-      const { status, answer } = await post('mosaic/read', { channel: view.channel, mode: view.mode });
+      const { status, answer } = await held('mosaic/read', { channel: view.channel, mode: view.mode });
       view.info = infoOf(answer);
       if (status !== 200) return;
       read = true;
@@ -192,7 +207,7 @@ export function startMosaic(context, section) {
     await busyWhile(async () => {
       view.info = MOSAIC_TEXTS.sending;
       render();
-      const { status, answer } = await post('mosaic/set', {
+      const { status, answer } = await held('mosaic/set', {
         channel: view.channel, mode: view.mode, field, value: row.box.value,
       });
       if (status === 200) {
@@ -210,7 +225,7 @@ export function startMosaic(context, section) {
   async function saveChannel() {
     const values = (side) => allRows.filter((row) => Math.floor(row.index / 4) === SIDES.indexOf(side)).map((row) => row.box.value);
     await busyWhile(async () => {
-      const { status, answer } = await post('mosaic/save', {
+      const { status, answer } = await held('mosaic/save', {
         channel: view.channel, mode: view.mode, input: values('input'), output: values('output'),
       });
       view.info = status === 200 ? MOSAIC_TEXTS.saved : infoOf(answer);
@@ -224,7 +239,7 @@ export function startMosaic(context, section) {
     }
     // As the dialog: the device is switched to the mode, then its windows in it are read.
     await busyWhile(async () => {
-      const { status, answer } = await post('mosaic-mode', { mode });
+      const { status, answer } = await held('mosaic/mode', { mode });
       if (status === 200) view.mode = mode;
       else view.info = infoOf(answer);
     });
@@ -270,8 +285,21 @@ export function startMosaic(context, section) {
   }
   refresh.addEventListener('click', () => !view.busy && fetchChannel());
   save.addEventListener('click', () => !view.busy && saveChannel());
-  // Each time the menu shows the section: the mode the device is in, and the channel read.
-  function show() {
+  // The menu hides the section by marking it away: the line is given back then.
+  new MutationObserver(() => section.dataset.away === 'true' && hold.release() && render()).observe(section, { attributes: true, attributeFilter: ['data-away'] });
+  window.addEventListener('pagehide', () => hold.release());
+  // Each time the menu shows the section: the line taken as the dialog takes it when it opens,
+  // the mode the device is in, and the channel read.
+  async function show() {
+    if (view.busy) return;
+    if (!hold.id()) {
+      const refused = await hold.take();
+      if (refused) {
+        view.info = infoOf(refused);
+        render();
+        return;
+      }
+    }
     view.mode = context.state()?.mosaic_mode ?? view.mode;
     fetchChannel();
   }
@@ -299,14 +327,15 @@ export function startMosaic(context, section) {
 
   function render() {
     const s = context.state() ?? {};
-    const usable = s.link_up === true && (!s.line_held_by || s.line_held_by === 'link' || s.line_held_by === 'mosaic-setup');
+    const usable = s.link_up === true && hold.id() !== null;
     heading.textContent = say(MOSAIC_TEXTS.caption);
     channelLegend.textContent = say(MOSAIC_TEXTS.channelGroup);
     modeLegend.textContent = say(MOSAIC_TEXTS.modeGroup);
     fileLabel.textContent = say(MOSAIC_TEXTS.fileSource);
     fileBox.checked = view.fromFile;
-    // The file and Save need no line, but the device's resolution: the section is greyed as the
-    // panel is while the device does not answer or another holds the line.
+    // The file and Save need no line, but the device's resolution and the page's hold: the
+    // section is greyed as the panel is while the device does not answer or another holds the
+    // line.
     const off = view.busy || !usable;
     for (const button of channelButtons) {
       const channel = Number(button.dataset.channel);

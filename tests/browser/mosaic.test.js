@@ -1,6 +1,8 @@
 // Mosaic Setup in the page against the real program and tarvik-sim: a value goes out only by its
 // own Saving or Enter, as its one set frame, and the simulator holds it; a value out of bounds is
-// refused with the dialog's text and sends nothing; Save keeps the boxes as they stand.
+// refused with the dialog's text and sends nothing; Save keeps the boxes as they stand; the page
+// holds the line while the section is shown, a second browser is refused, a tab closed gives it
+// back.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { Rig, inPage, launchBrowser, until } from './rig.js';
@@ -12,6 +14,8 @@ describe('Mosaic Setup in the page', () => {
   let browser;
   let page;
   const errors = [];
+  // The page's hold, as its answer gave it: the test reads the device through it.
+  let hold = null;
   const box = (field) => page.locator(`[data-field="${field}"]`);
   const info = () => page.locator('#mosaic-info').textContent();
 
@@ -21,6 +25,9 @@ describe('Mosaic Setup in the page', () => {
     const context = await browser.newContext({ locale: 'en-US', viewport: { width: 360, height: 740 } });
     page = await context.newPage();
     page.on('pageerror', (error) => errors.push(error.message));
+    page.on('response', async (response) => {
+      if (response.url().endsWith('/api/v1/mosaic/hold') && response.ok()) hold = (await response.json()).hold;
+    });
     // A refusal is an answer the page shows, not a fault of the page.
     page.on('console', (message) => message.type() === 'error' && !/status of 422/.test(message.text()) && errors.push(message.text()));
     await page.goto(rig.pageUrl());
@@ -35,7 +42,7 @@ describe('Mosaic Setup in the page', () => {
   test('opening reads Out1 and draws its windows to scale', async () => {
     await page.getByRole('button', { name: 'Mosaic setup' }).click();
     await inPage(page, 'the read ended', () => document.querySelector('#mosaic-info').textContent === 'Set Successfully', null, 8000);
-    const read = (await rig.api('mosaic/read', { channel: 1, mode: (await rig.state()).mosaic_mode })).body;
+    const read = (await rig.api('mosaic/read', { channel: 1, mode: (await rig.state()).mosaic_mode, hold })).body;
     assert.equal(await box('input-width').inputValue(), String(read.input.width));
     assert.equal(await box('output-vstart').inputValue(), String(read.output.vstart));
     const drawn = page.locator('[data-window="output"]');
@@ -64,7 +71,7 @@ describe('Mosaic Setup in the page', () => {
     assert.match(rig.framesSince(from, SET_IN3_MODE1)[0], /-> 7a 01 75 03 01 00 03 e8 /);
     await inPage(page, 'shown sent', () => document.querySelector('[data-field="input-width"]').dataset.pending === 'false', null, 5000);
     assert.equal(await page.locator('[data-window="input"]').getAttribute('width'), '1000');
-    const held = (await rig.api('mosaic/read', { channel: 3, mode: 1 })).body;
+    const held = (await rig.api('mosaic/read', { channel: 3, mode: 1, hold })).body;
     assert.equal(held.input.width, 1000);
   });
 
@@ -103,5 +110,28 @@ describe('Mosaic Setup in the page', () => {
     for (const field of ['input-width', 'input-height', 'input-hstart', 'input-vstart']) shown.push(await box(field).inputValue());
     assert.deepEqual(file.input_texts, shown);
     assert.deepEqual(errors, []);
+  });
+
+  test('a second browser is refused and told who holds the line; the tab closed gives it back', async () => {
+    const state = await rig.state();
+    assert.equal(state.line_holder_en, 'Mosaic Setup (browser, 127.0.0.1)');
+    assert.equal(state.line_holder_zh, '拼接设置（浏览器，127.0.0.1）');
+    const second = await (await browser.newContext({ locale: 'en-US', viewport: { width: 1280, height: 800 } })).newPage();
+    await second.goto(rig.pageUrl());
+    await inPage(second, 'the device shown', () => document.querySelector('#model').textContent === 'Tarvik-B', null, 5000);
+    await second.getByRole('button', { name: 'Mosaic setup' }).click();
+    await inPage(second, 'the refusal', () => document.querySelector('#mosaic-info').textContent === 'The line is held by Mosaic Setup (browser, 127.0.0.1)', null, 5000);
+    assert.equal(await second.locator('#mosaic-refresh').isDisabled(), true);
+    const refused = await rig.api('mosaic/read', { channel: 1, mode: 1 });
+    assert.equal(refused.body.code, 'line-held');
+    assert.equal(refused.body.held_at, '127.0.0.1');
+
+    await page.context().close();
+    await until('the line given back', async () => !(await rig.state()).line_held_by, 10000);
+    // Shown again, the section takes the line for the second browser.
+    await second.getByRole('button', { name: 'Mosaic setup' }).click();
+    await inPage(second, 'the read ended', () => document.querySelector('#mosaic-info').textContent === 'Set Successfully', null, 8000);
+    assert.equal((await rig.state()).line_held_by, 'mosaic-setup');
+    await second.context().close();
   });
 });

@@ -103,17 +103,17 @@ TEST_F(FastMosaicVerbsTest, OneBrowserHoldsTheLineNamedByItsAddressUntilItGivesI
 }
 
 TEST_F(FastMosaicVerbsTest, AHoldNotRenewedEndsByItselfWithinTenSeconds) {
-  static_assert(FastMosaicVerbs::kLeaseMs <= 10000 &&
-                FastMosaicVerbs::kRenewMs * 3 <= FastMosaicVerbs::kLeaseMs);
+  static_assert(BrowserHold::kLeaseMs <= 10000 &&
+                BrowserHold::kRenewMs * 3 <= BrowserHold::kLeaseMs);
   const std::string hold = Take();
-  lease_time.Advance(FastMosaicVerbs::kLeaseMs - 1);
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
   verbs.ReleaseExpired();
   ASSERT_EQ(session.LineHolderNow(), LineHolder::FastMosaic);
   // A renewal, and an exchange, each start the lease again.
   ASSERT_EQ(Run(Verb::FastMosaicHold, {{"hold", hold}}).status, 200);
-  lease_time.Advance(FastMosaicVerbs::kLeaseMs - 1);
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
   ASSERT_EQ(Run(Verb::FastMosaicMode, {{"hold", hold}, {"mode", 1}}).status, 200);
-  lease_time.Advance(FastMosaicVerbs::kLeaseMs - 1);
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
   verbs.ReleaseExpired();
   ASSERT_EQ(session.LineHolderNow(), LineHolder::FastMosaic);
   lease_time.Advance(1);

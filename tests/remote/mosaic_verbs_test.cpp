@@ -7,6 +7,7 @@
 #include "link/commands.h"
 #include "mosaic/geometry_commands.h"
 #include "mosaic/geometry_settings.h"
+#include "remote/remote_state.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -18,15 +19,26 @@ using remote::Reply;
 using remote::Verb;
 using testing::Bytes;
 
+constexpr const char* kTablet = "192.168.1.40";
+
 // Over a connected Tarvik-B at 1280 x 1024 on a scripted line that echoes every command.
 class MosaicVerbsTest : public ::testing::Test, public remote::testing::RemoteFixture {
  protected:
   void SetUp() override { ASSERT_TRUE(Connect()); }
 
-  Reply Run(Verb verb, const std::string& body) { return verbs.Run(verb, json::parse(body)); }
+  Reply RunFrom(const char* client, Verb verb, const json& fields) {
+    remote::Call call;
+    call.verb = verb;
+    call.fields = fields;
+    call.client = client;
+    return verbs.Run(call);
+  }
+  Reply Run(Verb verb, const std::string& body) {
+    return RunFrom(kTablet, verb, json::parse(body));
+  }
   Reply Set(int channel, int mode, const char* field, const json& value) {
-    return verbs.Run(Verb::MosaicSet,
-                     {{"channel", channel}, {"mode", mode}, {"field", field}, {"value", value}});
+    return RunFrom(kTablet, Verb::MosaicSet,
+                   {{"channel", channel}, {"mode", mode}, {"field", field}, {"value", value}});
   }
 
   static bool IsGeometry(const DeviceFrame& frame) {
@@ -51,7 +63,8 @@ class MosaicVerbsTest : public ::testing::Test, public remote::testing::RemoteFi
 
   ::tarvik::testing::TempFolder folder{"tarvik-mosaic-verbs"};
   PrivateProfile profile{folder.path() / "Planinfo.ini"};
-  MosaicVerbs verbs{session, profile};
+  ::tarvik::testing::VirtualClock lease_time;
+  MosaicVerbs verbs{session, profile, lease_time};
 };
 
 struct BadCase {
@@ -176,6 +189,86 @@ TEST_F(MosaicVerbsTest, ReadAndSetAreRefusedWhileAnotherHoldsTheLineOrNoLinkIsUp
   session.Disconnect();
   EXPECT_EQ(Run(Verb::MosaicRead, R"({"channel":1,"mode":0})").code, "link-down");
   EXPECT_EQ(GeometryWritten(), 0);
+}
+
+TEST_F(MosaicVerbsTest, ABrowsersMosaicSetupHoldsTheLineAndRefusesEveryoneElse) {
+  const Reply taken = RunFrom(kTablet, Verb::MosaicHold, json::object());
+  ASSERT_EQ(taken.status, 200) << taken.Body().dump();
+  const std::string hold = taken.detail["hold"];
+  EXPECT_EQ(taken.detail["lease_ms"], BrowserHold::kLeaseMs);
+  EXPECT_EQ(session.LineHolderNow(), LineHolder::MosaicSetup);
+  const json state = remote::StateJson(control.CurrentState());
+  EXPECT_EQ(state["line_held_at"], kTablet);
+  EXPECT_EQ(state["line_holder_en"], "Mosaic Setup (browser, 192.168.1.40)");
+  EXPECT_EQ(state["line_holder_zh"], "拼接设置（浏览器，192.168.1.40）");
+
+  // The holder's verbs go through its hold.
+  const json on_hold = {{"channel", 3}, {"mode", 1}, {"hold", hold}};
+  const Reply read = RunFrom(kTablet, Verb::MosaicRead, on_hold);
+  EXPECT_EQ(read.status, 200) << read.Body().dump();
+  EXPECT_EQ(LastGeometryWritten(), WindowReadFrame(kDeviceId, WindowSide::Output, {3, 1}));
+  json set = on_hold;
+  set.update({{"field", "input-width"}, {"value", 640}});
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicSet, set).status, 200);
+  EXPECT_EQ(LastGeometryWritten(),
+            GeometrySetFrame(kDeviceId, {3, 1}, GeometryField::InputWidth, 640));
+  json save = on_hold;
+  save.update({{"input", {640, 512, 0, 0}}, {"output", {640, 512, 0, 0}}});
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicSave, save).status, 200);
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicSwitch, {{"hold", hold}, {"mode", 2}}).status, 200);
+  EXPECT_EQ(port.Writes().back().frame[2], SetMosaicModeByte(2));
+  const std::size_t written = port.Writes().size();
+
+  // A second browser, the first's verbs without its hold or with a stale one, a panel press and
+  // Fast Mosaic: each refused naming the holder, nothing sent.
+  json stale = set;
+  stale["hold"] = hold + "x";
+  json unnamed = save;
+  unnamed.erase("hold");
+  for (const Reply& refused :
+       {RunFrom("192.168.1.41", Verb::MosaicHold, json::object()),
+        RunFrom("192.168.1.41", Verb::MosaicRead, {{"channel", 3}, {"mode", 1}}),
+        RunFrom("192.168.1.41", Verb::MosaicSet, stale),
+        RunFrom("192.168.1.41", Verb::MosaicSave, unnamed),
+        RunFrom("192.168.1.41", Verb::MosaicSwitch, {{"hold", hold + "x"}, {"mode", 1}}),
+        *RunCall(remote::testing::SourceCall(SourceCode::HDMI))}) {
+    EXPECT_EQ(refused.status, 409) << refused.Body().dump();
+    EXPECT_EQ(refused.code, "line-held");
+    EXPECT_EQ(refused.detail.value("held_by", ""), "mosaic-setup");
+    EXPECT_EQ(refused.detail.value("holder_en", ""), "Mosaic Setup (browser, 192.168.1.40)");
+    EXPECT_EQ(refused.detail.value("message_zh", ""), "串口被拼接设置（浏览器，192.168.1.40）占用");
+  }
+  EXPECT_EQ(port.Writes().size(), written);
+
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicRelease, {{"hold", hold}}).status, 200);
+  EXPECT_FALSE(session.LineHolderNow());
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicRead, on_hold).code, "hold-ended");
+  // The workers were only kept off: the panel and the verbs without a hold go on at once.
+  EXPECT_EQ(RunCall(remote::testing::SourceCall(SourceCode::HDMI))->status, 200);
+  EXPECT_EQ(RunFrom("192.168.1.41", Verb::MosaicSave, unnamed).status, 200);
+}
+
+TEST_F(MosaicVerbsTest, AMosaicSetupHoldNotRenewedEndsOnTheLease) {
+  const std::string hold = RunFrom(kTablet, Verb::MosaicHold, json::object()).detail["hold"];
+  // Renewals and exchanges each start the lease again.
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
+  verbs.ReleaseExpired();
+  ASSERT_EQ(RunFrom(kTablet, Verb::MosaicHold, {{"hold", hold}}).status, 200);
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
+  verbs.ReleaseExpired();
+  ASSERT_EQ(
+      RunFrom(kTablet, Verb::MosaicRead, {{"channel", 1}, {"mode", 0}, {"hold", hold}}).status,
+      200);
+  lease_time.Advance(BrowserHold::kLeaseMs - 1);
+  verbs.ReleaseExpired();
+  ASSERT_EQ(session.LineHolderNow(), LineHolder::MosaicSetup);
+  lease_time.Advance(1);
+  verbs.ReleaseExpired();
+  EXPECT_FALSE(session.LineHolderNow());
+  EXPECT_EQ(RunFrom(kTablet, Verb::MosaicHold, {{"hold", hold}}).code, "hold-ended");
+  // The next browser takes it.
+  EXPECT_EQ(RunFrom("192.168.1.41", Verb::MosaicHold, json::object()).status, 200);
+  EXPECT_EQ(session.HolderPlace(), "192.168.1.41");
 }
 
 TEST_F(MosaicVerbsTest, SaveWritesTheFileTheDialogsSaveWritesAndTheFileGivesItBack) {

@@ -53,8 +53,8 @@ class FakeHost final : public Host {
                      std::to_string(edit.kind) + " " + std::to_string(edit.key) + " " +
                      edit.plan.dump());
   }
-  void RunMosaic(Verb verb, const nlohmann::json& fields, ReplyDone done) override {
-    Answer(done, std::string(VerbName(verb)) + " " + fields.dump());
+  void RunMosaic(const Call& call, ReplyDone done) override {
+    Answer(done, std::string(VerbName(call.verb)) + " " + call.fields.dump());
   }
   void ReadConnectFlags(ReplyDone done) override { Answer(done, "connect-flags"); }
   void KeepConnectFlags(ConnectFlagsChange change, ReplyDone done) override {
