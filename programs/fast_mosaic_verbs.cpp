@@ -12,6 +12,7 @@
 #include "mosaic/geometry_texts.h"
 #include "programs/fast_mosaic_texts_json.h"
 #include "programs/mosaic_verbs.h"
+#include "programs/verb_body.h"
 #include "remote/remote_control.h"
 
 namespace tarvik {
@@ -34,21 +35,6 @@ Reply Told(Reply reply, const Bilingual& text) {
   reply.detail["message_en"] = std::string(text.english);
   reply.detail["message_zh"] = std::string(text.chinese);
   return reply;
-}
-
-std::optional<std::string_view> UnknownField(const json& fields,
-                                             std::initializer_list<std::string_view> known) {
-  for (const auto& [key, value] : fields.items()) {
-    if (std::find(known.begin(), known.end(), key) == known.end()) return key;
-  }
-  return std::nullopt;
-}
-
-// A box as typed, or a whole number written out.
-std::optional<std::string> BoxText(const json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_integer()) return value.dump();
-  return std::nullopt;
 }
 
 // The reply of one Set button's field, as the dialog's message box would tell it.

@@ -16,6 +16,7 @@
 #include "mosaic/mosaic_setup_texts.h"
 #include "platform/decimal_text.h"
 #include "programs/splice_verb.h"
+#include "programs/verb_body.h"
 #include "remote/remote_control.h"
 
 namespace tarvik {
@@ -66,21 +67,6 @@ Reply FailedExchange(GeometryOutcome outcome, const Bilingual& info) {
 void PutWindows(Reply& reply, const ChannelGeometry& windows) {
   reply.detail["input"] = WindowJson(windows.input);
   reply.detail["output"] = WindowJson(windows.output);
-}
-
-std::optional<std::string_view> UnknownField(const json& fields,
-                                             std::span<const std::string_view> known) {
-  for (const auto& [key, value] : fields.items()) {
-    if (std::find(known.begin(), known.end(), key) == known.end()) return key;
-  }
-  return std::nullopt;
-}
-
-// A value as the dialog's edit box holds it: the text typed, or a whole number written out.
-std::optional<std::string> BoxText(const json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_integer()) return value.dump();
-  return std::nullopt;
 }
 
 }  // namespace
