@@ -1,11 +1,12 @@
 #include "programs/browser_hold.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
+#include <array>
+#include <string>
 #include <utility>
 
 #include "app/line_holder_texts.h"
+#include "platform/random_bytes.h"
 #include "remote/remote_control.h"
 
 namespace tarvik {
@@ -17,12 +18,18 @@ namespace {
 
 constexpr std::int64_t kIdleWatchMs = 3'600'000;
 
+// 16 hex digits from the system's source of secrets, then the count of holds made: unique even
+// if that source fails, and every caller holds the token anyway.
 std::string NewHoldId(std::uint64_t made) {
-  std::random_device random;
-  char id[40];
-  std::snprintf(id, sizeof id, "%08x%08x-%llu", random(), random(),
-                static_cast<unsigned long long>(made));
-  return id;
+  std::array<unsigned char, 8> bytes{};
+  FillRandomBytes(bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char byte : bytes) {
+    id += kDigits[byte >> 4];
+    id += kDigits[byte & 0x0f];
+  }
+  return id + "-" + std::to_string(made);
 }
 
 }  // namespace
